@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds both platforms (Linux native, Windows cross-built with mingw-w64), then
+# runs every test: unit tests, end-to-end tests on Linux, under Wine and under
+# qemu processor models, and the sanitizer runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+export WINEDEBUG=-all
+jobs=$(nproc)
+
+cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build build/windows -j "$jobs"
+
+cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKOVA_WINDOWS_BUILD="$PWD/build/windows" > /dev/null
+cmake --build build/linux -j "$jobs"
+(cd build/linux && ctest --output-on-failure -j "$jobs")
+
+# Address and undefined-behaviour sanitizers over the Linux tests.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON > /dev/null
+cmake --build build/asan -j "$jobs"
+(cd build/asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -E '^e2e\.windows')

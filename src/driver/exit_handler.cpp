@@ -1,0 +1,81 @@
+// The exit handler: the run-time layer's last work before the process ends.
+// Releases the ExceptionContext, closes every connected unit in slot order and
+// resets the unit locks; returns exit_status.
+#include <cstdint>
+
+#include "diagnostics/diagnostics.h"
+#include "driver/runtime.h"
+#include "units/unit_block.h"
+
+namespace riroze {
+
+namespace {
+
+LockWord g_final_reset_lock{0};
+std::atomic<uint32_t> g_final_reset_done{0};
+
+constexpr int DIAG_INTERNAL_CHECK = 8;
+constexpr int LINE_WALK_FAILED = 397;
+constexpr int LINE_RELEASE_FAILED = 428;
+
+void report_internal_failure(int line) {
+  issue_diagnostic(DIAG_INTERNAL_CHECK, 2, "exit_handler", line);
+}
+
+// Resets every lock of the lock tables once per process.
+void final_lock_reset() {
+  if (g_final_reset_done.load(std::memory_order_acquire) != 0) return;
+  if (acquire_global_lock(&g_final_reset_lock) != 0) {
+    const int32_t status = DIAG_LOCK_UNRESOLVED;
+    exit_with_status(&status);
+  }
+  if (g_final_reset_done.load(std::memory_order_relaxed) == 0) {
+    reset_unit_locks();
+    g_final_reset_done.store(1, std::memory_order_release);
+  }
+  release_global_lock(&g_final_reset_lock);
+}
+
+}  // namespace
+
+int32_t exit_handler() {
+  release_runtime_exception_context();
+  // Only the first call that finds units walks them; a nested call made by a
+  // diagnostic raised during the walk returns at once.
+  if (g_runtime.units_created.exchange(0) == 0) return g_runtime.exit_status.load();
+  g_runtime.reentrancy_mode.store(REENTRANCY_ASYNCHRONOUS);
+
+  int32_t cursor = -1;
+  for (;;) {
+    UnitBlock* unit = nullptr;
+    int32_t next_cursor = -1;
+    const int result = next_unit_at_exit(cursor, &unit, &next_cursor);
+    if (result == 0 && unit == nullptr) break;
+    if (result == 40) {
+      cursor = next_cursor;
+      continue;
+    }
+    if (result == DIAG_LOCK_UNRESOLVED && next_cursor >= 1 && next_cursor <= 11) {
+      cursor = next_cursor;
+      continue;
+    }
+    if (result != 0) {
+      report_internal_failure(LINE_WALK_FAILED);
+      break;
+    }
+    if (unit->opened) {
+      unit->closing_at_exit = true;
+      const int closed = close_unit(unit);
+      if (closed != 0) {
+        unit->opened = false;
+        issue_diagnostic(closed, 2, unit->unit_number, unit_display_name(unit));
+      }
+    }
+    if (release_unit_at_exit(unit) != 0) report_internal_failure(LINE_RELEASE_FAILED);
+    cursor = next_cursor;
+  }
+  final_lock_reset();
+  return g_runtime.exit_status.load();
+}
+
+}  // namespace riroze

@@ -1,0 +1,99 @@
+// Files and handles: the operating-system file API as the record layer sees it.
+//
+// The core speaks the Windows vocabulary: opaque handles, four file types and
+// Windows error codes. Each backend maps its native API onto it. Every call goes
+// through the table `files()`, which is the native backend unless a test has
+// installed a fake with `set_files` (fault injection: fail the Nth call, ...).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace riroze::platform {
+
+// A Windows HANDLE value, or a POSIX descriptor. -1 is the invalid-handle value.
+using Handle = std::intptr_t;
+inline constexpr Handle kInvalidHandle = -1;
+
+enum StdHandleId : uint32_t { STD_INPUT = 0, STD_OUTPUT = 1, STD_ERROR = 2 };
+
+// GetFileType answers.
+enum FileType : uint32_t {
+  FILE_KIND_UNKNOWN = 0,
+  FILE_KIND_DISK = 1,
+  FILE_KIND_CHAR = 2,
+  FILE_KIND_PIPE = 3,
+};
+
+// CreateFileA access, sharing and disposition values.
+enum : uint32_t { ACCESS_READ = 0x80000000u, ACCESS_WRITE = 0x40000000u };
+enum : uint32_t { SHARE_READ = 1, SHARE_WRITE = 2 };
+enum : uint32_t { DISPOSITION_CREATE_NEW = 1, DISPOSITION_CREATE_ALWAYS = 2, DISPOSITION_OPEN_EXISTING = 3, DISPOSITION_OPEN_ALWAYS = 4 };
+
+// SetFilePointer move methods.
+enum : uint32_t { SEEK_FROM_BEGIN = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 };
+
+// Windows error codes, the only error vocabulary of the core.
+namespace err {
+inline constexpr uint32_t SUCCESS = 0;
+inline constexpr uint32_t FILE_NOT_FOUND = 2;
+inline constexpr uint32_t PATH_NOT_FOUND = 3;
+inline constexpr uint32_t TOO_MANY_OPEN_FILES = 4;
+inline constexpr uint32_t ACCESS_DENIED = 5;
+inline constexpr uint32_t INVALID_HANDLE = 6;
+inline constexpr uint32_t NOT_ENOUGH_MEMORY = 8;
+inline constexpr uint32_t INVALID_DRIVE = 15;
+inline constexpr uint32_t WRITE_PROTECT = 19;
+inline constexpr uint32_t BAD_UNIT = 20;
+inline constexpr uint32_t WRITE_FAULT = 29;
+inline constexpr uint32_t READ_FAULT = 30;
+inline constexpr uint32_t SHARING_VIOLATION = 32;
+inline constexpr uint32_t HANDLE_EOF = 38;
+inline constexpr uint32_t NOT_SUPPORTED = 50;
+inline constexpr uint32_t FILE_EXISTS = 80;
+inline constexpr uint32_t INVALID_PARAMETER = 87;
+inline constexpr uint32_t BROKEN_PIPE = 109;
+inline constexpr uint32_t DISK_FULL = 112;
+inline constexpr uint32_t NEGATIVE_SEEK = 131;
+inline constexpr uint32_t SEEK_ON_DEVICE = 132;
+inline constexpr uint32_t INVALID_NAME = 123;
+inline constexpr uint32_t BAD_PATHNAME = 161;
+inline constexpr uint32_t ALREADY_EXISTS = 183;
+inline constexpr uint32_t FILENAME_EXCED_RANGE = 206;
+inline constexpr uint32_t PIPE_NO_DATA = 232;
+inline constexpr uint32_t OPERATION_ABORTED = 995;
+inline constexpr uint32_t IO_DEVICE = 1117;
+}  // namespace err
+
+// The file API. Every member behaves like the Windows call it is named after:
+// a failing call returns false (or kInvalidHandle, or 0) and leaves its error
+// code for `get_last_error`, which the caller reads at once.
+struct FileApi {
+  Handle (*std_handle)(StdHandleId which);             // GetStdHandle
+  FileType (*file_type)(Handle h);                     // GetFileType
+  Handle (*create_file)(const char* name, uint32_t access, uint32_t share,
+                        uint32_t disposition);         // CreateFileA
+  // GetFullPathNameA: length without the NUL when it fits `size`, else the
+  // size needed including the NUL; 0 on failure.
+  uint32_t (*full_path_name)(const char* name, uint32_t size, char* out);
+  bool (*read_file)(Handle h, void* buf, uint32_t len, uint32_t* got);         // ReadFile
+  bool (*write_file)(Handle h, const void* buf, uint32_t len, uint32_t* put);  // WriteFile
+  // The text-mode write of descriptor 1: every LF goes out as CR LF. Used only
+  // when unit output reaches the standard output handle and it is a console.
+  bool (*text_write_stdout)(const void* buf, uint32_t len);
+  bool (*set_file_pointer)(Handle h, int64_t distance, uint32_t method,
+                           int64_t* new_position);     // SetFilePointerEx
+  bool (*set_end_of_file)(Handle h);                   // SetEndOfFile
+  bool (*close_handle)(Handle h);                      // CloseHandle
+  uint32_t (*get_last_error)();                        // GetLastError
+  void (*set_last_error)(uint32_t code);               // SetLastError
+};
+
+// The table in force: the native backend by default.
+const FileApi& files();
+// Installs a replacement table (tests); nullptr restores the native backend.
+void set_files(const FileApi* api);
+// The native backend's table.
+const FileApi& native_files();
+
+}  // namespace riroze::platform

@@ -1,0 +1,53 @@
+// The process: ending it, the debugger query, error boxes, locale and the
+// optional localized message modules.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace riroze::platform {
+
+// Ends the process through the platform's normal exit: the exit-time list runs
+// and buffered streams are flushed. Only the first caller proceeds; a caller on
+// another thread while an exit is under way waits for the process to end.
+[[noreturn]] void exit_process(int status);
+
+// Abnormal end with exit status 3 and no normal exit processing, after the
+// platform's fault reporting for a fatal application exit (0x40000015).
+[[noreturn]] void abort_process();
+
+// Registers a function with the platform's exit-time list.
+void at_exit(void (*fn)());
+
+// IsDebuggerPresent (on Linux: a tracer in /proc/self/status).
+bool debugger_present();
+
+// A breakpoint trap (int3).
+void breakpoint_trap();
+
+// SetErrorMode(0x8003) on Windows; nothing elsewhere.
+void set_error_mode_no_dialogs();
+
+// The calling thread's locale identifier (GetThreadLocale); 0 where there is none.
+uint32_t thread_locale();
+
+// Loads a localized message module named "<locale>/<name>" from the folder of
+// the executable, as data only (never run, never searched for in the current
+// directory). Null when absent or on a platform without such modules.
+void* load_message_module(uint32_t locale, const char* name);
+void free_message_module(void* module);
+
+// Message identifier `id` of the module in language `lang`. On success copies
+// the text (NUL-terminated, cut to fit) into `out` and returns its length; 0
+// when the module has no such message.
+std::size_t module_message(void* module, uint32_t id, uint32_t lang, char* out,
+                           std::size_t out_size);
+
+// The platform's own text for a Windows error code (system messages, default
+// language), ending in CR LF as the Windows texts do; 0 when there is none.
+std::size_t system_error_text(uint32_t code, char* out, std::size_t out_size);
+
+// True when the executable image is of the windowed subsystem.
+bool windowed_image();
+
+}  // namespace riroze::platform

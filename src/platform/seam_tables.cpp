@@ -1,0 +1,34 @@
+// The replaceable seam tables: the native backend unless a test installs a fake.
+#include <atomic>
+
+#include "platform/files.h"
+#include "platform/processor.h"
+#include "platform/threads.h"
+
+namespace riroze::platform {
+
+namespace {
+std::atomic<const FileApi*> g_files{nullptr};
+std::atomic<const ThreadApi*> g_threads{nullptr};
+std::atomic<const ProcessorApi*> g_processor{nullptr};
+}  // namespace
+
+const FileApi& files() {
+  const FileApi* api = g_files.load(std::memory_order_acquire);
+  return api != nullptr ? *api : native_files();
+}
+void set_files(const FileApi* api) { g_files.store(api, std::memory_order_release); }
+
+const ThreadApi& threads() {
+  const ThreadApi* api = g_threads.load(std::memory_order_acquire);
+  return api != nullptr ? *api : native_threads();
+}
+void set_threads(const ThreadApi* api) { g_threads.store(api, std::memory_order_release); }
+
+const ProcessorApi& processor() {
+  const ProcessorApi* api = g_processor.load(std::memory_order_acquire);
+  return api != nullptr ? *api : native_processor();
+}
+void set_processor(const ProcessorApi* api) { g_processor.store(api, std::memory_order_release); }
+
+}  // namespace riroze::platform

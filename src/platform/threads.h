@@ -1,0 +1,36 @@
+// Threads, sleeping and mutexes. Everything that sleeps or waits goes through
+// the table `threads()` so that tests can run long lock schedules at once.
+#pragma once
+
+#include <cstdint>
+
+namespace riroze::platform {
+
+struct ThreadApi {
+  uint32_t (*current_thread_id)();       // GetCurrentThreadId
+  void (*sleep_ms)(uint32_t ms);         // Sleep; 0 yields the processor
+  // An unnamed mutex, not initially owned (CreateMutexA); null when none can be made.
+  void* (*mutex_create)();
+  void (*mutex_wait)(void* mutex);       // WaitForSingleObject without limit
+  void (*mutex_release)(void* mutex);    // ReleaseMutex
+};
+
+const ThreadApi& threads();
+void set_threads(const ThreadApi* api);  // nullptr restores the native backend
+const ThreadApi& native_threads();
+
+// A recursive critical section in static storage. Constant-initialised, so it
+// is usable before any static initialiser has run.
+class CriticalSection {
+ public:
+  void enter();
+  void leave();
+  bool try_enter();
+
+ private:
+  alignas(16) unsigned char storage_[64] = {};
+  bool ready_ = false;
+  void prepare();
+};
+
+}  // namespace riroze::platform
