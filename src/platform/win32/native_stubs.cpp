@@ -6,7 +6,6 @@
 #include "platform/streams.h"
 #include "platform/threads.h"
 #include "platform/process.h"
-#include "platform/exceptions.h"
 namespace riroze::platform {
 namespace {
 Handle std_handle(StdHandleId w) { return (Handle)GetStdHandle(w == STD_INPUT ? STD_INPUT_HANDLE : w == STD_OUTPUT ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE); }
@@ -46,11 +45,6 @@ void at_exit(void (*fn)()) { atexit(fn); }
 bool debugger_present() { return IsDebuggerPresent(); }
 void breakpoint_trap() {}
 void set_error_mode_no_dialogs() { SetErrorMode(0x8003); }
-uint32_t thread_locale() { return GetThreadLocale(); }
-void* load_message_module(uint32_t, const char*) { return nullptr; }
-void free_message_module(void*) {}
-std::size_t module_message(void*, uint32_t, uint32_t, char*, std::size_t) { return 0; }
 std::size_t system_error_text(uint32_t, char*, std::size_t) { return 0; }
 bool windowed_image() { return false; }
-bool run_guarded(void (*body)(), int (*)(ExceptionInfo*)) { body(); return false; }
 }

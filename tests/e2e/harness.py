@@ -1,0 +1,190 @@
+"""Shared harness of the end-to-end tests: runs the real executables as a user
+does, on Linux natively or under qemu-user, on Windows under Wine.
+
+Every test script is run as
+    python3 test_x.py --platform linux|windows --bin BUILD_DIR [unittest args]
+and uses `target()` to find and start the programs of that build.
+"""
+import argparse
+import os
+import pty
+import select
+import subprocess
+import sys
+import time
+import unittest
+from dataclasses import dataclass
+
+WINE = os.environ.get("KOVA_WINE", "/usr/lib/wine/wine64")
+QEMU = os.environ.get("KOVA_QEMU", "qemu-x86_64")
+# An Intel processor model with AVX, for the dialogue on hosts that fail the gate.
+AVX_MODEL = "Haswell"
+
+REFUSAL = (b"\r\nFatal Error: This program was not built to run in your system.\r\n"
+           b"Please verify that both the operating system and the processor support Intel(R) AVX.\r\n"
+           b"\r\n")
+
+M1 = bytes.fromhex("82A88E6782A282CC504382CC835683588365838082A882E682D1435055"
+                   "82CD8141")
+M2 = bytes.fromhex("4B4F56418376838D834F8389838082CC93AE8DEC8AC28BAB82C682B582C4"
+                   "96E291E882A082E882DC82B982F18142")
+M3 = bytes.fromhex("82C882A8814183818382838A976597CA939982CD814195CA937282B28A6D"
+                   "944682AD82BE82B382A28142")
+M4 = bytes.fromhex("8376838D834F8389838082F08F4997B982B782E982C982CD204F4B2082F0"
+                   "93FC97CD82B582C482AD82BE82B382A28142")
+
+
+def block(terminator=b"\r\n"):
+    """One pass of the confirmation block with the given record terminator."""
+    t = terminator
+    return t + M1 + t + M2 + t + M3 + t + t + M4 + t
+
+
+@dataclass
+class Result:
+    status: int
+    out: bytes
+    err: bytes
+
+
+class Target:
+    def __init__(self, platform, bin_dir):
+        self.platform = platform
+        self.bin_dir = os.path.abspath(bin_dir)
+        self._host_passes = None
+
+    @property
+    def windows(self):
+        return self.platform == "windows"
+
+    def path(self, name):
+        return os.path.join(self.bin_dir, name + (".exe" if self.windows else ""))
+
+    def command(self, name, cpu=None):
+        """The command line that starts program `name`; `cpu` runs it under a
+        qemu processor model (Linux builds only)."""
+        if self.windows:
+            assert cpu is None, "processor models are tested on the Linux build"
+            return [WINE, self.path(name)]
+        if cpu:
+            return [QEMU, "-cpu", cpu, self.path(name)]
+        return [self.path(name)]
+
+    def host_passes_gate(self):
+        if self._host_passes is None:
+            linux = Target("linux", self.bin_dir) if not self.windows else None
+            exe = os.path.join(self.bin_dir, "kova-check")
+            if linux is None or not os.path.exists(exe):
+                # A Windows build folder: ask the Linux build beside it, else assume not.
+                exe = os.path.join(os.path.dirname(self.bin_dir), "linux", "kova-check")
+            if os.path.exists(exe):
+                r = run([exe], stdin=b"")
+                self._host_passes = not (r.status == 1 and r.out == REFUSAL)
+            else:
+                self._host_passes = False
+        return self._host_passes
+
+    def dialogue_command(self, name="kova-check"):
+        """Starts a program that runs the dialogue past the processor gate: on a
+        host whose processor fails the gate, the Linux build runs under an AVX
+        model in qemu and the Windows build uses its fake-processor twin."""
+        if self.host_passes_gate():
+            return self.command(name)
+        if self.windows:
+            return self.command(name + "-avx" if name == "kova-check" else name)
+        return self.command(name, cpu=AVX_MODEL)
+
+    def program(self, name):
+        """A test program on the run-time layer (no processor gate of its own)."""
+        return self.command(name)
+
+
+_TARGET = None
+
+
+def target():
+    return _TARGET
+
+
+def clean_env(extra=None):
+    """The environment of a run: none of the run-time layer's variables unless given."""
+    env = {k: v for k, v in os.environ.items()
+           if not (k.startswith("FOR") or k.startswith("TBK_") or k.endswith("_dump_flag"))}
+    env["WINEDEBUG"] = "-all"
+    if extra:
+        env.update(extra)
+    return env
+
+
+def run(cmd, stdin=b"", env=None, timeout=120, cwd=None, stdout=None):
+    """Runs a command with pipes; `stdin` is bytes, or an open file object."""
+    stdin_arg = subprocess.PIPE if isinstance(stdin, (bytes, bytearray)) else stdin
+    p = subprocess.Popen(cmd, stdin=stdin_arg, stdout=stdout or subprocess.PIPE,
+                         stderr=subprocess.PIPE, env=clean_env(env), cwd=cwd)
+    out, err = p.communicate(stdin if stdin_arg is subprocess.PIPE else None, timeout=timeout)
+    return Result(p.returncode, out or b"", err)
+
+
+def run_pty(cmd, steps=(), env=None, timeout=120, cwd=None, stderr_pipe=True):
+    """Runs a command with standard input and output on a pseudo-terminal.
+
+    `steps` is a sequence of (expect, send): wait until the output so far
+    contains `expect` (bytes, or None for no wait), then write `send` to the
+    terminal. Returns the status, everything read from the terminal, and the
+    standard error (a pipe unless `stderr_pipe` is false)."""
+    master, slave = pty.openpty()
+    err_r = err_w = None
+    if stderr_pipe:
+        err_r, err_w = os.pipe()
+    p = subprocess.Popen(cmd, stdin=slave, stdout=slave, stderr=err_w if stderr_pipe else slave,
+                         env=clean_env(env), cwd=cwd, start_new_session=True)
+    os.close(slave)
+    if err_w is not None:
+        os.close(err_w)
+    out = bytearray()
+    err = bytearray()
+    deadline = time.monotonic() + timeout
+
+    def pump(wait):
+        fds = [master] + ([err_r] if err_r is not None else [])
+        ready, _, _ = select.select(fds, [], [], wait)
+        got = False
+        for fd in ready:
+            try:
+                data = os.read(fd, 65536)
+            except OSError:
+                data = b""
+            if data:
+                (out if fd == master else err).extend(data)
+                got = True
+        return got
+
+    for expect, send in steps:
+        while expect is not None and expect not in out:
+            if time.monotonic() > deadline:
+                p.kill()
+                raise AssertionError("timed out waiting for %r; got %r" % (expect, bytes(out)))
+            pump(0.1)
+        if send:
+            os.write(master, send)
+    while p.poll() is None:
+        if time.monotonic() > deadline:
+            p.kill()
+            raise AssertionError("timed out; output so far %r" % bytes(out))
+        pump(0.05)
+    while pump(0.05):
+        pass
+    os.close(master)
+    if err_r is not None:
+        os.close(err_r)
+    return Result(p.returncode, bytes(out), bytes(err))
+
+
+def main():
+    global _TARGET
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--platform", choices=["linux", "windows"], required=True)
+    parser.add_argument("--bin", required=True)
+    args, rest = parser.parse_known_args()
+    _TARGET = Target(args.platform, args.bin)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
