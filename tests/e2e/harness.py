@@ -6,11 +6,13 @@ Every test script is run as
 and uses `target()` to find and start the programs of that build.
 """
 import argparse
+import fcntl
 import os
 import pty
 import select
 import subprocess
 import sys
+import termios
 import time
 import unittest
 from dataclasses import dataclass
@@ -125,19 +127,34 @@ def run(cmd, stdin=b"", env=None, timeout=120, cwd=None, stdout=None):
     return Result(p.returncode, out or b"", err)
 
 
+def _controlling_terminal():
+    # The child leads a new session with the pty as its controlling terminal,
+    # so that control characters typed on it become signals.
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
 def run_pty(cmd, steps=(), env=None, timeout=120, cwd=None, stderr_pipe=True):
     """Runs a command with standard input and output on a pseudo-terminal.
 
     `steps` is a sequence of (expect, send): wait until the output so far
     contains `expect` (bytes, or None for no wait), then write `send` to the
     terminal. Returns the status, everything read from the terminal, and the
-    standard error (a pipe unless `stderr_pipe` is false)."""
+    standard error (a pipe unless `stderr_pipe` is false).
+
+    The terminal passes output unchanged (no LF to CR LF of its own) and does
+    not echo, so what is read is exactly what the program wrote; input is
+    line-edited and a typed CR ends the line as Enter does."""
     master, slave = pty.openpty()
+    attrs = termios.tcgetattr(slave)
+    attrs[1] &= ~termios.OPOST
+    attrs[3] &= ~(termios.ECHO | termios.ECHONL)
+    termios.tcsetattr(slave, termios.TCSANOW, attrs)
     err_r = err_w = None
     if stderr_pipe:
         err_r, err_w = os.pipe()
     p = subprocess.Popen(cmd, stdin=slave, stdout=slave, stderr=err_w if stderr_pipe else slave,
-                         env=clean_env(env), cwd=cwd, start_new_session=True)
+                         env=clean_env(env), cwd=cwd, preexec_fn=_controlling_terminal)
     os.close(slave)
     if err_w is not None:
         os.close(err_w)
