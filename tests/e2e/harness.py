@@ -124,7 +124,16 @@ def run(cmd, stdin=b"", env=None, timeout=120, cwd=None, stdout=None):
     p = subprocess.Popen(cmd, stdin=stdin_arg, stdout=stdout or subprocess.PIPE,
                          stderr=subprocess.PIPE, env=clean_env(env), cwd=cwd)
     out, err = p.communicate(stdin if stdin_arg is subprocess.PIPE else None, timeout=timeout)
-    return Result(p.returncode, out or b"", err)
+    return Result(p.returncode, out or b"", strip_emulator_noise(err))
+
+
+def strip_emulator_noise(err):
+    """Drops qemu-user's own warnings about processor features it cannot
+    emulate; they are not the program's output."""
+    if b"qemu-x86_64: warning:" not in err:
+        return err
+    return b"".join(line for line in err.splitlines(keepends=True)
+                    if not line.startswith(b"qemu-x86_64: warning:"))
 
 
 def _controlling_terminal():
@@ -194,7 +203,7 @@ def run_pty(cmd, steps=(), env=None, timeout=120, cwd=None, stderr_pipe=True):
     os.close(master)
     if err_r is not None:
         os.close(err_r)
-    return Result(p.returncode, bytes(out), bytes(err))
+    return Result(p.returncode, bytes(out), strip_emulator_noise(bytes(err)))
 
 
 def main():
