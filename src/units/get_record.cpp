@@ -92,12 +92,15 @@ int read_until_terminator(UnitBlock* unit, char terminator, uint64_t* filled, ch
     if (got == 0 && *filled == 0) return DIAG_END_OF_FILE;
     *filled += got;
     // The input ended inside a line: the line is a record all the same. A
-    // short read means that for a disk file or a console; a pipe read in
-    // blocks may return part of a line with more to come, so there only the
-    // end of the input counts.
-    const bool input_ended =
-        got == 0 || (got < want && !(mode == READ_BLOCKS && unit->file_type == platform::FILE_KIND_PIPE));
-    if (unit->formatted && input_ended && unit->buffer[*filled - 1] != terminator) {
+    // short read means that for a disk file or a console, unless it ended
+    // with a line feed (a console's line, whose line feed a STREAM_CR unit
+    // keeps as the first byte of its next record). A pipe read in blocks may
+    // return part of a line with more to come, so there only the end of the
+    // input counts.
+    const char last = unit->buffer[*filled - 1];
+    const bool short_read = got != 0 && got < want && last != '\n' &&
+                            !(mode == READ_BLOCKS && unit->file_type == platform::FILE_KIND_PIPE);
+    if (unit->formatted && (got == 0 || short_read) && last != terminator) {
       unit->buffer[(*filled)++] = terminator;
       unit->terminator_added = true;
     }
