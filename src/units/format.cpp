@@ -36,58 +36,52 @@ const FormatCode* code_of(const uint8_t* entry) {
 
 bool is_long(const FormatCode* code) { return code->kind <= FORMAT_KIND_LONG_EXPONENT; }
 
-// Operands of one entry. A repeat count below 1 in a compiled entry is taken
-// as 1: a descriptor that is present is used at least once.
-struct Operands {
+// Leaves the operands of entry `e` in the state, by the layout of its kind. A
+// repeat count below 1 in a compiled entry is taken as 1: a descriptor that
+// is present is used at least once.
+void decode_operands(FormatState* state, const FormatCode* code, const uint8_t* e) {
   int32_t repeat = 1;
   int32_t width = -1;
   int32_t digits = 0;
   int32_t exponent_digits = 0;
-};
-
-Operands decode(const FormatCode* code, const uint8_t* e) {
-  Operands o;
   switch (code->kind) {
-    case FORMAT_KIND_LONG_CONTROL:
-      break;
     case FORMAT_KIND_LONG_REPEAT:
-      o.repeat = read_i32(e + 4);
+      repeat = read_i32(e + 4);
       break;
     case FORMAT_KIND_LONG_WIDTH:
       // The character constant keeps its length where short entries keep widths.
-      o.width = code->operation == FORMAT_OP_CHARACTER_CONSTANT ? read_u16(e + 2) : read_i32(e + 8);
-      break;
-    case FORMAT_KIND_LONG_FIELD:
-      o.repeat = read_i32(e + 4);
-      o.width = read_i32(e + 8);
-      o.digits = e[3];
+      width = code->operation == FORMAT_OP_CHARACTER_CONSTANT ? read_u16(e + 2) : read_i32(e + 8);
       break;
     case FORMAT_KIND_LONG_EXPONENT:
-      o.repeat = read_i32(e + 4);
-      o.width = read_i32(e + 8);
-      o.digits = e[3];
-      o.exponent_digits = e[2];
-      break;
-    case FORMAT_KIND_SHORT_NONE:
+      exponent_digits = e[2];
+      [[fallthrough]];
+    case FORMAT_KIND_LONG_FIELD:
+      repeat = read_i32(e + 4);
+      width = read_i32(e + 8);
+      digits = e[3];
       break;
     case FORMAT_KIND_SHORT_REPEAT:
-      o.repeat = read_u16(e + 2);
+      repeat = read_u16(e + 2);
       break;
     case FORMAT_KIND_SHORT_WIDTH:
-      o.width = read_u16(e + 2);
-      break;
-    case FORMAT_KIND_SHORT_FIELD:
-      o.repeat = e[1];
-      o.width = read_u16(e + 2);
+      width = read_u16(e + 2);
       break;
     case FORMAT_KIND_SHORT_DIGITS:
-      o.repeat = e[1];
-      o.width = e[2];
-      o.digits = e[3];
+      digits = e[3];
+      width = e[2];
+      repeat = e[1];
+      break;
+    case FORMAT_KIND_SHORT_FIELD:
+      repeat = e[1];
+      width = read_u16(e + 2);
+      break;
+    default:  // no operands
       break;
   }
-  if (o.repeat < 1) o.repeat = 1;
-  return o;
+  state->repeat = repeat < 1 ? 1 : repeat;
+  state->width = width;
+  state->digits = digits;
+  state->exponent_digits = exponent_digits;
 }
 
 int check_failed(FormatState* state, int line) {
@@ -139,24 +133,27 @@ uint32_t format_entry_length(const uint8_t* entry) {
 
 int next_format_item(UnitBlock* unit) {
   FormatState* state = unit->format_state;
+  const uint8_t* e = state->entry;
   for (;;) {
-    const uint8_t* e = state->entry;
     const FormatCode* code = code_of(e);
     if (code == nullptr) return check_failed(state, __LINE__);
-    // Values computed while the statement runs need a compiler's help that
-    // this layer does not have; no format it is given holds them.
-    if (is_long(code) && code->operation != FORMAT_OP_CHARACTER_CONSTANT &&
-        (e[1] & COMPUTED_VALUE_FLAGS) != 0) {
-      return check_failed(state, __LINE__);
+    uint32_t length = code->length;
+    if (is_long(code)) {
+      if (code->operation == FORMAT_OP_CHARACTER_CONSTANT) {
+        length += (read_u16(e + 2) + 3u) & ~3u;
+      } else if ((e[1] & COMPUTED_VALUE_FLAGS) != 0) {
+        // Values computed while the statement runs need a compiler's help
+        // that this layer does not have; no format it is given holds them.
+        return check_failed(state, __LINE__);
+      }
     }
-    const Operands o = decode(code, e);
     switch (code->operation) {
       case FORMAT_OP_FORMAT_BEGIN:
         state->start = e;
         state->reversion = 0;
         state->depth = 1;
         state->data_edit_seen = false;
-        state->entry = e + format_entry_length(e);
+        e += length;
         continue;
       case FORMAT_OP_FORMAT_END:
         state->depth = 0;
@@ -170,12 +167,9 @@ int next_format_item(UnitBlock* unit) {
       default:
         break;
     }
-    state->entry = e + format_entry_length(e);
+    state->entry = e + length;
     state->operation = code->operation;
-    state->repeat = o.repeat;
-    state->width = o.width;
-    state->digits = o.digits;
-    state->exponent_digits = o.exponent_digits;
+    decode_operands(state, code, e);
     return 0;
   }
 }

@@ -64,9 +64,9 @@ int read_failed(UnitBlock* unit) {
 
 // Reads until a terminator arrives. On success *found points at it in the
 // buffer, whose first `*filled` bytes hold what was read.
-int read_until_terminator(UnitBlock* unit, char terminator, uint64_t* filled, char** found) {
+int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint64_t* filled,
+                          char** found) {
   const platform::FileApi& files = platform::files();
-  const ReadMode mode = read_mode_of(unit);
   uint64_t read_size = mode == READ_DISK_CHUNKS ? unit->area_length : 1;
   uint64_t scanned = *filled;
   bool first = true;
@@ -157,14 +157,15 @@ int get_record(UnitBlock* unit) {
     unit->read_ahead_present = false;
     unit->terminator_added = false;
 
-    const int status = read_until_terminator(unit, terminator, &filled, &end);
+    const ReadMode mode = read_mode_of(unit);
+    const int status = read_until_terminator(unit, mode, terminator, &filled, &end);
     if (status != 0) return status;
     record = unit->buffer;
     unit->next_record = end + 1;
     unit->unread_count = static_cast<uint64_t>(unit->buffer + filled - (end + 1));
     unit->read_ahead_present = true;
 
-    if (read_mode_of(unit) == READ_DISK_CHUNKS && unit->unread_count != 0) {
+    if (mode == READ_DISK_CHUNKS && unit->unread_count != 0) {
       // Give the file back what lies behind the record; a terminator that was
       // supplied at the end was never in the file.
       const uint64_t back = unit->unread_count - (unit->terminator_added ? 1 : 0);
