@@ -1,6 +1,126 @@
-// TEMPORARY stand-in until record input is written.
-#include "units/unit_block.h"
+// The formatted sequential input statement: takes its unit, connects it on
+// first use, obtains the next record and fills the items from it with A
+// editing; whatever the statement does not consume of the record is skipped.
+#include <cstring>
+
+#include "diagnostics/diagnostics.h"
+#include "driver/runtime.h"
+#include "units/format.h"
+#include "units/items.h"
+#include "units/record_io.h"
+
 namespace riroze {
-int32_t read_formatted_sequential(uint64_t*, int32_t, uint64_t, const uint8_t*, const uint64_t*, const uint32_t*) { return 0; }
-int get_record(UnitBlock*) { return 24; }
+
+namespace {
+
+// A editing on input. The field is `width` characters of the record at cur
+// (the item's length when the descriptor has none). A record that ends first
+// is padded with blanks when the unit pads, fails with 67 when the statement
+// asks for padding the unit does not give, and otherwise shortens the field.
+// An item shorter than the field receives the field's rightmost characters,
+// a longer one the whole field and blanks after it. cur moves by the
+// characters taken from the record, never by padding.
+int edit_a_input(UnitBlock* unit, const CharacterItem& item, int32_t width, uint64_t flags) {
+  uint64_t field = width < 0 ? item.length : static_cast<uint64_t>(width);
+  const uint64_t available =
+      unit->record_limit > unit->cur ? static_cast<uint64_t>(unit->record_limit - unit->cur) : 0;
+  uint64_t taken = field;
+  if (available < field) {
+    taken = available;
+    if (unit->pad_on) {
+      unit->pad_count += field - available;
+    } else if (flag_bit(flags, 2, 2)) {
+      return DIAG_TOO_MUCH_DATA;
+    } else {
+      field = available;
+    }
+  }
+  // Field positions [0, taken) come from the record, [taken, field) are blanks.
+  const uint64_t first = item.length < field ? field - item.length : 0;
+  uint64_t stored = 0;
+  if (first < taken) {
+    stored = taken - first;
+    std::memcpy(item.address, unit->cur + first, static_cast<std::size_t>(stored));
+  }
+  std::memset(item.address + stored, ' ', static_cast<std::size_t>(item.length - stored));
+  unit->cur += taken;
+  return 0;
 }
+
+// Transfers the items under the format; the format's end with items left
+// takes the next record (reversion).
+StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                               const uint64_t* item_block) {
+  FormatState* format = unit->format_state;
+  ItemCursor cursor = begin_items(items, item_block);
+  if (next_format_item(unit) != 0) return statement_format_failed(unit);
+  for (;;) {
+    switch (format->operation) {
+      case FORMAT_OP_A:
+      case FORMAT_OP_A_WIDTH: {
+        CharacterItem item;
+        const int taken = take_item(&cursor, &item);
+        if (taken == ITEM_LIST_END) return statement_completed();
+        if (taken != ITEM_TAKEN) return statement_check_failed("read.cpp", __LINE__);
+        const int status = edit_a_input(
+            unit, item, format->operation == FORMAT_OP_A_WIDTH ? format->width : -1, flags);
+        if (status != 0) return statement_failed(status);
+        if (--format->repeat > 0) continue;
+        break;
+      }
+      case FORMAT_OP_FORMAT_END: {
+        if (!items_left(cursor)) return statement_completed();
+        if (!format->data_edit_seen) return statement_failed(DIAG_NO_DATA_EDIT);
+        const int status = get_record(unit);
+        if (status != 0) return statement_failed(status);
+        unit->next_record_number += 1;
+        break;
+      }
+      default:
+        return statement_check_failed("read.cpp", __LINE__);
+    }
+    if (next_format_item(unit) != 0) return statement_format_failed(unit);
+  }
+}
+
+}  // namespace
+
+StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                const uint64_t* item_block, const uint32_t* format) {
+  begin_statement(unit, flags, true);
+  if (!unit->opened) {
+    unit->connection_flags = flags;
+    const int status = connect_implicitly(unit, "SEQUENTIAL", "OLD", "FORMATTED");
+    if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, 0};
+  }
+  if (unit->unformatted) return statement_failed(DIAG_UNFORMATTED);
+  if (unit->direct) return statement_failed(DIAG_DIRECT);
+  // A format given as character data would be compiled here; this layer runs
+  // only formats compiled with the program.
+  if (flag_bit(flags, 0, 3)) return statement_check_failed("read.cpp", __LINE__);
+  if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
+  reset_format_state(unit->format_state, format);
+
+  if (unit->file_node == nullptr || !unit->file_node->input_pending) {
+    const int status = get_record(unit);
+    if (status != 0) return statement_failed(status);
+    unit->next_record_number += 1;
+  }
+  // The rest of the record is skipped: the next statement starts at the read-ahead.
+  return transfer_input(unit, flags, items, item_block);
+}
+
+int32_t read_formatted_sequential(uint64_t* statement, int32_t unit_number, uint64_t flags,
+                                  const uint8_t* items, const uint64_t* item_block,
+                                  const uint32_t* format) {
+  UnitBlock* unit = nullptr;
+  const int found = find_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_INPUT, statement, &unit);
+  if (found != 0) {
+    if (flag_bit(flags, 0, 0)) return found;
+    issue_diagnostic(found, 2, unit_number, "unknown");
+    return found;
+  }
+  return end_statement(unit, statement, input_statement(unit, flags, items, item_block, format));
+}
+
+}  // namespace riroze

@@ -59,7 +59,7 @@ struct UnitBlock {
   void* async_control;  // always null here
   UnitBlock* hash_next;
 
-  char* buffer;
+  char* buffer;  // owned, from std::malloc: a long record reallocates it
   char* cur;
   char* pending_output;
   char* record_limit;
@@ -157,6 +157,12 @@ int connect_implicitly(UnitBlock* unit, const char* access, const char* status,
                        const char* form);
 // Returns the block to its unconnected state (failed connection, mode 2).
 void reset_unit_connection(UnitBlock* unit);
+
+// ---- format state (format.cpp) ----
+// A zero-filled format state for a formatted unit, allocated once at its
+// connection; null without memory. Released with free_format_state at close.
+FormatState* allocate_format_state();
+void free_format_state(FormatState* state);
 
 // ---- record output (write.cpp) ----
 int32_t write_formatted_sequential(uint64_t* statement, int32_t unit, uint64_t flags,

@@ -1,0 +1,202 @@
+// Obtaining the next input record of a stream unit: from the read-ahead kept
+// in the buffer when it holds a whole record, otherwise from the platform.
+//
+// How much is asked of the platform depends on what the unit reads. The
+// standard input may be shared with other processes, so nothing beyond the
+// current record is taken from it: a disk file is read in chunks and given
+// back what lies behind the record, a pipe is read one byte at a time. A
+// console delivers one line per read and any other handle is read in blocks.
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/threads.h"
+#include "units/record_io.h"
+
+namespace riroze {
+
+namespace {
+
+enum ReadMode { READ_BLOCKS, READ_DISK_CHUNKS, READ_BYTES };
+
+constexpr uint64_t MAX_PLATFORM_TRANSFER = 0x7FFFFFFF;
+constexpr char CONTROL_Z = 0x1A;
+
+ReadMode read_mode_of(const UnitBlock* unit) {
+  if (!on_standard_input(unit) || unit->file_type == platform::FILE_KIND_CHAR) return READ_BLOCKS;
+  return unit->seekable ? READ_DISK_CHUNKS : READ_BYTES;
+}
+
+// One request of `want` bytes, split into reads of at most the block size
+// (the standard input device always reads in one request); the split stops at
+// the first read that returns less than it asked for. False only when nothing
+// was read and the platform reported an error, which is then current.
+bool read_request(UnitBlock* unit, char* to, uint64_t want, uint64_t* got) {
+  const platform::FileApi& files = platform::files();
+  uint64_t limit = unit->device_code == DEVICE_STANDARD_INPUT ? MAX_PLATFORM_TRANSFER : transfer_limit(unit);
+  if (limit > MAX_PLATFORM_TRANSFER) limit = MAX_PLATFORM_TRANSFER;
+  *got = 0;
+  while (want > 0) {
+    const uint32_t ask = static_cast<uint32_t>(want < limit ? want : limit);
+    uint32_t n = 0;
+    if (!files.read_file(unit->handle, to + *got, ask, &n)) return *got != 0;
+    *got += n;
+    want -= n;
+    if (n < ask) break;
+  }
+  unit->bytes_read += *got;
+  return true;
+}
+
+// Doubles the buffer for a record that does not fit; the area follows it.
+int double_buffer(UnitBlock* unit) {
+  if (resize_buffer(unit, unit->buffer_capacity * 2) != 0) return DIAG_BUFFER_MEMORY;
+  unit->area_length = unit->buffer_capacity;
+  return 0;
+}
+
+int read_failed(UnitBlock* unit) {
+  const uint32_t error = platform::files().get_last_error();
+  unit->last_os_error = error;
+  if (error == platform::err::HANDLE_EOF) return DIAG_END_OF_FILE;
+  if (error == platform::err::BROKEN_PIPE && on_standard_input(unit)) return DIAG_END_OF_FILE;
+  return DIAG_READ_ERROR;
+}
+
+// Reads until a terminator arrives. On success *found points at it in the
+// buffer, whose first `*filled` bytes hold what was read.
+int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint64_t* filled,
+                          char** found) {
+  const platform::FileApi& files = platform::files();
+  uint64_t read_size = mode == READ_DISK_CHUNKS ? unit->area_length : 1;
+  uint64_t scanned = *filled;
+  bool first = true;
+  for (;;) {
+    uint64_t want = mode == READ_BLOCKS ? unit->buffer_capacity - *filled : read_size;
+    while (want == 0 || *filled + want > unit->buffer_capacity) {
+      if (double_buffer(unit) != 0) return DIAG_BUFFER_MEMORY;
+      if (mode == READ_BLOCKS) want = unit->buffer_capacity - *filled;
+    }
+
+    files.set_last_error(platform::err::SUCCESS);
+    uint64_t got = 0;
+    const bool ok = read_request(unit, unit->buffer + *filled, want, &got);
+    // A console read cut short by a control event: let the thread that
+    // handles the event run first.
+    if ((first || !ok || mode != READ_BYTES) &&
+        files.get_last_error() == platform::err::OPERATION_ABORTED) {
+      platform::threads().sleep_ms(0);
+    }
+    first = false;
+    if (!ok) return read_failed(unit);
+
+    if (got == 0 && *filled == 0) return DIAG_END_OF_FILE;
+    *filled += got;
+    // The input ended inside a line: the line is a record all the same. A
+    // short read means that for a disk file or a console, unless it ended
+    // with a line feed (a console's line, whose line feed a STREAM_CR unit
+    // keeps as the first byte of its next record). A pipe read in blocks may
+    // return part of a line with more to come, so there only the end of the
+    // input counts.
+    const char last = unit->buffer[*filled - 1];
+    const bool short_read = got != 0 && got < want && last != '\n' &&
+                            !(mode == READ_BLOCKS && unit->file_type == platform::FILE_KIND_PIPE);
+    if (unit->formatted && (got == 0 || short_read) && last != terminator) {
+      unit->buffer[(*filled)++] = terminator;
+      unit->terminator_added = true;
+    }
+
+    char* hit = static_cast<char*>(std::memchr(unit->buffer + scanned, terminator, *filled - scanned));
+    if (hit != nullptr) {
+      *found = hit;
+      return 0;
+    }
+    if (got == 0) return DIAG_END_OF_FILE;  // unformatted: no terminator is supplied
+    scanned = *filled;
+    if (mode == READ_DISK_CHUNKS && got == want) {
+      if (unit->buffer_capacity - *filled >= 2 * read_size) {
+        read_size *= 2;
+        unit->area_length = read_size;
+      } else if (double_buffer(unit) != 0) {
+        return DIAG_BUFFER_MEMORY;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int get_record(UnitBlock* unit) {
+  FileNode* node = unit->file_node;
+  if (unit->formatted && node != nullptr && node->line_feed_owed) {
+    UnitBlock* owner = node->first_char_unit != nullptr ? node->first_char_unit : unit;
+    if (write_bytes(owner, "\n", 1) < 0) {
+      unit->last_os_error = platform::files().get_last_error();
+      return DIAG_WRITE_ERROR;
+    }
+    node->line_feed_owed = false;
+    node->line_open = false;
+    node->line_ended_by_cr = false;
+  }
+
+  const char terminator = unit->record_type == STREAM_CR ? '\r' : '\n';
+  char* record = nullptr;
+  char* end = nullptr;
+  char* kept = unit->read_ahead_present ? unit->next_record : nullptr;
+  if (kept != nullptr && unit->unread_count != 0) {
+    end = static_cast<char*>(std::memchr(kept, terminator, unit->unread_count));
+  }
+  if (end != nullptr) {
+    record = kept;
+    unit->unread_count -= static_cast<uint64_t>(end + 1 - kept);
+    unit->next_record = end + 1;
+  } else {
+    uint64_t filled = kept != nullptr ? unit->unread_count : 0;
+    if (filled != 0) std::memmove(unit->buffer, kept, static_cast<std::size_t>(filled));
+    unit->next_record = nullptr;
+    unit->unread_count = 0;
+    unit->read_ahead_present = false;
+    unit->terminator_added = false;
+
+    const ReadMode mode = read_mode_of(unit);
+    const int status = read_until_terminator(unit, mode, terminator, &filled, &end);
+    if (status != 0) return status;
+    record = unit->buffer;
+    unit->next_record = end + 1;
+    unit->unread_count = static_cast<uint64_t>(unit->buffer + filled - (end + 1));
+    unit->read_ahead_present = true;
+
+    if (mode == READ_DISK_CHUNKS && unit->unread_count != 0) {
+      // Give the file back what lies behind the record; a terminator that was
+      // supplied at the end was never in the file.
+      const uint64_t back = unit->unread_count - (unit->terminator_added ? 1 : 0);
+      const platform::FileApi& files = platform::files();
+      if (back != 0) {
+        if (!files.set_file_pointer(unit->handle, -static_cast<int64_t>(back), platform::SEEK_FROM_CURRENT,
+                                    nullptr)) {
+          unit->last_os_error = files.get_last_error();
+          return DIAG_READ_ERROR;
+        }
+        unit->bytes_read -= back;
+      }
+      unit->unread_count = 0;
+      unit->next_record = nullptr;
+    }
+  }
+
+  unit->cur = record;
+  unit->record_start = record;
+  unit->record_limit = end;
+  if ((unit->record_type == STREAM_LF || unit->record_type == STREAM_CRLF) && end > record &&
+      end[-1] == '\r') {
+    unit->record_limit = end - 1;
+  }
+  unit->pad_count = 0;
+
+  if (unit->formatted && unit->record_limit - record == 1 && record[0] == CONTROL_Z) {
+    unit->next_record_number += 1;
+    return DIAG_END_OF_FILE;
+  }
+  return 0;
+}
+
+}  // namespace riroze

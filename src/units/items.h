@@ -1,0 +1,50 @@
+// The item list of a record statement: a descriptor of two bytes per item
+// (its kind first) and a block of 64-bit words holding each item's operands.
+// Walked once per item on every statement, so it is all inline.
+#pragma once
+
+#include <cstdint>
+
+namespace riroze {
+
+enum ItemKind : uint8_t {
+  ITEM_END = 1,         // second byte 0, no words
+  ITEM_CHARACTER = 56,  // second byte 4, two words: length in bytes, address
+};
+
+struct ItemCursor {
+  const uint8_t* entry;  // the next descriptor entry; null means an empty list
+  const uint64_t* words; // the next words of the item block
+};
+
+// A character item: where its bytes are and how many there are.
+struct CharacterItem {
+  char* address;
+  uint64_t length;
+};
+
+enum ItemResult : int { ITEM_TAKEN = 1, ITEM_LIST_END = 0, ITEM_UNSUPPORTED = -1 };
+
+inline ItemCursor begin_items(const uint8_t* descriptor, const uint64_t* item_block) {
+  return ItemCursor{descriptor, item_block};
+}
+
+// True while an item remains in the list.
+inline bool items_left(const ItemCursor& cursor) {
+  return cursor.entry != nullptr && cursor.entry[0] != ITEM_END;
+}
+
+// Takes the next item: ITEM_TAKEN with *item filled and the cursor moved on,
+// ITEM_LIST_END at the end entry (the cursor stays there), ITEM_UNSUPPORTED
+// for a kind this layer does not transfer.
+inline int take_item(ItemCursor* cursor, CharacterItem* item) {
+  if (!items_left(*cursor)) return ITEM_LIST_END;
+  if (cursor->entry[0] != ITEM_CHARACTER || cursor->words == nullptr) return ITEM_UNSUPPORTED;
+  item->length = cursor->words[0];
+  item->address = reinterpret_cast<char*>(static_cast<uintptr_t>(cursor->words[1]));
+  cursor->words += 2;
+  cursor->entry += 2;
+  return ITEM_TAKEN;
+}
+
+}  // namespace riroze

@@ -1,0 +1,116 @@
+// The low-level write of a unit: keeps records of a buffered unit until its
+// buffer is nearly full, splits long output at the block size, sends console
+// output through the text-mode stream of descriptor 1, and flushes.
+#include <cstring>
+
+#include "platform/files.h"
+#include "units/record_io.h"
+
+namespace riroze {
+
+namespace {
+
+constexpr uint64_t MAX_PLATFORM_TRANSFER = 0x7FFFFFFF;
+
+// Hands `len` bytes to the platform, at most the unit's block size per call,
+// each call continuing where the previous one stopped. A write that reports
+// fewer bytes than asked is continued; one that takes nothing at all without
+// an error is a failure (with a write-fault code), since repeating it could
+// loop for ever. True when everything went out; false with the platform's
+// error current.
+bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
+  const platform::FileApi& files = platform::files();
+  const bool console = unit->file_type == platform::FILE_KIND_CHAR &&
+                       unit->handle == files.std_handle(platform::STD_OUTPUT);
+  uint64_t limit = transfer_limit(unit);
+  if (limit > MAX_PLATFORM_TRANSFER) limit = MAX_PLATFORM_TRANSFER;
+  while (len > 0) {
+    const uint32_t chunk = static_cast<uint32_t>(len < limit ? len : limit);
+    uint32_t put = chunk;
+    if (!console || !files.text_write_stdout(data, chunk)) {
+      put = 0;
+      if (!files.write_file(unit->handle, data, chunk, &put)) return false;
+      if (put == 0) {
+        files.set_last_error(platform::err::WRITE_FAULT);
+        return false;
+      }
+    }
+    data += put;
+    len -= put;
+    unit->bytes_written += put;
+  }
+  return true;
+}
+
+// Nothing waits in the buffer any more.
+void output_written(UnitBlock* unit) {
+  unit->pending_output = nullptr;
+  unit->output_waiting = false;
+  unit->record_limit = unit->buffer + unit->area_length;
+}
+
+// A failed write: -1, or 0 when it went to a standard output that does not
+// exist (the record is dropped, as for a process without standard output).
+int write_failed(UnitBlock* unit) {
+  if (unit->device_code == DEVICE_STANDARD_OUTPUT &&
+      platform::files().get_last_error() == platform::err::INVALID_HANDLE) {
+    output_written(unit);
+    return 0;
+  }
+  return -1;
+}
+
+int flush(UnitBlock* unit) {
+  if (unit->output_waiting && unit->pending_output != nullptr) {
+    if (!platform_write(unit, unit->buffer, static_cast<uint64_t>(unit->pending_output - unit->buffer))) {
+      return write_failed(unit);
+    }
+    output_written(unit);
+    return 1;
+  }
+  FileNode* node = unit->file_node;
+  if (node != nullptr && node->output_pending) {
+    char* end = unit->record_high != nullptr ? unit->record_high : unit->cur;
+    if (end > unit->record_start &&
+        !platform_write(unit, unit->record_start, static_cast<uint64_t>(end - unit->record_start))) {
+      return write_failed(unit);
+    }
+    unit->cur = unit->buffer;
+    unit->record_start = unit->buffer;
+    unit->record_high = unit->buffer;
+    const uint64_t area = unit->area_length < unit->buffer_capacity ? unit->area_length : unit->buffer_capacity;
+    std::memset(unit->buffer, ' ', static_cast<std::size_t>(area));
+  }
+  return 1;
+}
+
+}  // namespace
+
+int write_bytes(UnitBlock* unit, const char* data, uint64_t len) {
+  if (len == 0) return flush(unit);
+
+  if (unit->pending_output != nullptr && data != unit->pending_output) {
+    if (!platform_write(unit, unit->buffer, static_cast<uint64_t>(unit->pending_output - unit->buffer))) {
+      return write_failed(unit);
+    }
+    output_written(unit);
+  }
+
+  const char* from = data;
+  const char* end = data + len;
+  if (unit->buffered && (data == unit->buffer || data == unit->pending_output)) {
+    const char* mark = unit->cur > end ? unit->cur : end;
+    if (static_cast<uint64_t>(mark - unit->buffer) + 2 * unit->area_length <= unit->buffer_capacity) {
+      unit->pending_output = const_cast<char*>(end);
+      unit->output_waiting = true;
+      unit->record_limit += unit->area_length;
+      return 1;
+    }
+    from = unit->buffer;  // the output waiting in front goes out with these bytes
+  }
+  if (!platform_write(unit, from, static_cast<uint64_t>(end - from))) return write_failed(unit);
+  output_written(unit);
+  return 1;
+}
+
+}  // namespace riroze

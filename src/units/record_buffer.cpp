@@ -1,0 +1,39 @@
+// The unit's record buffer: resizing it with every pointer into it kept, and
+// the test for the standard input handle that chooses how input is read.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+#include "units/record_io.h"
+
+namespace riroze {
+
+int resize_buffer(UnitBlock* unit, uint64_t new_capacity) {
+  char** pointers[] = {&unit->cur,        &unit->pending_output, &unit->record_limit,
+                       &unit->record_start, &unit->record_high,  &unit->next_record};
+  constexpr int count = sizeof pointers / sizeof pointers[0];
+  uint64_t offsets[count];
+  for (int i = 0; i < count; ++i) {
+    offsets[i] = *pointers[i] != nullptr ? static_cast<uint64_t>(*pointers[i] - unit->buffer) : 0;
+  }
+  const uint64_t keep = unit->buffer_capacity < new_capacity ? unit->buffer_capacity : new_capacity;
+  char* grown = static_cast<char*>(std::realloc(unit->buffer, new_capacity));
+  if (grown == nullptr) {
+    grown = static_cast<char*>(std::malloc(new_capacity));
+    if (grown == nullptr) return DIAG_NO_MEMORY;
+    if (unit->buffer != nullptr) std::memcpy(grown, unit->buffer, keep);
+    std::free(unit->buffer);
+  }
+  unit->buffer = grown;
+  unit->buffer_capacity = new_capacity;
+  for (int i = 0; i < count; ++i) {
+    if (*pointers[i] != nullptr) *pointers[i] = grown + offsets[i];
+  }
+  return 0;
+}
+
+bool on_standard_input(const UnitBlock* unit) {
+  return unit->handle == platform::files().std_handle(platform::STD_INPUT);
+}
+
+}  // namespace riroze

@@ -1,0 +1,86 @@
+// Internal interface of the record statements: diagnostic numbers, the
+// statement bodies that run on a unit already held, and the buffer helpers
+// shared by record output and input.
+#pragma once
+
+#include <cstdint>
+
+#include "units/format.h"
+#include "units/unit_block.h"
+
+namespace riroze {
+
+// Diagnostic numbers raised by the record statements.
+inline constexpr int DIAG_INTERNAL_CHECK = 8;
+inline constexpr int DIAG_END_OF_FILE = 24;
+inline constexpr int DIAG_WRITE_ERROR = 38;
+inline constexpr int DIAG_READ_ERROR = 39;
+inline constexpr int DIAG_NO_MEMORY = 41;
+inline constexpr int DIAG_RECORD_TYPE = 44;
+inline constexpr int DIAG_READONLY = 47;
+inline constexpr int DIAG_RECORD_OVERFLOW = 66;
+inline constexpr int DIAG_TOO_MUCH_DATA = 67;
+inline constexpr int DIAG_BUFFER_MEMORY = 98;
+inline constexpr int DIAG_NO_DATA_EDIT = 105;
+inline constexpr int DIAG_UNFORMATTED = 257;
+inline constexpr int DIAG_DIRECT = 259;
+
+inline constexpr uint64_t DEFAULT_BLOCK_SIZE = 131072;
+
+// How a statement body ended: 0, or the condition and what io_error_return
+// does with the unit (DISPOSE_RELEASE, or DISPOSE_RESET_CONNECTION when the
+// implicit connection failed). A failed internal check (8) names where it
+// failed instead, since its report carries a source name and a line.
+struct StatementResult {
+  int32_t condition;
+  int32_t mode;
+  const char* check_source;
+  int32_t check_line;
+};
+
+inline StatementResult statement_completed() { return {0, DISPOSE_RELEASE, nullptr, 0}; }
+inline StatementResult statement_failed(int32_t condition) {
+  return {condition, DISPOSE_RELEASE, nullptr, 0};
+}
+inline StatementResult statement_check_failed(const char* source, int32_t line) {
+  return {DIAG_INTERNAL_CHECK, DISPOSE_RELEASE, source, line};
+}
+// The format interpreter's failed check, where it noted it.
+inline StatementResult statement_format_failed(const UnitBlock* unit) {
+  return statement_check_failed(unit->format_state->check_source, unit->format_state->check_line);
+}
+
+// The statements after find_unit: everything up to, not including, the
+// release of the unit. The unit is held by the caller.
+StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                 const uint64_t* item_block, const uint32_t* format);
+StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                const uint64_t* item_block, const uint32_t* format);
+
+// Ends a statement whose body returned `result`: releases the unit on success
+// and returns 0; otherwise hands the condition to io_error_return (or reports
+// a failed internal check) and returns what the statement gives back.
+int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult result);
+
+// Copies the handler marks of the flags word into the unit and clears its
+// per-statement state.
+void begin_statement(UnitBlock* unit, uint64_t flags, bool input);
+
+// Makes room for `width` more bytes at cur, growing the record area by the
+// larger of 512 bytes, the excess and an eighth of the area. 0, or 66.
+int make_record_room(UnitBlock* unit, uint64_t width);
+
+// Gives the unit's buffer `new_capacity` bytes, keeping its content and moving
+// every pointer into it. 0, or 41 when no memory is left (the buffer is then
+// unchanged).
+int resize_buffer(UnitBlock* unit, uint64_t new_capacity);
+
+// The largest single platform transfer of the unit.
+inline uint64_t transfer_limit(const UnitBlock* unit) {
+  return unit->block_size != 0 ? unit->block_size : DEFAULT_BLOCK_SIZE;
+}
+
+// True when the unit's handle is the process's standard input handle.
+bool on_standard_input(const UnitBlock* unit);
+
+}  // namespace riroze

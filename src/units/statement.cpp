@@ -1,0 +1,38 @@
+// The beginning and end shared by the record statements: the handler marks
+// taken from the flags word, and the release of the unit or the hand-over of
+// a failure to the error disposition.
+#include "diagnostics/diagnostics.h"
+#include "driver/runtime.h"
+#include "units/record_io.h"
+
+namespace riroze {
+
+void begin_statement(UnitBlock* unit, uint64_t flags, bool input) {
+  unit->error_handler = flag_bit(flags, 0, 0);
+  unit->end_handler = flag_bit(flags, 0, 1);
+  unit->eor_handler = input && flag_bit(flags, 2, 5);
+  unit->silent_conversion = flag_bit(flags, 3, 1);
+  unit->pad_count = 0;
+}
+
+int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult result) {
+  if (result.condition == 0) {
+    unit->error_handler = unit->end_handler = unit->eor_handler = unit->silent_conversion = false;
+    release_unit(unit);
+    if (statement != nullptr) statement[1] = 0;
+    return 0;
+  }
+  if (result.condition == DIAG_INTERNAL_CHECK && result.check_source != nullptr) {
+    // Its text takes a source name and a line, not a unit and a file name,
+    // so it does not go through io_error_return.
+    release_unit(unit);
+    if (statement != nullptr) statement[1] = 0;
+    issue_diagnostic(DIAG_INTERNAL_CHECK, 2, result.check_source, result.check_line);
+    return DIAG_INTERNAL_CHECK;
+  }
+  const int32_t returned = io_error_return(result.mode, result.condition, result.condition, unit);
+  if (statement != nullptr) statement[1] = 0;
+  return returned;
+}
+
+}  // namespace riroze
