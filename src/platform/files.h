@@ -71,13 +71,22 @@ inline constexpr uint32_t IO_DEVICE = 1117;
 struct FileApi {
   Handle (*std_handle)(StdHandleId which);             // GetStdHandle
   FileType (*file_type)(Handle h);                     // GetFileType
+  // CreateFileA. CREATE_ALWAYS and OPEN_ALWAYS leave ALREADY_EXISTS as the
+  // last error when the file was there, 0 when they made it. Linux cannot
+  // enforce `share`; the Windows device names open the matching Linux devices.
   Handle (*create_file)(const char* name, uint32_t access, uint32_t share,
-                        uint32_t disposition);         // CreateFileA
+                        uint32_t disposition);
   // GetFullPathNameA: length without the NUL when it fits `size`, else the
   // size needed including the NUL; 0 on failure.
   uint32_t (*full_path_name)(const char* name, uint32_t size, char* out);
-  bool (*read_file)(Handle h, void* buf, uint32_t len, uint32_t* got);         // ReadFile
-  bool (*write_file)(Handle h, const void* buf, uint32_t len, uint32_t* put);  // WriteFile
+  // ReadFile: one read. End of file is success with 0 bytes; so is, on
+  // Linux, a pipe whose writer has gone (Windows fails with BROKEN_PIPE). A
+  // read cut short on purpose fails with OPERATION_ABORTED (Windows: control-C
+  // at a console read; Linux: a signal whose handler has no SA_RESTART).
+  bool (*read_file)(Handle h, void* buf, uint32_t len, uint32_t* got);
+  // WriteFile, going on after a write that took only part of the bytes until
+  // all are written or a write fails; `put` is what went out either way.
+  bool (*write_file)(Handle h, const void* buf, uint32_t len, uint32_t* put);
   // The text-mode write of descriptor 1: every LF goes out as CR LF. Used only
   // when unit output reaches the standard output handle and it is a console.
   bool (*text_write_stdout)(const void* buf, uint32_t len);

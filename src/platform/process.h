@@ -9,11 +9,14 @@ namespace riroze::platform {
 
 // Ends the process through the platform's normal exit: the exit-time list runs
 // and buffered streams are flushed. Only the first caller proceeds; a caller on
-// another thread while an exit is under way waits for the process to end.
+// another thread while an exit is under way waits for the process to end; the
+// exiting thread calling again (from exit-time code) ends the process at once
+// with the first status.
 [[noreturn]] void exit_process(int status);
 
-// Abnormal end with exit status 3 and no normal exit processing, after the
-// platform's fault reporting for a fatal application exit (0x40000015).
+// Abnormal end with exit status 3 and no normal exit processing: no exit-time
+// list, no flush of buffered streams, nothing printed. Stands in for the
+// platform's fault reporting of a fatal application exit (0x40000015).
 [[noreturn]] void abort_process();
 
 // Registers a function with the platform's exit-time list.
@@ -44,7 +47,10 @@ std::size_t module_message(void* module, uint32_t id, uint32_t lang, char* out,
                            std::size_t out_size);
 
 // The platform's own text for a Windows error code (system messages, default
-// language), ending in CR LF as the Windows texts do; 0 when there is none.
+// language), ending in CR LF as the Windows texts do; cut to fit `out`,
+// NUL-terminated; returns its length, 0 when there is none. On Linux it is
+// the text of the errno that last produced the code, and there is none for a
+// code the backend never produced.
 std::size_t system_error_text(uint32_t code, char* out, std::size_t out_size);
 
 // True when the executable image is of the windowed subsystem.

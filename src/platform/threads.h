@@ -2,6 +2,7 @@
 // the table `threads()` so that tests can run long lock schedules at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace riroze::platform {
@@ -20,7 +21,8 @@ void set_threads(const ThreadApi* api);  // nullptr restores the native backend
 const ThreadApi& native_threads();
 
 // A recursive critical section in static storage. Constant-initialised, so it
-// is usable before any static initialiser has run.
+// is usable before any static initialiser has run: the native lock is made by
+// the first thread that enters, exactly once.
 class CriticalSection {
  public:
   void enter();
@@ -28,8 +30,8 @@ class CriticalSection {
   bool try_enter();
 
  private:
-  alignas(16) unsigned char storage_[64] = {};
-  bool ready_ = false;
+  alignas(16) unsigned char storage_[64] = {};  // the native lock
+  std::atomic<uint32_t> state_{0};              // 0 unmade, 1 being made, 2 ready
   void prepare();
 };
 

@@ -1,0 +1,139 @@
+// The Linux file table: descriptors as handles. The standard handles are
+// descriptors 0, 1 and 2; a closed descriptor is an invalid handle, and every
+// call on it fails with the invalid-handle code.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files.h"
+#include "platform/posix/posix_io.h"
+
+namespace riroze::platform {
+
+namespace {
+
+int fd_of(Handle h) { return h < 0 || h > 0x7fffffff ? -1 : static_cast<int>(h); }
+
+Handle std_handle(StdHandleId which) {
+  if (which > STD_ERROR) {
+    posix::record_failure(EBADF, err::INVALID_HANDLE);
+    return kInvalidHandle;
+  }
+  const int fd = static_cast<int>(which);
+  if (fcntl(fd, F_GETFD) < 0) {
+    posix::record_failure(errno, err::INVALID_HANDLE);
+    return kInvalidHandle;
+  }
+  return fd;
+}
+
+// Regular files and block devices are disks, character devices are consoles
+// and devices, FIFOs and sockets are pipes; anything else (a folder) is
+// unknown, with the last error cleared as GetFileType does.
+FileType file_type(Handle h) {
+  struct stat st;
+  if (fstat(fd_of(h), &st) != 0) {
+    posix::record_failure(errno, err::INVALID_HANDLE);
+    return FILE_KIND_UNKNOWN;
+  }
+  if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return FILE_KIND_DISK;
+  if (S_ISCHR(st.st_mode)) return FILE_KIND_CHAR;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_KIND_PIPE;
+  posix::set_last_error(err::SUCCESS);
+  return FILE_KIND_UNKNOWN;
+}
+
+// One read. End of file, and a pipe whose writer has gone, give success with
+// 0 bytes. A read cut short by a signal fails with "operation aborted": only a
+// handler installed without SA_RESTART does that, and it means to stop the read.
+bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
+  const ssize_t n = ::read(fd_of(h), buf, len);
+  if (n < 0) {
+    if (got != nullptr) *got = 0;
+    posix::record_failure(errno, err::READ_FAULT);
+    return false;
+  }
+  if (got != nullptr) *got = static_cast<uint32_t>(n);
+  return true;
+}
+
+bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
+  std::size_t written = 0;
+  const bool ok = posix::write_all(fd_of(h), buf, len, &written);
+  if (!ok) posix::record_failure(errno, err::WRITE_FAULT);
+  if (put != nullptr) *put = static_cast<uint32_t>(written);
+  return ok;
+}
+
+bool text_write_stdout(const void* buf, uint32_t len) {
+  if (!posix::write_crlf(1, static_cast<const char*>(buf), len)) {
+    posix::record_failure(errno, err::WRITE_FAULT);
+    return false;
+  }
+  return true;
+}
+
+bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
+  int whence;
+  switch (method) {
+    case SEEK_FROM_BEGIN: whence = SEEK_SET; break;
+    case SEEK_FROM_CURRENT: whence = SEEK_CUR; break;
+    case SEEK_FROM_END: whence = SEEK_END; break;
+    default: posix::record_failure(EINVAL, err::INVALID_PARAMETER); return false;
+  }
+  const off_t at = lseek(fd_of(h), static_cast<off_t>(distance), whence);
+  if (at < 0) {
+    // With a valid move method, EINVAL can only mean a position before the start.
+    const int e = errno;
+    if (e == EINVAL) posix::record_code(err::NEGATIVE_SEEK, e);
+    else posix::record_failure(e, err::SEEK_ON_DEVICE);
+    return false;
+  }
+  if (new_position != nullptr) *new_position = static_cast<int64_t>(at);
+  return true;
+}
+
+// Cuts the file at the current position. A handle opened for reading only is
+// refused with "access denied", as on Windows (Linux says EBADF or EINVAL).
+bool set_end_of_file(Handle h) {
+  const int fd = fd_of(h);
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at < 0) {
+    posix::record_failure(errno, err::INVALID_PARAMETER);
+    return false;
+  }
+  if (ftruncate(fd, at) != 0) {
+    const int e = errno;
+    const int mode = fcntl(fd, F_GETFL);
+    if ((e == EBADF || e == EINVAL) && mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) {
+      posix::record_code(err::ACCESS_DENIED, e);
+    } else {
+      posix::record_failure(e, err::INVALID_PARAMETER);
+    }
+    return false;
+  }
+  return true;
+}
+
+// EINTR is success: Linux has released the descriptor whatever close says.
+bool close_handle(Handle h) {
+  if (::close(fd_of(h)) != 0 && errno != EINTR) {
+    posix::record_failure(errno, err::INVALID_HANDLE);
+    return false;
+  }
+  return true;
+}
+
+const FileApi kNativeFiles = {
+    std_handle,       file_type,        posix::create_file, posix::full_path_name,
+    read_file,        write_file,       text_write_stdout,  set_file_pointer,
+    set_end_of_file,  close_handle,     posix::get_last_error, posix::set_last_error,
+};
+
+}  // namespace
+
+const FileApi& native_files() { return kNativeFiles; }
+
+}  // namespace riroze::platform

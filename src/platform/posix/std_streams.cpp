@@ -1,0 +1,108 @@
+// The standard output and standard error streams of the Linux backend, in text
+// mode (every LF goes out as CR LF, so the bytes match Windows), and the small
+// file appends of the diagnostic log.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/posix/posix_io.h"
+#include "platform/streams.h"
+#include "platform/threads.h"
+
+namespace riroze::platform {
+
+namespace {
+
+// The standard output stream's buffer holds converted bytes. Constant-
+// initialised, so it works before and after every static constructor.
+struct StdoutBuffer {
+  CriticalSection lock;
+  std::size_t used;
+  char data[4096];
+};
+StdoutBuffer g_stdout = {};
+
+CriticalSection g_stderr_lock;
+
+// Sends the buffered bytes to descriptor 1. A failing write drops them, as a
+// stream in error does; the caller holds the lock.
+void flush_locked() {
+  if (g_stdout.used > 0) posix::write_all(1, g_stdout.data, g_stdout.used, nullptr);
+  g_stdout.used = 0;
+}
+
+// Flushes the standard output stream when the process ends through a return
+// from main or any other normal exit that does not pass exit_process.
+struct FlushAtExit {
+  ~FlushAtExit() { stdout_stream_flush(); }
+};
+FlushAtExit g_flush_at_exit;
+
+int open_for_append(const char* path) {
+  return ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+}
+
+}  // namespace
+
+void stdout_stream_write(const char* data, std::size_t len) {
+  g_stdout.lock.enter();
+  for (std::size_t i = 0; i < len; ++i) {
+    if (g_stdout.used + 2 > sizeof g_stdout.data) flush_locked();
+    if (data[i] == '\n') g_stdout.data[g_stdout.used++] = '\r';
+    g_stdout.data[g_stdout.used++] = data[i];
+  }
+  g_stdout.lock.leave();
+}
+
+void stdout_stream_flush() {
+  g_stdout.lock.enter();
+  flush_locked();
+  g_stdout.lock.leave();
+}
+
+// Unbuffered; the lock keeps one caller's text together when it takes more
+// than one write.
+void stderr_stream_write(const char* data, std::size_t len) {
+  g_stderr_lock.enter();
+  posix::write_crlf(2, data, len);
+  g_stderr_lock.leave();
+}
+
+// The file takes descriptor 2's place, so the stream and the process's
+// standard error handle both follow it.
+bool stderr_stream_reopen_append(const char* path) {
+  const int fd = open_for_append(path);
+  if (fd < 0) return false;
+  if (fd == 2) {
+    fcntl(2, F_SETFD, 0);  // descriptor 2 was closed and the file took its place
+    return true;
+  }
+  g_stderr_lock.enter();
+  const bool moved = dup2(fd, 2) == 2;
+  g_stderr_lock.leave();
+  ::close(fd);
+  return moved;
+}
+
+bool append_file_text(const char* path, const char* data, std::size_t len) {
+  const int fd = open_for_append(path);
+  if (fd < 0) return false;
+  posix::write_crlf(fd, data, len);
+  ::close(fd);
+  return true;
+}
+
+bool append_file_raw(const char* path, const char* data, std::size_t len) {
+  const int fd = open_for_append(path);
+  if (fd < 0) return false;
+  posix::write_all(fd, data, len, nullptr);
+  ::close(fd);
+  return true;
+}
+
+void stderr_handle_write_raw(const char* data, std::size_t len) {
+  posix::write_all(2, data, len, nullptr);
+}
+
+}  // namespace riroze::platform

@@ -1,0 +1,128 @@
+// The Windows file table: the KERNEL32 file calls themselves. Only the write
+// differs from a plain WriteFile: it goes on after a write that took part of
+// the bytes, until all are written or a write fails.
+#include <windows.h>
+
+#include <io.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/files.h"
+
+namespace riroze::platform {
+
+namespace {
+
+HANDLE native(Handle h) { return reinterpret_cast<HANDLE>(h); }
+
+Handle std_handle(StdHandleId which) {
+  DWORD id;
+  switch (which) {
+    case STD_INPUT: id = STD_INPUT_HANDLE; break;
+    case STD_OUTPUT: id = STD_OUTPUT_HANDLE; break;
+    case STD_ERROR: id = STD_ERROR_HANDLE; break;
+    default: SetLastError(ERROR_INVALID_HANDLE); return kInvalidHandle;
+  }
+  return reinterpret_cast<Handle>(GetStdHandle(id));
+}
+
+FileType file_type(Handle h) {
+  switch (GetFileType(native(h))) {
+    case FILE_TYPE_DISK: return FILE_KIND_DISK;
+    case FILE_TYPE_CHAR: return FILE_KIND_CHAR;
+    case FILE_TYPE_PIPE: return FILE_KIND_PIPE;
+    default: return FILE_KIND_UNKNOWN;
+  }
+}
+
+Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t disposition) {
+  const HANDLE h = CreateFileA(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return reinterpret_cast<Handle>(h);
+}
+
+uint32_t full_path_name(const char* name, uint32_t size, char* out) {
+  return GetFullPathNameA(name, size, out, nullptr);
+}
+
+bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
+  DWORD n = 0;
+  const BOOL ok = ReadFile(native(h), buf, len, &n, nullptr);
+  if (got != nullptr) *got = n;
+  return ok != FALSE;
+}
+
+bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
+  const char* p = static_cast<const char*>(buf);
+  uint32_t done = 0;
+  bool ok = true;
+  do {
+    DWORD n = 0;
+    if (!WriteFile(native(h), p + done, len - done, &n, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (n == 0 && len > done) {  // no progress and no error: give up rather than spin
+      SetLastError(ERROR_WRITE_FAULT);
+      ok = false;
+      break;
+    }
+    done += n;
+  } while (done < len);
+  if (put != nullptr) *put = done;
+  return ok;
+}
+
+// The C library's descriptor 1 in text mode turns every LF into CR LF. _write
+// answers how many of the caller's bytes it took; go on until all are taken.
+bool text_write_stdout(const void* buf, uint32_t len) {
+  const char* p = static_cast<const char*>(buf);
+  uint32_t done = 0;
+  while (done < len) {
+    const uint32_t chunk = len - done < 0x40000000u ? len - done : 0x40000000u;
+    SetLastError(ERROR_SUCCESS);
+    _doserrno = 0;
+    const int n = _write(1, p + done, chunk);
+    if (n <= 0) {
+      // A failed WriteFile inside leaves its code; a descriptor that is not
+      // open fails in the library alone, with errno only.
+      if (GetLastError() == ERROR_SUCCESS) {
+        SetLastError(_doserrno != 0 ? static_cast<DWORD>(_doserrno)
+                     : errno == EBADF ? ERROR_INVALID_HANDLE
+                                      : ERROR_WRITE_FAULT);
+      }
+      return false;
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
+  LARGE_INTEGER move;
+  move.QuadPart = distance;
+  LARGE_INTEGER at;
+  at.QuadPart = 0;
+  if (!SetFilePointerEx(native(h), move, &at, method)) return false;
+  if (new_position != nullptr) *new_position = at.QuadPart;
+  return true;
+}
+
+bool set_end_of_file(Handle h) { return SetEndOfFile(native(h)) != FALSE; }
+
+bool close_handle(Handle h) { return CloseHandle(native(h)) != FALSE; }
+
+uint32_t get_last_error() { return GetLastError(); }
+
+void set_last_error(uint32_t code) { SetLastError(code); }
+
+const FileApi kNativeFiles = {
+    std_handle,      file_type,  create_file,       full_path_name,   read_file,      write_file,
+    text_write_stdout, set_file_pointer, set_end_of_file, close_handle, get_last_error, set_last_error,
+};
+
+}  // namespace
+
+const FileApi& native_files() { return kNativeFiles; }
+
+}  // namespace riroze::platform

@@ -1,0 +1,27 @@
+// Threads on Windows: the thread id, Sleep, and the unnamed mutexes of the
+// unit table.
+#include <windows.h>
+
+#include "platform/threads.h"
+
+namespace riroze::platform {
+
+namespace {
+
+uint32_t current_thread_id() { return GetCurrentThreadId(); }
+
+void sleep_ms(uint32_t ms) { Sleep(ms); }
+
+void* mutex_create() { return CreateMutexA(nullptr, FALSE, nullptr); }
+
+void mutex_wait(void* mutex) { WaitForSingleObject(static_cast<HANDLE>(mutex), INFINITE); }
+
+void mutex_release(void* mutex) { ReleaseMutex(static_cast<HANDLE>(mutex)); }
+
+const ThreadApi kNativeThreads = {current_thread_id, sleep_ms, mutex_create, mutex_wait, mutex_release};
+
+}  // namespace
+
+const ThreadApi& native_threads() { return kNativeThreads; }
+
+}  // namespace riroze::platform

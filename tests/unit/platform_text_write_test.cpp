@@ -1,0 +1,293 @@
+// The Linux writers: every LF sent as CR LF, writes that took part of the
+// bytes continued, interrupted writes retried, and the standard streams and
+// file appends built on them.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/posix/posix_io.h"
+#include "platform/streams.h"
+#include "platform_scratch.h"
+
+namespace {
+
+namespace p = riroze::platform;
+
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Puts a pipe in the place of descriptor `fd` until destroyed; what was
+// written is read with `take` once the descriptor is back.
+class Capture {
+ public:
+  explicit Capture(int fd) : fd_(fd) {
+    saved_ = dup(fd);
+    (void)!pipe(pipe_);
+    fcntl(pipe_[0], F_SETPIPE_SZ, 1 << 20);
+    dup2(pipe_[1], fd);
+    close(pipe_[1]);
+  }
+  std::string take() {
+    restore();
+    return platform_test::drain(pipe_[0]);
+  }
+  // What has arrived so far, without waiting.
+  std::string peek() {
+    std::string data;
+    const int flags = fcntl(pipe_[0], F_GETFL);
+    fcntl(pipe_[0], F_SETFL, flags | O_NONBLOCK);
+    char buf[65536];
+    for (ssize_t n; (n = read(pipe_[0], buf, sizeof buf)) > 0;) data.append(buf, static_cast<size_t>(n));
+    fcntl(pipe_[0], F_SETFL, flags);
+    return data;
+  }
+  ~Capture() {
+    restore();
+    close(pipe_[0]);
+  }
+
+ private:
+  void restore() {
+    if (saved_ >= 0) {
+      dup2(saved_, fd_);
+      close(saved_);
+      saved_ = -1;
+    }
+  }
+  int fd_;
+  int saved_;
+  int pipe_[2];
+};
+
+TEST(PlatformTextWrite, EveryLineFeedBecomesCarriageReturnLineFeed) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"\n", "\r\n"},
+      {"a\nb", "a\r\nb"},
+      {"\r\n", "\r\r\n"},  // text mode does not look behind: CR LF becomes CR CR LF
+      {"\n\n", "\r\n\r\n"},
+      {std::string(4095, 'x') + "\n" + "y", std::string(4095, 'x') + "\r\n" + "y"},  // LF at the buffer's end
+      {std::string(5000, '\n'), with_crlf(std::string(5000, '\n'))},
+      {std::string("a\0b\n", 4), std::string("a\0b\r\n", 5)},
+  };
+  for (const Case& c : cases) {
+    Capture out(1);
+    ASSERT_TRUE(p::native_files().text_write_stdout(c.in.data(), static_cast<uint32_t>(c.in.size())));
+    EXPECT_EQ(out.take(), c.out) << "input of " << c.in.size() << " bytes";
+  }
+}
+
+// A descriptor write that takes at most 3 bytes and is interrupted before
+// every other write; counts its calls.
+std::atomic<int> g_raw_calls{0};
+ssize_t stingy_write(int fd, const void* data, size_t len) {
+  const int call = g_raw_calls.fetch_add(1);
+  if (call % 2 == 0) {
+    errno = EINTR;
+    return -1;
+  }
+  return write(fd, data, len < 3 ? len : 3);
+}
+
+// Writes 5 bytes, then the disk is full.
+ssize_t filling_write(int fd, const void* data, size_t len) {
+  if (g_raw_calls.fetch_add(1) == 0) return write(fd, data, len < 5 ? len : 5);
+  errno = ENOSPC;
+  return -1;
+}
+
+ssize_t counting_write(int fd, const void* data, size_t len) {
+  g_raw_calls.fetch_add(1);
+  return write(fd, data, len);
+}
+
+struct RawWriteScope {
+  explicit RawWriteScope(p::posix::RawWrite fn) {
+    g_raw_calls = 0;
+    p::posix::set_raw_write(fn);
+  }
+  ~RawWriteScope() { p::posix::set_raw_write(nullptr); }
+};
+
+TEST(PlatformTextWrite, ShortAndInterruptedWritesAreContinued) {
+  const std::string text = "record one\nrecord two\n";
+  {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    RawWriteScope scope(&stingy_write);
+    uint32_t put = 0;
+    EXPECT_TRUE(p::native_files().write_file(fds[1], text.data(), static_cast<uint32_t>(text.size()), &put));
+    EXPECT_EQ(put, text.size());
+    close(fds[1]);
+    EXPECT_EQ(platform_test::drain(fds[0]), text);
+    close(fds[0]);
+  }
+  {
+    Capture out(1);
+    RawWriteScope scope(&stingy_write);
+    EXPECT_TRUE(p::native_files().text_write_stdout(text.data(), static_cast<uint32_t>(text.size())));
+    EXPECT_EQ(out.take(), with_crlf(text));
+  }
+  {
+    Capture err(2);
+    RawWriteScope scope(&stingy_write);
+    p::stderr_stream_write(text.data(), text.size());
+    EXPECT_EQ(err.take(), with_crlf(text));
+  }
+}
+
+TEST(PlatformTextWrite, AFailureAfterPartOfTheBytesReportsWhatWentOut) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    RawWriteScope scope(&filling_write);
+    uint32_t put = 99;
+    EXPECT_FALSE(p::native_files().write_file(fds[1], "0123456789", 10, &put));
+    EXPECT_EQ(put, 5u);
+    EXPECT_EQ(p::native_files().get_last_error(), p::err::DISK_FULL);
+  }
+  close(fds[1]);
+  EXPECT_EQ(platform_test::drain(fds[0]), "01234");
+  close(fds[0]);
+
+  Capture out(1);
+  bool ok = true;
+  {
+    RawWriteScope scope(&filling_write);
+    ok = p::native_files().text_write_stdout("0123\n56789\n", 11);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(p::native_files().get_last_error(), p::err::DISK_FULL);
+  EXPECT_EQ(out.take(), "0123\r");
+}
+
+TEST(PlatformTextWrite, ARecordGoesOutInOneWrite) {
+  const std::string record = std::string(120, 'r') + "\n" + std::string(60, 's') + "\n";
+  Capture out(1);
+  RawWriteScope scope(&counting_write);
+  ASSERT_TRUE(p::native_files().text_write_stdout(record.data(), static_cast<uint32_t>(record.size())));
+  EXPECT_EQ(g_raw_calls.load(), 1);
+  EXPECT_EQ(out.take(), with_crlf(record));
+}
+
+void on_signal(int) {}
+
+// Real short writes: a small pipe, a slow reader, and a signal without
+// SA_RESTART hitting the writer over and over, so that the kernel returns
+// from writes that took only part of the bytes, and interrupts others.
+TEST(PlatformTextWrite, RealPartialWritesOnASmallPipeLoseNothing) {
+  struct sigaction action = {};
+  action.sa_handler = on_signal;
+  struct sigaction old_action;
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &old_action), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fcntl(fds[1], F_SETPIPE_SZ, 4096);
+
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i) text += "line " + std::to_string(i) + "\n";
+  std::string received;
+  std::thread reader([&] {
+    char buf[1000];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+      received.append(buf, static_cast<size_t>(n));
+      usleep(20);
+    }
+  });
+  std::atomic<bool> writing{true};
+  const pthread_t writer = pthread_self();
+  std::thread pest([&] {
+    while (writing.load()) {
+      pthread_kill(writer, SIGUSR1);
+      usleep(200);
+    }
+  });
+  const bool ok = p::posix::write_crlf(fds[1], text.data(), text.size());
+  writing = false;
+  pest.join();
+  close(fds[1]);
+  reader.join();
+  close(fds[0]);
+  sigaction(SIGUSR1, &old_action, nullptr);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(received == with_crlf(text)) << "received " << received.size() << " of "
+                                           << with_crlf(text).size() << " bytes";
+}
+
+TEST(PlatformStreams, StandardOutputWaitsForAFlush) {
+  Capture out(1);
+  p::stdout_stream_write("a\nb", 3);
+  EXPECT_EQ(out.peek(), "");
+  p::stdout_stream_flush();
+  EXPECT_EQ(out.peek(), "a\r\nb");
+  // More than the buffer holds goes out as it fills; the rest at the flush.
+  const std::string big(10000, '\n');
+  p::stdout_stream_write(big.data(), big.size());
+  const std::string early = out.peek();
+  EXPECT_FALSE(early.empty());
+  EXPECT_LT(early.size(), 2 * big.size());
+  p::stdout_stream_flush();
+  EXPECT_TRUE(early + out.take() == with_crlf(big));
+}
+
+TEST(PlatformStreams, BigOutputArrivesWholeAndInOrder) {
+  Capture out(1);
+  std::string text;
+  for (int i = 0; text.size() < 20000; ++i) text += std::to_string(i) + "\n";
+  p::stdout_stream_write(text.data(), text.size());
+  p::stdout_stream_flush();
+  EXPECT_EQ(out.take(), with_crlf(text));
+}
+
+TEST(PlatformStreams, ErrorStreamReopensInAppendMode) {
+  platform_test::ScratchDir dir;
+  platform_test::write_file("log.txt", "old\r\n");
+  std::string before, after;
+  bool missing = true, reopened = false;
+  {
+    Capture err(2);
+    missing = p::stderr_stream_reopen_append("missing-dir/log.txt");
+    p::stderr_stream_write("kept\n", 5);
+    reopened = p::stderr_stream_reopen_append("log.txt");
+    p::stderr_stream_write("new\n", 4);
+    p::stderr_handle_write_raw("raw\n", 4);
+    before = err.take();
+  }
+  EXPECT_FALSE(missing);
+  EXPECT_TRUE(reopened);
+  EXPECT_EQ(before, "kept\r\n");
+  EXPECT_EQ(platform_test::read_file("log.txt"), "old\r\nnew\r\nraw\n");
+}
+
+TEST(PlatformStreams, AppendsCreateAndExtendFiles) {
+  platform_test::ScratchDir dir;
+  EXPECT_TRUE(p::append_file_text("t.txt", "x\ny", 3));
+  EXPECT_TRUE(p::append_file_text("t.txt", "\n", 1));
+  EXPECT_TRUE(p::append_file_raw("r.txt", "x\ny", 3));
+  EXPECT_TRUE(p::append_file_raw("r.txt", "\n", 1));
+  EXPECT_FALSE(p::append_file_text("missing-dir/t.txt", "x", 1));
+  EXPECT_FALSE(p::append_file_raw("missing-dir/r.txt", "x", 1));
+  EXPECT_EQ(platform_test::read_file("t.txt"), "x\r\ny\r\n");
+  EXPECT_EQ(platform_test::read_file("r.txt"), "x\ny\n");
+}
+
+}  // namespace
