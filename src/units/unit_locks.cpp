@@ -17,6 +17,11 @@ constexpr int DIAG_UNCONNECTED_UNIT = 32;
 
 uint32_t calling_thread() { return platform::threads().current_thread_id(); }
 
+// The holder and held fields are read without the lock (the re-entry test of
+// a thread that may already hold it), so every access is an atomic one.
+uint32_t load_field(const uint32_t* field) { return __atomic_load_n(field, __ATOMIC_RELAXED); }
+void store_field(uint32_t* field, uint32_t value) { __atomic_store_n(field, value, __ATOMIC_RELAXED); }
+
 UnitBlock* new_block(int32_t unit) {
   auto* block = static_cast<UnitBlock*>(std::calloc(1, sizeof(UnitBlock)));
   if (block == nullptr) return nullptr;
@@ -125,7 +130,7 @@ LockRef block_lock_ref(UnitBlock& unit) {
 }
 
 bool held_by_caller(const LockRef& lock) {
-  return *lock.held != 0 && *lock.holder == calling_thread();
+  return load_field(lock.held) != 0 && load_field(lock.holder) == calling_thread();
 }
 
 int take_lock(const LockRef& lock) {
@@ -154,8 +159,8 @@ int take_lock(const LockRef& lock) {
     }
   }
   *lock.hold = taken;
-  *lock.holder = threads.current_thread_id();
-  *lock.held = 1;
+  store_field(lock.holder, threads.current_thread_id());
+  store_field(lock.held, 1);
   return 0;
 }
 
@@ -164,8 +169,8 @@ int take_lock(const LockRef& lock) {
 void drop_lock(const LockRef& lock) {
   const LockHold taken = *lock.hold;
   *lock.hold = LockHold{};
-  *lock.holder = NO_THREAD;
-  *lock.held = 0;
+  store_field(lock.holder, NO_THREAD);
+  store_field(lock.held, 0);
   if (taken.signals_ignored) {
     if (taken.saved_interrupt != SIG_ERR) std::signal(SIGINT, taken.saved_interrupt);
     if (taken.saved_abort != SIG_ERR) std::signal(SIGABRT, taken.saved_abort);
