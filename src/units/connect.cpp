@@ -1,6 +1,242 @@
-// TEMPORARY stand-in until the implicit connection is written.
-#include "units/unit_block.h"
+// The implicit connection of a unit at its first statement: the defaults of
+// the preconnected units, then open_connection, which names the unit, opens
+// or takes its handle and sets its attributes, record length, buffering,
+// record terminator and buffer.
+#include <cstdlib>
+#include <cstring>
+
+#include "units/connection.h"
+#include "units/device_names.h"
+#include "units/terminator_setting.h"
+#include "units/unit_table.h"
+
 namespace riroze {
-int connect_implicitly(UnitBlock*, const char*, const char*, const char*) { return 30; }
-void reset_unit_connection(UnitBlock*) {}
+
+namespace {
+
+constexpr int DIAG_NO_MEMORY = 41;
+constexpr int DIAG_FMT_RECL_SYNTAX = 99;
+constexpr int DIAG_BLOCKSIZE_SYNTAX = 106;
+constexpr int DIAG_BUFFERCOUNT_SYNTAX = 107;
+
+constexpr uint64_t DEFAULT_BLOCK_SIZE = 131072;
+constexpr uint64_t DEFAULT_BUFFER_UNIT = 8192;
+constexpr uint64_t DEFAULT_RECL = 132;
+
+bool equals(const char* text, const char* word) {
+  return text != nullptr && std::strcmp(text, word) == 0;
 }
+
+enum DefaultDirection { DEFAULT_INPUT, DEFAULT_OUTPUT, DEFAULT_BOTH };
+
+// The statement's arguments give way to the pending default connection of a
+// preconnected unit. Units -4 to -1 keep the statement's arguments, and are
+// preconnected to the environment instead, when their variable names a file.
+void apply_preconnection_defaults(UnitBlock* unit, ConnectionRequest* request) {
+  if (unit->preconnection != 1) return;
+  DefaultDirection direction;
+  switch (unit->unit_number) {
+    case -4: case -3: case 5: direction = DEFAULT_INPUT; break;
+    case -2: case -1: case 6: direction = DEFAULT_OUTPUT; break;
+    case 0: direction = DEFAULT_BOTH; break;
+    default: return;
+  }
+  const char* variable = reader_variable_of(unit->unit_number, unit->connection_flags);
+  if (variable != nullptr && std::getenv(variable) != nullptr) {
+    unit->preconnection = 2;
+    return;
+  }
+  request->access = "SEQUENTIAL";
+  request->form = "FORMATTED";
+  request->status = direction == DEFAULT_INPUT ? "OLD" : "UNKNOWN";
+  request->action = direction == DEFAULT_INPUT    ? "READ"
+                    : direction == DEFAULT_OUTPUT ? "WRITE"
+                                                  : nullptr;
+}
+
+// Replaces the block's name; 41 without memory.
+int store_name(UnitBlock* unit, const char* name) {
+  const std::size_t len = std::strlen(name);
+  char* copy = static_cast<char*>(std::malloc(len + 1));
+  if (copy == nullptr) return DIAG_NO_MEMORY;
+  std::memcpy(copy, name, len + 1);
+  std::free(unit->file_name);
+  unit->file_name = copy;
+  unit->file_name_length = static_cast<uint16_t>(len > 0xFFFF ? 0xFFFF : len);
+  return 0;
+}
+
+// Carriage control when the connection leaves it undecided: FIXED records
+// have none; units -2, -1 and 6 take a default from byte 4 of the flags word;
+// a formatted unit on a console takes FIRST_CHARACTER when byte 0, bit 7 asks
+// for console control characters; everything else is LIST.
+uint8_t default_carriage_control(const UnitBlock* unit) {
+  const uint64_t flags = unit->connection_flags;
+  if (unit->record_type == FIXED) return NONE;
+  const int32_t number = unit->unit_number;
+  if ((number == -2 || number == -1 || number == 6) && flag_bit(flags, 3, 7)) {
+    const uint8_t chosen = static_cast<uint8_t>((flags >> 34) & 3u);  // byte 4, bits 2-3
+    if (chosen != 0) return chosen;
+  }
+  if (flag_bit(flags, 0, 7) && unit->formatted && unit->file_type == platform::FILE_KIND_CHAR) {
+    return FIRST_CHARACTER;
+  }
+  return LIST;
+}
+
+}  // namespace
+
+int connect_implicitly(UnitBlock* unit, const char* access, const char* status, const char* form) {
+  ConnectionRequest request{};
+  request.access = access;
+  request.status = status;
+  request.form = form;
+  apply_preconnection_defaults(unit, &request);
+  if (equals(request.form, "FORMATTED")) {
+    request.pad = (unit->pad_on || flag_bit(unit->connection_flags, 2, 2)) ? "YES" : "NO";
+  }
+  return open_connection(request, unit);
+}
+
+int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
+  const uint64_t flags = unit->connection_flags;
+  const RecordSettings& settings = g_runtime.settings;
+
+  DefaultName name;
+  const int named = resolve_default_name(unit, request, &name);
+  if (named == DIAG_NO_MEMORY) return named;
+  if (store_name(unit, name.text) != 0) return DIAG_NO_MEMORY;
+  if (named != 0) return named;
+  unit->next_record_number = 1;
+
+  uint32_t access = platform::ACCESS_READ | platform::ACCESS_WRITE;
+  if (equals(request.action, "READ")) {
+    access = platform::ACCESS_READ;
+    unit->read_only = true;
+  } else if (equals(request.action, "WRITE")) {
+    access = platform::ACCESS_WRITE;
+    unit->write_only = true;
+  }
+
+  if (equals(request.access, "SEQUENTIAL")) unit->sequential = true;
+  if (equals(request.access, "APPEND")) unit->sequential = unit->append = true;
+
+  uint32_t disposition = platform::DISPOSITION_OPEN_ALWAYS;
+  if (equals(request.status, "OLD") || (equals(request.status, "UNKNOWN") && unit->read_only)) {
+    disposition = platform::DISPOSITION_OPEN_EXISTING;
+    unit->must_exist = true;
+  } else if (equals(request.status, "NEW")) {
+    disposition = platform::DISPOSITION_CREATE_NEW;
+  } else if (equals(request.status, "REPLACE")) {
+    disposition = platform::DISPOSITION_CREATE_ALWAYS;
+  }
+
+  if (equals(request.form, "FORMATTED")) unit->formatted = true;
+  if (equals(request.form, "UNFORMATTED")) unit->unformatted = true;
+
+  const bool record_type_given = request.record_type != 0;
+  if (record_type_given) {
+    unit->record_type = request.record_type;
+  } else if (unit->formatted && unit->sequential) {
+    unit->record_type = unit->carriage_control == NONE ? STREAM : STREAM_CRLF;
+  }
+
+  const uint32_t share = platform::SHARE_READ;
+
+  if (request.recl != 0) {
+    unit->recl = unit->area_length = request.recl;
+  } else if (settings.fmt_recl == SETTING_INVALID) {
+    return DIAG_FMT_RECL_SYNTAX;
+  } else if (settings.fmt_recl > 0) {
+    unit->recl = unit->area_length = static_cast<uint64_t>(settings.fmt_recl);
+  } else {
+    unit->recl = DEFAULT_RECL;
+    unit->area_length = DEFAULT_RECL + 1;
+    unit->recl_defaulted = true;
+  }
+
+  if (equals(request.pad, "YES")) unit->pad_on = flag_bit(flags, 2, 2);
+  if (equals(request.pad, "NO")) unit->pad_on = false;
+
+  if (std::strcmp(unit->file_name, "USER") == 0 && store_name(unit, "CON") != 0) {
+    return DIAG_NO_MEMORY;
+  }
+
+  // The device code may cut the stored name at its extension; "COM1", "AUX"
+  // and "LINE" all become "COM1".
+  const int64_t device_code = device_code_of(unit, unit->file_name);
+  unit->file_name_length = static_cast<uint16_t>(std::strlen(unit->file_name));
+  if (device_code == -4 && store_name(unit, "COM1") != 0) return DIAG_NO_MEMORY;
+  const bool buffer_by_default = flag_bit(flags, 3, 7) && flag_bit(flags, 4, 1);
+  unit->buffered = (buffer_by_default || env_flag("FORT_BUFFERED")) &&
+                   device_code == DEVICE_ORDINARY_FILE;
+  if (unit->formatted && unit->sequential) {
+    unit->organisation = device_code == DEVICE_ORDINARY_FILE ? 3 : 1;
+  }
+
+  if (name.by_name) {
+    const int opened = open_unit_file(unit, access, share, disposition, request.action != nullptr);
+    if (opened != 0) return opened;
+  } else {
+    unit->handle = name.handle;
+  }
+
+  unit->file_type = static_cast<uint8_t>(platform::files().file_type(unit->handle));
+  if (unit->carriage_control == CARRIAGE_UNDECIDED) {
+    unit->carriage_control = default_carriage_control(unit);
+  }
+  if (unit->carriage_control != NONE && unit->record_type != FIXED) {
+    unit->area_length += 1;
+    if (unit->carriage_control == FIRST_CHARACTER) unit->area_length += 5;
+  }
+  unit->seekable = unit->file_type == platform::FILE_KIND_DISK;
+
+  if (unit->formatted) {
+    attach_file_node(unit);
+    if (unit->file_node != nullptr && unit->file_node->output_pending) {
+      finish_waiting_output(unit->file_node);
+    }
+  }
+
+  if (!unit->append && unit->seekable && (unit->formatted || !unit->stream)) {
+    unit->truncate_after_write = true;
+  }
+
+  if (settings.buffer_count == SETTING_INVALID) return DIAG_BUFFERCOUNT_SYNTAX;
+  const uint64_t buffer_count = settings.buffer_count > 0 ? settings.buffer_count : 1;
+
+  if (settings.block_size == SETTING_INVALID) return DIAG_BLOCKSIZE_SYNTAX;
+  uint64_t buffer_unit = DEFAULT_BUFFER_UNIT;
+  unit->block_size = DEFAULT_BLOCK_SIZE;
+  if (settings.block_size > 0) {
+    buffer_unit = unit->block_size = static_cast<uint64_t>(settings.block_size);
+  }
+
+  unit->buffer_capacity = buffer_count * buffer_unit;
+  if (unit->buffer_capacity < unit->area_length + 4) unit->buffer_capacity = unit->area_length + 4;
+
+  if (unit->formatted) {
+    unit->format_state = allocate_format_state();
+    if (unit->format_state == nullptr) return DIAG_NO_MEMORY;
+  }
+
+  if (unit->formatted && !record_type_given) {
+    const uint8_t terminator = terminator_for_unit(process_terminator_setting(), unit->unit_number);
+    if (terminator != 0) {
+      unit->record_type = terminator;
+      unit->carriage_control = NONE;
+    }
+  }
+
+  unit->buffer = static_cast<char*>(std::malloc(unit->buffer_capacity));
+  if (unit->buffer == nullptr) return DIAG_NO_MEMORY;
+  unit->cur = unit->record_start = unit->record_high = unit->buffer;
+  unit->record_limit = unit->buffer + unit->area_length;
+  unit->device_code = device_code;
+
+  unit->opened = true;
+  g_runtime.units_created.store(1);
+  return 0;
+}
+
+}  // namespace riroze

@@ -51,11 +51,22 @@ inline constexpr int64_t DEVICE_STANDARD_ERROR = 2;
 struct FormatState;  // units/format.h
 struct FileNode;
 
+// What taking a unit or slot lock did, so that its release undoes exactly
+// that even when the reentrancy mode has changed in between (the exit handler
+// switches to asynchronous mode while another thread may hold a unit).
+struct LockHold {
+  bool mutex_owned;      // the lock's mutex was waited for and is owned
+  bool signals_ignored;  // interrupt and abort were set to ignore
+  void (*saved_interrupt)(int);
+  void (*saved_abort)(int);
+};
+
 struct UnitBlock {
   void* lock_mutex;  // units outside the fixed slots
   LockWord lock_word;
   uint32_t owner_thread;  // 0xFFFFFFFF when none
   uint32_t held;
+  LockHold lock_hold;  // how the per-unit lock was taken
   void* async_control;  // always null here
   UnitBlock* hash_next;
 
@@ -151,6 +162,12 @@ int release_unit_at_exit(UnitBlock* unit);
 void reset_unit_locks();
 // The unit's name as reports show it: its file name, or "Unknown" in quotes.
 const char* unit_display_name(const UnitBlock* unit);
+
+// ---- format state allocation (format.cpp) ----
+// The format state of a formatted unit, allocated once at connection; null
+// without memory.
+FormatState* allocate_format_state();
+void free_format_state(FormatState* state);
 
 // ---- implicit connection (connect.cpp) ----
 int connect_implicitly(UnitBlock* unit, const char* access, const char* status,

@@ -1,14 +1,128 @@
-// TEMPORARY stand-in until the unit table is written.
-#include "units/unit_block.h"
+// The unit table: its slots and the seven preconnected blocks in static
+// storage, the slot and cursor arithmetic, the lock reset, and the helpers that
+// empty a block's connection.
+#include "units/unit_table.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "platform/files.h"
+
 namespace riroze {
-void preconnect_units() {}
-int find_unit(int32_t, int32_t, uint64_t*, UnitBlock**) { return 41; }
-void release_unit(UnitBlock*) {}
-void attach_file_node(UnitBlock*) {}
-void detach_file_node(UnitBlock*) {}
-int close_unit(UnitBlock*) { return 0; }
-int next_unit_at_exit(int32_t, UnitBlock** u, int32_t* c) { *u = nullptr; *c = -1; return 0; }
-int release_unit_at_exit(UnitBlock*) { return 0; }
-void reset_unit_locks() {}
-const char* unit_display_name(const UnitBlock*) { return "\"Unknown\""; }
+
+UnitTable g_unit_table;
+
+namespace {
+
+// Units -4 (READ), -3 (ACCEPT), -2 (TYPE), -1 (PRINT), 0, 5 and 6 exist from
+// start-up; their blocks are never freed.
+constexpr int PRECONNECTED_COUNT = 7;
+constexpr int32_t kPreconnectedUnits[PRECONNECTED_COUNT] = {-4, -3, -2, -1, 0, 5, 6};
+UnitBlock g_preconnected[PRECONNECTED_COUNT];
+
+void reset_lock_fields(SlotLock& lock) {
+  lock.lock_word.store(0, std::memory_order_relaxed);
+  lock.holder = NO_THREAD;
+  lock.held = 0;
+  lock.hold = LockHold{};
 }
+
+void reset_block_lock(UnitBlock& unit) {
+  unit.lock_word.store(0, std::memory_order_relaxed);
+  unit.owner_thread = NO_THREAD;
+  unit.held = 0;
+  unit.lock_hold = LockHold{};
+}
+
+}  // namespace
+
+int unit_slot_index(int32_t unit) {
+  if (unit >= -5 && unit <= 99) return unit + 5;
+  return UNIT_FIXED_SLOTS + static_cast<int>(static_cast<uint32_t>(unit) % UNIT_HASH_BUCKETS);
+}
+
+int32_t unit_cursor(int32_t unit) { return unit >= -5 ? unit + 5 : unit; }
+
+// Units 0, 5 and 6 are preconnected to the environment when FORT0, FORT5 or
+// FORT6 exists at all, even with an empty value.
+void preconnect_units() {
+  for (int i = 0; i < PRECONNECTED_COUNT; ++i) {
+    UnitBlock* unit = &g_preconnected[i];
+    unit->static_block = true;
+    unit->unit_number = kPreconnectedUnits[i];
+    unit->statement = nullptr;
+    unit->statement_kind = 0;
+    unit->connection_flags = 0;
+    unit->hash_next = nullptr;
+    reset_block_lock(*unit);
+    clear_connection_fields(unit);
+    if (unit->unit_number >= 0) {
+      char variable[16];
+      std::snprintf(variable, sizeof variable, "FORT%d", unit->unit_number);
+      if (std::getenv(variable) != nullptr) unit->preconnection = 2;
+    }
+    g_unit_table.slots[unit_slot_index(unit->unit_number)].first = unit;
+  }
+}
+
+void reset_unit_locks() {
+  for (UnitSlot& slot : g_unit_table.slots) {
+    reset_lock_fields(slot.lock);
+    if (&slot - g_unit_table.slots < UNIT_FIXED_SLOTS) continue;
+    for (UnitBlock* unit = slot.first; unit != nullptr; unit = unit->hash_next) {
+      reset_block_lock(*unit);
+    }
+  }
+  for (FileNodeBucket& bucket : g_file_nodes.buckets) reset_lock_fields(bucket.lock);
+}
+
+const char* unit_display_name(const UnitBlock* unit) {
+  if (unit == nullptr || unit->file_name == nullptr) return "\"Unknown\"";
+  return unit->file_name;
+}
+
+// The fields from `buffer` to the end of the block are plain data; everything
+// a connection sets lives there, so one memset empties it. Kept: the number,
+// the statement link and kind, the connecting flags word and the static mark.
+void clear_connection_fields(UnitBlock* unit) {
+  static_assert(std::is_standard_layout_v<UnitBlock>, "UnitBlock is cleared by offset");
+  uint64_t* const statement = unit->statement;
+  const int32_t number = unit->unit_number;
+  const int32_t kind = unit->statement_kind;
+  const uint64_t flags = unit->connection_flags;
+  const bool is_static = unit->static_block;
+  std::memset(static_cast<void*>(&unit->buffer), 0,
+              sizeof(UnitBlock) - offsetof(UnitBlock, buffer));
+  unit->statement = statement;
+  unit->unit_number = number;
+  unit->statement_kind = kind;
+  unit->connection_flags = flags;
+  unit->static_block = is_static;
+  unit->handle = platform::kInvalidHandle;
+  unit->preconnection = is_static ? 1 : 0;
+}
+
+void free_unit_storage(UnitBlock* unit) {
+  std::free(unit->file_name);
+  unit->file_name = nullptr;
+  unit->file_name_length = 0;
+  std::free(unit->buffer);
+  unit->buffer = nullptr;
+  unit->cur = unit->pending_output = unit->record_limit = nullptr;
+  unit->record_start = unit->record_high = unit->next_record = nullptr;
+  unit->buffer_capacity = 0;
+  free_format_state(unit->format_state);
+  unit->format_state = nullptr;
+}
+
+bool is_standard_handle(platform::Handle handle) {
+  const platform::FileApi& api = platform::files();
+  return handle == api.std_handle(platform::STD_INPUT) ||
+         handle == api.std_handle(platform::STD_OUTPUT) ||
+         handle == api.std_handle(platform::STD_ERROR);
+}
+
+}  // namespace riroze

@@ -1,0 +1,57 @@
+// Closing a unit: its waiting output is written, a handle of its own is
+// closed, unread standard input is given back, and what the unit owns is freed.
+#include "units/unit_table.h"
+
+namespace riroze {
+
+namespace {
+constexpr int DIAG_CLOSE_ERROR = 28;
+}
+
+// 0, or 28 with the platform's error kept in last_os_error. Standard handles
+// stay open. Unread bytes of a standard input go back only on a disk file:
+// a console or a pipe cannot move its position, and their read-ahead is simply
+// dropped (a move there would fail and turn every type-ahead into a report).
+int close_unit(UnitBlock* unit) {
+  const platform::FileApi& api = platform::files();
+  int result = 0;
+  if (unit->formatted && unit->file_node != nullptr) {
+    unit->file_node->output_pending = false;
+    unit->file_node->input_pending = false;
+  }
+
+  if (unit->handle != platform::kInvalidHandle && !is_standard_handle(unit->handle)) {
+    // The flush comes before the detach so that the low-level write still
+    // sees the unit's node; output_pending is already clear.
+    if (unit->opened && write_bytes(unit, nullptr, 0) < 0) {
+      unit->last_os_error = api.get_last_error();
+      result = DIAG_CLOSE_ERROR;
+    }
+    if (!api.close_handle(unit->handle)) {
+      unit->last_os_error = api.get_last_error();
+      result = DIAG_CLOSE_ERROR;
+    }
+    unit->handle = platform::kInvalidHandle;
+  } else if (unit->handle == api.std_handle(platform::STD_INPUT) && unit->unread_count != 0) {
+    if (unit->seekable) {
+      int64_t position = 0;
+      if (!api.set_file_pointer(unit->handle, -static_cast<int64_t>(unit->unread_count),
+                                platform::SEEK_FROM_CURRENT, &position)) {
+        unit->last_os_error = api.get_last_error();
+        result = DIAG_CLOSE_ERROR;
+      }
+    }
+    if (result == 0) {
+      unit->unread_count = 0;
+      unit->next_record = nullptr;
+      unit->read_ahead_present = false;
+    }
+  }
+
+  detach_file_node(unit);
+  free_unit_storage(unit);
+  unit->opened = false;
+  return result;
+}
+
+}  // namespace riroze

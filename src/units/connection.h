@@ -1,0 +1,59 @@
+// The connection of a unit: the request that open_connection carries out, the
+// default name of a unit, and the open of a file by name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/files.h"
+#include "units/unit_block.h"
+
+namespace riroze {
+
+// The connection keywords. Null or 0 means "not given"; the requests built
+// by connect_implicitly give only access, status, form, action and pad.
+struct ConnectionRequest {
+  const char* file_name;
+  const char* action;  // "READ", "WRITE", or none: read and write
+  const char* access;  // "SEQUENTIAL", "APPEND"
+  const char* status;  // "OLD", "UNKNOWN", "NEW", "REPLACE"
+  const char* form;    // "FORMATTED", "UNFORMATTED"
+  const char* pad;     // "YES", "NO"
+  uint8_t record_type;  // a RecordType, 0 when not given
+  uint64_t recl;        // 0 when not given
+};
+
+inline constexpr std::size_t UNIT_NAME_MAX = 256;
+
+// The outcome of resolve_default_name.
+struct DefaultName {
+  char text[UNIT_NAME_MAX + 1];  // the name, NUL-terminated
+  platform::Handle handle;       // the standard handle taken, when not by name
+  bool by_name;                  // the unit is opened by name
+};
+
+// 0 and the unit's name with its handle or the open-by-name flag, or 43 when
+// the name is longer than 256 characters (its first 256 are in out->text),
+// or 41 without memory.
+int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, DefaultName* out);
+
+// Carries out a connection request on a unit that is not opened: 0 with the
+// unit opened, or a diagnostic number (9, 10, 29, 30, 41, 42, 43, 99, 106, 107)
+// with the name already stored in the block for the report.
+int open_connection(const ConnectionRequest& request, UnitBlock* unit);
+
+// Opens the unit's file by name, with the retries on access denied, write
+// protection and sharing violation; 0 with unit->handle set, or the
+// diagnostic of the platform's error.
+int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t share, uint32_t disposition,
+                   bool action_given);
+
+// The diagnostic number of a failed open by name (30 for unlisted codes).
+int open_error_diagnostic(uint32_t os_error);
+
+// The variable (FOR_READ, FOR_ACCEPT, FOR_TYPE, FOR_PRINT) that may name the
+// file of units -4 to -1, when the flags word lets it be consulted; null for
+// other units or when it may not be consulted. Set or not is the caller's test.
+const char* reader_variable_of(int32_t unit, uint64_t flags);
+
+}  // namespace riroze

@@ -1,0 +1,26 @@
+// Device names: the names that connect a unit to a device instead of a file,
+// and the classification of a name by them.
+#pragma once
+
+#include <cstdint>
+
+namespace riroze {
+
+struct UnitBlock;
+
+struct DeviceName {
+  char name[10];  // up to 9 characters
+  int64_t code;
+  bool console_switch;
+};
+
+inline constexpr int DEVICE_NAME_COUNT = 17;
+// Searched in this order.
+extern const DeviceName DeviceNameTable[DEVICE_NAME_COUNT];
+
+// The device code of a name, or -1 (DEVICE_ORDINARY_FILE) for an ordinary
+// file. For a device the name is cut in place at its extension and, when
+// `unit` is given, its console_switch takes the row's flag.
+int64_t device_code_of(UnitBlock* unit, char* name);
+
+}  // namespace riroze

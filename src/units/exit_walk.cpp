@@ -1,0 +1,156 @@
+// The exit-time walk over the unit table: hands out every unit once, held as
+// a statement holds it, in slot order (fixed slots, then the hash buckets with
+// their chains in ascending unit order), and releases each unit after its close.
+#include <cstdlib>
+
+#include "units/unit_table.h"
+
+namespace riroze {
+
+namespace {
+
+constexpr int DIAG_UNIT_ALREADY_HELD = 40;
+constexpr int WALK_STALLED = 2;
+
+// The stall guard: the last cursor given and how many more times it may be
+// given again. Only the exit handler walks, and only one call of it walks, so
+// the pair needs no lock.
+int32_t g_last_cursor = -2;
+int32_t g_countdown = 4;
+
+// The first unit held in the fixed slots after `cursor` (from -1 to 104).
+// Returns 1 when the fixed slots are exhausted and the walk goes on in the
+// hash buckets.
+int walk_fixed_slots(int32_t cursor, UnitBlock** unit, int32_t* new_cursor) {
+  for (int index = cursor + 1; index < UNIT_FIXED_SLOTS; ++index) {
+    UnitSlot& slot = g_unit_table.slots[index];
+    if (slot.first == nullptr) continue;
+    const LockRef ref = slot_lock_ref(slot.lock);
+    if (held_by_caller(ref)) {
+      *new_cursor = cursor + 1;
+      return DIAG_UNIT_ALREADY_HELD;
+    }
+    if (take_lock(ref) != 0) {
+      *new_cursor = cursor + 1;
+      return DIAG_LOCK_UNRESOLVED;
+    }
+    if (slot.first == nullptr) {
+      drop_lock(ref);
+      continue;
+    }
+    *unit = slot.first;
+    *new_cursor = index;
+    return 0;
+  }
+  return 1;
+}
+
+// The first unit held from bucket `first_bucket` on. With `resume` the walk
+// continues the chain of unit `after` in that bucket. Lock failures and units
+// the caller holds report the cursor of the bucket's lowest unit; a unit the
+// caller holds met while continuing a chain is handed out as it is, already
+// held by the caller.
+int walk_buckets(int first_bucket, bool resume, int32_t after, UnitBlock** unit,
+                 int32_t* new_cursor) {
+  for (int index = first_bucket; index < UNIT_TABLE_SLOTS; ++index) {
+    UnitSlot& bucket = g_unit_table.slots[index];
+    UnitBlock* head = bucket.first;
+    if (head == nullptr) continue;
+    const bool continuing = resume && index == first_bucket;
+    const LockRef bucket_ref = slot_lock_ref(bucket.lock);
+    if (take_lock(bucket_ref) != 0) {
+      *new_cursor = unit_cursor(head->unit_number);
+      return DIAG_LOCK_UNRESOLVED;
+    }
+    UnitBlock* block = bucket.first;
+    if (block == nullptr) {
+      drop_lock(bucket_ref);
+      continue;
+    }
+    const int32_t lowest = unit_cursor(block->unit_number);
+    if (continuing) {
+      while (block != nullptr && block->unit_number <= after) block = block->hash_next;
+    }
+    if (block == nullptr) {
+      drop_lock(bucket_ref);
+      continue;
+    }
+    const LockRef unit_ref = block_lock_ref(*block);
+    const bool own = held_by_caller(unit_ref);
+    drop_lock(bucket_ref);
+    if (own && !continuing) {
+      *new_cursor = lowest;
+      return DIAG_UNIT_ALREADY_HELD;
+    }
+    if (!own && take_lock(unit_ref) != 0) {
+      *new_cursor = lowest;
+      return DIAG_LOCK_UNRESOLVED;
+    }
+    *unit = block;
+    *new_cursor = unit_cursor(block->unit_number);
+    return 0;
+  }
+  *new_cursor = -1;
+  return 0;
+}
+
+}  // namespace
+
+// One step of the walk. The cursor is -1 before the first unit, unit + 5 for
+// units from -5 upward and the unit number below -5. Result 0 with a held unit
+// and its cursor, 0 with no unit and cursor -1 at the end, 40 or 152 with the
+// cursor to go on from, 2 when the walk stalls on one cursor or is given one
+// that no unit has.
+int next_unit_at_exit(int32_t cursor, UnitBlock** unit, int32_t* new_cursor) {
+  *unit = nullptr;
+  *new_cursor = cursor;
+  if (g_countdown < 1) return WALK_STALLED;
+  if (cursor == g_last_cursor && cursor != -1) {
+    --g_countdown;
+  } else {
+    g_countdown = 4;
+  }
+  g_last_cursor = cursor;
+
+  if (cursor >= -1 && cursor < UNIT_FIXED_SLOTS) {
+    const int result = walk_fixed_slots(cursor, unit, new_cursor);
+    if (result != 1) return result;
+    return walk_buckets(UNIT_FIXED_SLOTS, false, 0, unit, new_cursor);
+  }
+  if (cursor > -6 && cursor < -1) return WALK_STALLED;
+  const int32_t after = cursor >= UNIT_FIXED_SLOTS ? cursor - 5 : cursor;
+  return walk_buckets(unit_slot_index(after), true, after, unit, new_cursor);
+}
+
+// A preconnected block goes back to its pending default connection and is
+// let go; any other block leaves its slot or chain and is freed. 0, or 152
+// when the bucket of a hash unit cannot be held to unlink it.
+int release_unit_at_exit(UnitBlock* unit) {
+  if (unit == nullptr) return 0;
+  detach_file_node(unit);
+  free_unit_storage(unit);
+  const int32_t number = unit->unit_number;
+  if (unit->static_block) {
+    clear_connection_fields(unit);
+    release_unit(unit);
+    return 0;
+  }
+  UnitSlot& slot = g_unit_table.slots[unit_slot_index(number)];
+  if (number >= -5 && number <= 99) {
+    slot.first = nullptr;
+    release_unit(unit);
+    std::free(unit);
+    return 0;
+  }
+  const LockRef bucket_ref = slot_lock_ref(slot.lock);
+  if (take_lock(bucket_ref) != 0) return DIAG_LOCK_UNRESOLVED;
+  UnitBlock** link = &slot.first;
+  while (*link != nullptr && *link != unit) link = &(*link)->hash_next;
+  if (*link == unit) *link = unit->hash_next;
+  drop_lock(bucket_ref);
+  release_unit(unit);
+  std::free(unit);
+  return 0;
+}
+
+}  // namespace riroze

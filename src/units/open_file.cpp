@@ -1,0 +1,66 @@
+// Opening a unit's file by name: the retries that fall back to read access,
+// and the table that turns the platform's error into a diagnostic number.
+#include "units/connection.h"
+
+namespace riroze {
+
+namespace {
+
+struct OpenError {
+  uint32_t os_error;
+  int diagnostic;
+};
+
+constexpr OpenError kOpenErrors[] = {
+    {platform::err::FILE_NOT_FOUND, 29},       {platform::err::PATH_NOT_FOUND, 29},
+    {platform::err::TOO_MANY_OPEN_FILES, 30},  {platform::err::ACCESS_DENIED, 9},
+    {platform::err::WRITE_PROTECT, 9},         {platform::err::INVALID_DRIVE, 42},
+    {platform::err::BAD_UNIT, 42},             {platform::err::FILE_EXISTS, 10},
+    {platform::err::ALREADY_EXISTS, 10},       {platform::err::INVALID_NAME, 43},
+    {platform::err::BAD_PATHNAME, 43},         {platform::err::FILENAME_EXCED_RANGE, 43},
+};
+
+constexpr int DIAG_OPEN_FAILURE = 30;
+
+}  // namespace
+
+int open_error_diagnostic(uint32_t os_error) {
+  for (const OpenError& row : kOpenErrors) {
+    if (row.os_error == os_error) return row.diagnostic;
+  }
+  return DIAG_OPEN_FAILURE;
+}
+
+// Access denied or write protection, with no action given, retries with read
+// access; a sharing violation, with no action given or on a read-only unit,
+// retries with read access and sharing for reading and writing. Either retry
+// makes the unit read-only. An unlisted error keeps its code in last_os_error.
+int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t share, uint32_t disposition,
+                   bool action_given) {
+  const platform::FileApi& api = platform::files();
+  platform::Handle handle = api.create_file(unit->file_name, access, share, disposition);
+  if (handle == platform::kInvalidHandle) {
+    uint32_t error = api.get_last_error();
+    const bool denied = error == platform::err::ACCESS_DENIED || error == platform::err::WRITE_PROTECT;
+    const bool shared = error == platform::err::SHARING_VIOLATION;
+    if (denied && !action_given) {
+      handle = api.create_file(unit->file_name, platform::ACCESS_READ, share, disposition);
+    } else if (shared && (!action_given || unit->read_only)) {
+      handle = api.create_file(unit->file_name, platform::ACCESS_READ,
+                               platform::SHARE_READ | platform::SHARE_WRITE, disposition);
+    }
+    if (handle == platform::kInvalidHandle) {
+      if (denied || shared) error = api.get_last_error();
+      const int diagnostic = open_error_diagnostic(error);
+      if (diagnostic == DIAG_OPEN_FAILURE && error != platform::err::TOO_MANY_OPEN_FILES) {
+        unit->last_os_error = error;
+      }
+      return diagnostic;
+    }
+    unit->read_only = true;
+  }
+  unit->handle = handle;
+  return 0;
+}
+
+}  // namespace riroze

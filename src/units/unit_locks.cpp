@@ -1,0 +1,209 @@
+// The statement lock of units: the lock protocol of each reentrancy mode, the
+// unit lookup that holds a unit for one statement, and its release.
+#include <csignal>
+#include <cstdlib>
+
+#include "diagnostics/diagnostics.h"
+#include "platform/threads.h"
+#include "units/unit_table.h"
+
+namespace riroze {
+
+namespace {
+
+constexpr int DIAG_UNIT_ALREADY_HELD = 40;
+constexpr int DIAG_NO_MEMORY = 41;
+constexpr int DIAG_UNCONNECTED_UNIT = 32;
+
+uint32_t calling_thread() { return platform::threads().current_thread_id(); }
+
+// The holder and held fields are read without the lock (the re-entry test of
+// a thread that may already hold it), so every access is an atomic one.
+uint32_t load_field(const uint32_t* field) { return __atomic_load_n(field, __ATOMIC_RELAXED); }
+void store_field(uint32_t* field, uint32_t value) { __atomic_store_n(field, value, __ATOMIC_RELAXED); }
+
+UnitBlock* new_block(int32_t unit) {
+  auto* block = static_cast<UnitBlock*>(std::calloc(1, sizeof(UnitBlock)));
+  if (block == nullptr) return nullptr;
+  block->unit_number = unit;
+  block->owner_thread = NO_THREAD;
+  block->handle = platform::kInvalidHandle;
+  return block;
+}
+
+// Holds the fixed slot of a unit from -5 to 99, entering a fresh block when the
+// slot has none. Sets *existed when the block was there before.
+int hold_fixed_unit(int32_t unit, UnitBlock** out, bool* existed) {
+  UnitSlot& slot = g_unit_table.slots[unit_slot_index(unit)];
+  const LockRef ref = slot_lock_ref(slot.lock);
+  if (held_by_caller(ref)) return DIAG_UNIT_ALREADY_HELD;
+  if (take_lock(ref) != 0) return DIAG_LOCK_UNRESOLVED;
+  *existed = slot.first != nullptr;
+  if (slot.first == nullptr) {
+    slot.first = new_block(unit);
+    if (slot.first == nullptr) {
+      drop_lock(ref);
+      return DIAG_NO_MEMORY;
+    }
+  }
+  *out = slot.first;
+  return 0;
+}
+
+// Finds a unit of a hash chain under a short hold of its bucket, creating a
+// missing unit from 100 upward in ascending order, then holds the block
+// through its own lock fields. The bucket is let go before the block is
+// waited for, so that a thread holding the block can still use the bucket.
+int hold_hash_unit(int32_t unit, UnitBlock** out, bool* existed) {
+  UnitSlot& bucket = g_unit_table.slots[unit_slot_index(unit)];
+  const LockRef bucket_ref = slot_lock_ref(bucket.lock);
+  if (take_lock(bucket_ref) != 0) return DIAG_LOCK_UNRESOLVED;
+  UnitBlock** link = &bucket.first;
+  while (*link != nullptr && (*link)->unit_number < unit) link = &(*link)->hash_next;
+  UnitBlock* block = (*link != nullptr && (*link)->unit_number == unit) ? *link : nullptr;
+  *existed = block != nullptr;
+  if (block == nullptr) {
+    if (unit < -5) {
+      drop_lock(bucket_ref);
+      return DIAG_UNCONNECTED_UNIT;
+    }
+    block = new_block(unit);
+    if (block == nullptr) {
+      drop_lock(bucket_ref);
+      return DIAG_NO_MEMORY;
+    }
+    block->hash_next = *link;
+    *link = block;
+  }
+  const LockRef unit_ref = block_lock_ref(*block);
+  if (held_by_caller(unit_ref)) {
+    drop_lock(bucket_ref);
+    return DIAG_UNIT_ALREADY_HELD;
+  }
+  drop_lock(bucket_ref);
+  if (take_lock(unit_ref) != 0) return DIAG_LOCK_UNRESOLVED;
+  *out = block;
+  return 0;
+}
+
+bool is_output_statement(int32_t kind) { return kind == STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT; }
+bool is_input_statement(int32_t kind) { return kind == STATEMENT_FORMATTED_SEQUENTIAL_INPUT; }
+
+// Links the block and the statement, and settles what an earlier statement
+// left behind: a waiting non-advancing record, or the handle of a unit named
+// CON that follows the direction of each statement.
+void begin_statement(UnitBlock* unit, int32_t kind, uint64_t* statement, bool existed) {
+  unit->statement = statement;
+  if (statement != nullptr) statement[1] = reinterpret_cast<uint64_t>(unit);
+  unit->statement_kind = kind;
+  unit->error_handler = unit->end_handler = unit->eor_handler = false;
+  unit->silent_conversion = false;
+  unit->closing_at_exit = false;
+  if (!existed) return;
+
+  FileNode* node = unit->file_node;
+  if (unit->formatted && node != nullptr && node->output_pending &&
+      (node->pending_unit != unit || !is_output_statement(kind))) {
+    finish_waiting_output(node);
+  }
+  if (unit->console_switch) {
+    const platform::FileApi& api = platform::files();
+    if (is_input_statement(kind)) {
+      unit->handle = api.std_handle(platform::STD_INPUT);
+      unit->device_code = DEVICE_STANDARD_INPUT;
+    } else if (is_output_statement(kind)) {
+      unit->handle = api.std_handle(platform::STD_OUTPUT);
+      unit->device_code = DEVICE_STANDARD_OUTPUT;
+    }
+  }
+}
+
+}  // namespace
+
+LockRef slot_lock_ref(SlotLock& lock) {
+  return LockRef{&lock.mutex, &lock.lock_word, &lock.holder, &lock.held, &lock.hold};
+}
+
+LockRef block_lock_ref(UnitBlock& unit) {
+  return LockRef{&unit.lock_mutex, &unit.lock_word, &unit.owner_thread, &unit.held,
+                 &unit.lock_hold};
+}
+
+bool held_by_caller(const LockRef& lock) {
+  return load_field(lock.held) != 0 && load_field(lock.holder) == calling_thread();
+}
+
+int take_lock(const LockRef& lock) {
+  const platform::ThreadApi& threads = platform::threads();
+  LockHold taken{};
+  if (g_runtime.reentrancy_mode.load() == REENTRANCY_THREADED) {
+    if (acquire_global_lock(lock.word) != 0) return DIAG_LOCK_UNRESOLVED;
+    if (*lock.mutex == nullptr) *lock.mutex = threads.mutex_create();
+    void* const mutex = *lock.mutex;
+    release_global_lock(lock.word);
+    // A platform without a mutex leaves the lock word as the only guard.
+    if (mutex != nullptr) {
+      threads.mutex_wait(mutex);
+      taken.mutex_owned = true;
+    }
+    if (acquire_global_lock(lock.word) != 0) {
+      if (taken.mutex_owned) threads.mutex_release(mutex);
+      return DIAG_LOCK_UNRESOLVED;
+    }
+  } else {
+    if (lock.word->exchange(1, std::memory_order_acquire) != 0) return DIAG_LOCK_UNRESOLVED;
+    if (g_runtime.reentrancy_mode.load() == REENTRANCY_ASYNCHRONOUS) {
+      taken.saved_interrupt = std::signal(SIGINT, SIG_IGN);
+      taken.saved_abort = std::signal(SIGABRT, SIG_IGN);
+      taken.signals_ignored = true;
+    }
+  }
+  *lock.hold = taken;
+  store_field(lock.holder, threads.current_thread_id());
+  store_field(lock.held, 1);
+  return 0;
+}
+
+// The signal actions are restored before the lock word is freed, so that the
+// next holder saves the actions from before this hold, not the ignore action.
+void drop_lock(const LockRef& lock) {
+  const LockHold taken = *lock.hold;
+  *lock.hold = LockHold{};
+  store_field(lock.holder, NO_THREAD);
+  store_field(lock.held, 0);
+  if (taken.signals_ignored) {
+    if (taken.saved_interrupt != SIG_ERR) std::signal(SIGINT, taken.saved_interrupt);
+    if (taken.saved_abort != SIG_ERR) std::signal(SIGABRT, taken.saved_abort);
+  }
+  release_global_lock(lock.word);
+  if (taken.mutex_owned && *lock.mutex != nullptr) platform::threads().mutex_release(*lock.mutex);
+}
+
+int find_unit(int32_t unit, int32_t kind, uint64_t* statement, UnitBlock** out) {
+  *out = nullptr;
+  prepare_lock_tables();
+  UnitBlock* block = nullptr;
+  bool existed = false;
+  const int result = (unit >= -5 && unit <= 99) ? hold_fixed_unit(unit, &block, &existed)
+                                                 : hold_hash_unit(unit, &block, &existed);
+  if (result != 0) return result;
+  g_runtime.units_created.store(1);
+  begin_statement(block, kind, statement, existed);
+  *out = block;
+  return 0;
+}
+
+void release_unit(UnitBlock* unit) {
+  if (unit == nullptr) return;
+  if (unit->statement != nullptr) {
+    unit->statement[1] = 0;
+    unit->statement = nullptr;
+  }
+  if (unit->unit_number >= -5 && unit->unit_number <= 99) {
+    drop_lock(slot_lock_ref(g_unit_table.slots[unit_slot_index(unit->unit_number)].lock));
+  } else {
+    drop_lock(block_lock_ref(*unit));
+  }
+}
+
+}  // namespace riroze

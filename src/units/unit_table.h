@@ -1,0 +1,89 @@
+// The tables behind the unit lookup: the UnitTable of 626 slots (105 fixed
+// slots for units -5 to 99, 521 hash buckets for every other unit number), the
+// FileNodeTable of 521 buckets, and the one lock protocol that slots, buckets
+// and the blocks of hash chains share.
+#pragma once
+
+#include <cstdint>
+
+#include "units/unit_block.h"
+
+namespace riroze {
+
+// The lock fields of a slot or bucket, in the order of the UnitSlot record.
+struct SlotLock {
+  void* mutex;  // made on first use in threaded mode
+  LockWord lock_word;
+  uint32_t holder;  // NO_THREAD when none
+  uint32_t held;
+  LockHold hold;  // the two saved signal actions live here
+};
+
+struct UnitSlot {
+  SlotLock lock;
+  UnitBlock* first;  // the fixed slot's block, or the head of a hash chain
+};
+
+struct UnitTable {
+  UnitSlot slots[UNIT_TABLE_SLOTS];
+};
+
+struct FileNodeBucket {
+  SlotLock lock;
+  FileNode* first;  // chain ordered by byte comparison of the names
+};
+
+struct FileNodeTable {
+  FileNodeBucket buckets[FILE_NODE_BUCKETS];
+};
+
+extern UnitTable g_unit_table;
+extern FileNodeTable g_file_nodes;
+
+// The slot of a unit number: unit + 5 for -5 to 99, else its hash bucket.
+int unit_slot_index(int32_t unit);
+// The exit walk's cursor of a unit: unit + 5 from -5 upward, the number below.
+int32_t unit_cursor(int32_t unit);
+// The FileNodeTable bucket of a name.
+uint32_t file_node_bucket(const char* name);
+
+// A view of the lock fields of a slot or a block, so that one protocol serves both.
+struct LockRef {
+  void** mutex;
+  LockWord* word;
+  uint32_t* holder;
+  uint32_t* held;
+  LockHold* hold;
+};
+LockRef slot_lock_ref(SlotLock& lock);
+LockRef block_lock_ref(UnitBlock& unit);
+
+// Takes a lock as a statement does in the current reentrancy mode. Threaded:
+// spin on the lock word with the global-lock schedule, make the mutex on first
+// use, wait for it, take the lock word again. Other modes: the lock word is a
+// plain flag that fails at once when set; asynchronous mode also sets the
+// interrupt and abort signals to ignore. Records the caller as holder.
+// 0, or 152 when the lock was not obtained.
+int take_lock(const LockRef& lock);
+// Releases a lock taken by take_lock, undoing what the take did.
+void drop_lock(const LockRef& lock);
+// True when the calling thread holds the lock.
+bool held_by_caller(const LockRef& lock);
+
+// Clears every field of the connection, keeping the unit number, the lock
+// fields, the chain link, the statement link and the static-block mark; the
+// handle becomes invalid. Frees nothing: callers release what the block owns.
+void clear_connection_fields(UnitBlock* unit);
+
+// Frees the name, the buffer and the format state of a block.
+void free_unit_storage(UnitBlock* unit);
+
+// True when the handle is one of the process's three standard handles.
+bool is_standard_handle(platform::Handle handle);
+
+// Completes and writes the output record that another unit left waiting in a
+// file node (non-advancing output), counts it and clears output_pending; a
+// failure is reported against that unit.
+void finish_waiting_output(FileNode* node);
+
+}  // namespace riroze

@@ -1,0 +1,506 @@
+// The implicit connection of units: the standard handles under CONIN$ and
+// CONOUT$, files and devices named by the environment, the record settings,
+// the retries and the error table of a failed open, and the reset after a
+// failed connection.
+#include <cstring>
+#include <string>
+
+#include "units/connection.h"
+#include "units_test_fixture.h"
+
+namespace units_test {
+namespace {
+
+using riroze::UnitBlock;
+namespace p = riroze::platform;
+
+class UnitsConnectTest : public UnitsTest {
+ protected:
+  // The first statement on a unit: its lookup, its connection with the
+  // statement's arguments, and its release. Returns the connection's result.
+  int connect(int32_t number, bool output, UnitBlock** out = nullptr,
+              uint64_t flags = riroze::DIALOGUE_FLAGS) {
+    uint64_t statement[2] = {0, 0};
+    UnitBlock* unit = nullptr;
+    const int32_t kind = output ? riroze::STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT
+                                : riroze::STATEMENT_FORMATTED_SEQUENTIAL_INPUT;
+    EXPECT_EQ(0, riroze::find_unit(number, kind, statement, &unit));
+    unit->connection_flags = flags;
+    const int result = riroze::connect_implicitly(unit, "SEQUENTIAL", output ? "UNKNOWN" : "OLD",
+                                                  "FORMATTED");
+    riroze::release_unit(unit);
+    if (out != nullptr) *out = unit;
+    return result;
+  }
+  UnitBlock* connected(int32_t number, bool output) {
+    UnitBlock* unit = nullptr;
+    EXPECT_EQ(0, connect(number, output, &unit));
+    return unit;
+  }
+};
+
+TEST_F(UnitsConnectTest, DialogueUnitsTakeTheStandardHandlesOfEveryType) {
+  for (p::FileType type : {p::FILE_KIND_CHAR, p::FILE_KIND_PIPE, p::FILE_KIND_DISK}) {
+    SCOPED_TRACE(testing::Message() << "file type " << type);
+    files.set_std(p::STD_INPUT, FakeFiles::kStdIn, type);
+    files.set_std(p::STD_OUTPUT, FakeFiles::kStdOut, type);
+    UnitBlock* six = connected(6, true);
+    UnitBlock* five = connected(5, false);
+    struct Expected {
+      UnitBlock* unit;
+      p::Handle handle;
+      const char* name;
+      int64_t device_code;
+    };
+    for (const Expected& e : {Expected{six, FakeFiles::kStdOut, "CONOUT$", 1},
+                              Expected{five, FakeFiles::kStdIn, "CONIN$", 0}}) {
+      SCOPED_TRACE(e.name);
+      UnitBlock* u = e.unit;
+      EXPECT_TRUE(u->opened);
+      EXPECT_EQ(e.handle, u->handle);
+      EXPECT_STREQ(e.name, u->file_name);
+      EXPECT_EQ(std::strlen(e.name), u->file_name_length);
+      EXPECT_EQ(e.device_code, u->device_code);
+      EXPECT_EQ(1, u->organisation);
+      EXPECT_EQ(type, u->file_type);
+      EXPECT_EQ(132u, u->recl);
+      EXPECT_EQ(134u, u->area_length);
+      EXPECT_TRUE(u->recl_defaulted);
+      EXPECT_EQ(8192u, u->buffer_capacity);
+      EXPECT_EQ(131072u, u->block_size);
+      EXPECT_EQ(riroze::STREAM_CRLF, u->record_type);
+      EXPECT_EQ(riroze::LIST, u->carriage_control);
+      EXPECT_TRUE(u->formatted && u->sequential && u->pad_on);
+      EXPECT_FALSE(u->buffered);
+      EXPECT_FALSE(u->console_switch);
+      EXPECT_EQ(type == p::FILE_KIND_DISK, u->seekable);
+      EXPECT_EQ(type == p::FILE_KIND_DISK, u->truncate_after_write);
+      EXPECT_EQ(1u, u->next_record_number);
+      EXPECT_EQ(u->buffer, u->cur);
+      EXPECT_EQ(u->buffer + 134, u->record_limit);
+      EXPECT_NE(nullptr, u->format_state);
+      EXPECT_EQ(1, u->preconnection);
+    }
+    EXPECT_TRUE(five->read_only && five->must_exist && !five->write_only);
+    EXPECT_TRUE(six->write_only && !six->read_only && !six->must_exist);
+    // A console or pipe input shares its node with the console output.
+    EXPECT_EQ(type != p::FILE_KIND_DISK, five->file_node == six->file_node);
+    EXPECT_TRUE(files.creates.empty());
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(UnitsConnectTest, UnitZeroTakesStandardErrorUnderConoutWithoutAction) {
+  UnitBlock* zero = connected(0, true);
+  EXPECT_EQ(FakeFiles::kStdErr, zero->handle);
+  EXPECT_STREQ("CONOUT$", zero->file_name);
+  EXPECT_FALSE(zero->read_only || zero->write_only);
+  EXPECT_EQ(1, zero->device_code);
+}
+
+TEST_F(UnitsConnectTest, EnvironmentFilesAreExpandedCreatedAndOpenedByName) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    int32_t unit;
+    bool output;
+    const char* expected_name;
+    uint32_t access;
+    uint32_t disposition;
+  };
+  const uint32_t read_write = p::ACCESS_READ | p::ACCESS_WRITE;
+  const Case cases[] = {
+      {"FORT6", "out.txt", 6, true, "/fake/dir/out.txt", read_write, p::DISPOSITION_OPEN_ALWAYS},
+      {"FORT6", "  out.txt  ", 6, true, "/fake/dir/out.txt", read_write,
+       p::DISPOSITION_OPEN_ALWAYS},
+      {"FORT6", "/abs/o.txt", 6, true, "/abs/o.txt", read_write, p::DISPOSITION_OPEN_ALWAYS},
+      {"FORT5", "in.txt", 5, false, "/fake/dir/in.txt", read_write, p::DISPOSITION_OPEN_EXISTING},
+      {"FORT0", "err.log", 0, true, "/fake/dir/err.log", read_write, p::DISPOSITION_OPEN_ALWAYS},
+      {"FOR_READ", "r.txt", -4, false, "/fake/dir/r.txt", read_write,
+       p::DISPOSITION_OPEN_EXISTING},
+      {"FOR_PRINT", "p.txt", -1, true, "/fake/dir/p.txt", read_write, p::DISPOSITION_OPEN_ALWAYS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.variable << "=\"" << c.value << "\"");
+    environment({{c.variable, c.value}});
+    files.add_file("/fake/dir/in.txt", "OK\r\n");
+    files.add_file("/fake/dir/r.txt", "OK\r\n");
+    UnitBlock* u = nullptr;
+    ASSERT_EQ(0, connect(c.unit, c.output, &u));
+    EXPECT_STREQ(c.expected_name, u->file_name);
+    EXPECT_EQ(2, u->preconnection);
+    ASSERT_EQ(1u, files.creates.size());
+    EXPECT_EQ(c.expected_name, files.creates[0].name);
+    EXPECT_EQ(c.access, files.creates[0].access);
+    EXPECT_EQ(p::SHARE_READ, files.creates[0].share);
+    EXPECT_EQ(c.disposition, files.creates[0].disposition);
+    EXPECT_TRUE(files.exists(c.expected_name));
+    EXPECT_EQ(3, u->organisation);
+    EXPECT_EQ(-1, u->device_code);
+    EXPECT_TRUE(u->seekable && u->truncate_after_write);
+    EXPECT_FALSE(u->read_only || u->write_only);
+    EXPECT_EQ(134u, u->area_length);
+    TearDown();
+    files.creates.clear();
+    SetUp();
+  }
+}
+
+TEST_F(UnitsConnectTest, ReaderVariablesLeaveUnitsFiveAndSixAlone) {
+  environment({{"FOR_READ", "r.txt"}, {"FOR_ACCEPT", "a.txt"}, {"FOR_TYPE", "t.txt"},
+               {"FOR_PRINT", "p.txt"}});
+  EXPECT_STREQ("CONIN$", connected(5, false)->file_name);
+  EXPECT_STREQ("CONOUT$", connected(6, true)->file_name);
+  EXPECT_TRUE(files.creates.empty());
+  // Names from the command line (byte 3, bit 4) hide them from units -4 to -1.
+  UnitBlock* print = nullptr;
+  ASSERT_EQ(0, connect(-1, true, &print, riroze::DIALOGUE_FLAGS | (1ull << 28)));
+  EXPECT_STREQ("CONOUT$", print->file_name);
+  EXPECT_EQ(FakeFiles::kStdOut, print->handle);
+}
+
+TEST_F(UnitsConnectTest, DeviceNamesTakeStandardHandlesOrOpenTheDevice) {
+  struct Case {
+    const char* value;
+    const char* name;
+    p::Handle handle;  // 0: opened by name
+    int64_t device_code;
+    bool console_switch;
+  };
+  const Case cases[] = {
+      {"CON", "CON", FakeFiles::kStdOut, 1, true},
+      {" CON.txt ", "CON", FakeFiles::kStdOut, 1, true},
+      {"USER", "CON", FakeFiles::kStdOut, 1, true},
+      {"CONIN$", "CONIN$", FakeFiles::kStdIn, 0, false},
+      {"ERR", "ERR", FakeFiles::kStdErr, 2, false},
+      {"NUL", "NUL", 0, -3, false},
+      {"AUX", "COM1", 0, -4, false},
+      {"LINE", "COM1", 0, -4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    environment({{"FORT6", c.value}, {"FORT_BUFFERED", "yes"}});
+    files.add_device("NUL", p::FILE_KIND_CHAR);
+    files.add_device("COM1", p::FILE_KIND_CHAR);
+    UnitBlock* u = nullptr;
+    ASSERT_EQ(0, connect(6, true, &u));
+    EXPECT_STREQ(c.name, u->file_name);
+    EXPECT_EQ(c.device_code, u->device_code);
+    EXPECT_EQ(c.console_switch, u->console_switch);
+    EXPECT_EQ(1, u->organisation);
+    EXPECT_FALSE(u->buffered);
+    if (c.handle != 0) {
+      EXPECT_EQ(c.handle, u->handle);
+      EXPECT_TRUE(files.creates.empty());
+    } else {
+      // AUX and LINE are renamed COM1 before the open.
+      ASSERT_EQ(1u, files.creates.size());
+      EXPECT_EQ(c.name, files.creates[0].name);
+    }
+    TearDown();
+    files.creates.clear();
+    SetUp();
+  }
+}
+
+TEST_F(UnitsConnectTest, ConsoleSwitchFollowsTheDirectionOfEachStatement) {
+  environment({{"FORT6", "CON"}});
+  UnitBlock* u = connected(6, true);
+  struct Case {
+    int32_t kind;
+    p::Handle handle;
+    int64_t device_code;
+  };
+  for (const Case& c : {Case{riroze::STATEMENT_FORMATTED_SEQUENTIAL_INPUT, FakeFiles::kStdIn, 0},
+                        Case{riroze::STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, FakeFiles::kStdOut, 1}}) {
+    uint64_t statement[2] = {0, 0};
+    UnitBlock* held = nullptr;
+    ASSERT_EQ(0, riroze::find_unit(6, c.kind, statement, &held));
+    EXPECT_EQ(u, held);
+    EXPECT_EQ(c.handle, held->handle);
+    EXPECT_EQ(c.device_code, held->device_code);
+    riroze::release_unit(held);
+  }
+}
+
+TEST_F(UnitsConnectTest, InvalidStandardHandleOpensTheConsoleByName) {
+  files.set_std(p::STD_OUTPUT, p::kInvalidHandle, p::FILE_KIND_UNKNOWN);
+  files.add_device("CONOUT$", p::FILE_KIND_CHAR);
+  UnitBlock* six = connected(6, true);
+  ASSERT_EQ(1u, files.creates.size());
+  EXPECT_EQ("CONOUT$", files.creates[0].name);
+  EXPECT_EQ(p::ACCESS_WRITE, files.creates[0].access);
+  EXPECT_EQ(p::DISPOSITION_OPEN_ALWAYS, files.creates[0].disposition);
+  EXPECT_NE(p::kInvalidHandle, six->handle);
+  EXPECT_STREQ("CONOUT$", six->file_name);
+  EXPECT_EQ(1, six->device_code);
+  EXPECT_EQ(p::FILE_KIND_CHAR, six->file_type);
+}
+
+TEST_F(UnitsConnectTest, MissingFileForUnitFiveGives29NamingTheFullPath) {
+  environment({{"FORT5", "missing.txt"}});
+  UnitBlock* five = nullptr;
+  EXPECT_EQ(29, connect(5, false, &five));
+  EXPECT_STREQ("/fake/dir/missing.txt", riroze::unit_display_name(five));
+  EXPECT_FALSE(five->opened);
+  EXPECT_FALSE(files.exists("/fake/dir/missing.txt"));
+}
+
+TEST_F(UnitsConnectTest, DeniedOrSharedFilesAreRetriedForReadingOnly) {
+  struct Case {
+    const char* variable;
+    int32_t unit;
+    bool output;
+    bool read_only_file, other_writer;
+    uint32_t retry_share;
+  };
+  const Case cases[] = {
+      {"FORT6", 6, true, true, false, p::SHARE_READ},
+      {"FORT5", 5, false, true, false, p::SHARE_READ},
+      {"FORT6", 6, true, false, true, p::SHARE_READ | p::SHARE_WRITE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.variable << (c.other_writer ? " shared" : " read-only"));
+    environment({{c.variable, "locked.txt"}});
+    files.add_file("/fake/dir/locked.txt", "old\r\n", c.read_only_file, c.other_writer);
+    UnitBlock* u = nullptr;
+    ASSERT_EQ(0, connect(c.unit, c.output, &u));
+    EXPECT_TRUE(u->read_only);
+    ASSERT_EQ(2u, files.creates.size());
+    EXPECT_EQ(p::ACCESS_READ | p::ACCESS_WRITE, files.creates[0].access);
+    EXPECT_EQ(p::ACCESS_READ, files.creates[1].access);
+    EXPECT_EQ(c.retry_share, files.creates[1].share);
+    TearDown();
+    files.creates.clear();
+    SetUp();
+  }
+}
+
+TEST_F(UnitsConnectTest, DefaultConsoleUnitWithAnActionIsNotRetried) {
+  files.set_std(p::STD_OUTPUT, p::kInvalidHandle, p::FILE_KIND_UNKNOWN);
+  files.fail_call(FakeCall::CREATE_FILE, 1, p::err::ACCESS_DENIED);
+  UnitBlock* six = nullptr;
+  EXPECT_EQ(9, connect(6, true, &six));
+  EXPECT_EQ(1u, files.creates.size());
+  EXPECT_STREQ("CONOUT$", six->file_name);
+}
+
+TEST_F(UnitsConnectTest, PlatformErrorsOfAFailedOpenMapToDiagnostics) {
+  struct Case {
+    uint32_t error;
+    int failing_calls;  // the retried errors fail their retry too
+    int diagnostic;
+    uint32_t kept_error;
+  };
+  const Case cases[] = {
+      {p::err::FILE_NOT_FOUND, 1, 29, 0},     {p::err::PATH_NOT_FOUND, 1, 29, 0},
+      {p::err::TOO_MANY_OPEN_FILES, 1, 30, 0}, {p::err::ACCESS_DENIED, 2, 9, 0},
+      {p::err::WRITE_PROTECT, 2, 9, 0},       {p::err::INVALID_DRIVE, 1, 42, 0},
+      {p::err::BAD_UNIT, 1, 42, 0},           {p::err::FILE_EXISTS, 1, 10, 0},
+      {p::err::ALREADY_EXISTS, 1, 10, 0},     {p::err::INVALID_NAME, 1, 43, 0},
+      {p::err::BAD_PATHNAME, 1, 43, 0},       {p::err::FILENAME_EXCED_RANGE, 1, 43, 0},
+      {p::err::SHARING_VIOLATION, 2, 30, p::err::SHARING_VIOLATION},
+      {p::err::IO_DEVICE, 1, 30, p::err::IO_DEVICE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "error " << c.error);
+    environment({{"FORT6", "out.txt"}});
+    for (int i = 0; i < c.failing_calls; ++i) files.fail_call(FakeCall::CREATE_FILE, 1, c.error);
+    UnitBlock* u = nullptr;
+    EXPECT_EQ(c.diagnostic, connect(6, true, &u));
+    EXPECT_EQ(static_cast<std::size_t>(c.failing_calls), files.creates.size());
+    EXPECT_EQ(c.kept_error, u->last_os_error);
+    EXPECT_STREQ("/fake/dir/out.txt", u->file_name);
+    EXPECT_FALSE(u->opened);
+    riroze::reset_unit_connection(u);
+    TearDown();
+    files.creates.clear();
+    files.injections.clear();
+    SetUp();
+  }
+}
+
+TEST_F(UnitsConnectTest, RecordSettingsShapeTheRecordAndBuffer) {
+  struct Case {
+    int32_t block_size, buffer_count, fmt_recl;
+    int result;
+    uint64_t recl, area_length, buffer_capacity, block;
+    bool recl_defaulted;
+  };
+  const int32_t unset = riroze::SETTING_UNSET, invalid = riroze::SETTING_INVALID;
+  const Case cases[] = {
+      {unset, unset, 10, 0, 10, 11, 8192, 131072, false},
+      {unset, unset, 0, 0, 132, 134, 8192, 131072, true},
+      {unset, unset, 20000, 0, 20000, 20001, 20005, 131072, false},
+      {unset, unset, invalid, 99, 0, 0, 0, 0, false},
+      {1024, unset, unset, 0, 132, 134, 1024, 1024, true},
+      {512, 3, unset, 0, 132, 134, 1536, 512, true},
+      {0, 0, unset, 0, 132, 134, 8192, 131072, true},
+      {unset, 3, unset, 0, 132, 134, 24576, 131072, true},
+      {invalid, unset, unset, 106, 0, 0, 0, 0, false},
+      {unset, invalid, unset, 107, 0, 0, 0, 0, false},
+      {invalid, invalid, unset, 107, 0, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block size " << c.block_size << ", buffer count "
+                                    << c.buffer_count << ", record length " << c.fmt_recl);
+    riroze::g_runtime.settings.block_size = c.block_size;
+    riroze::g_runtime.settings.buffer_count = c.buffer_count;
+    riroze::g_runtime.settings.fmt_recl = c.fmt_recl;
+    UnitBlock* u = nullptr;
+    EXPECT_EQ(c.result, connect(6, true, &u));
+    EXPECT_STREQ("CONOUT$", u->file_name);
+    if (c.result == 0) {
+      EXPECT_EQ(c.recl, u->recl);
+      EXPECT_EQ(c.area_length, u->area_length);
+      EXPECT_EQ(c.buffer_capacity, u->buffer_capacity);
+      EXPECT_EQ(c.block, u->block_size);
+      EXPECT_EQ(c.recl_defaulted, u->recl_defaulted);
+    } else {
+      EXPECT_FALSE(u->opened);
+      riroze::reset_unit_connection(u);
+      EXPECT_TRUE(files.closed.empty());  // the standard output stays open
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(UnitsConnectTest, BufferingOnlyForOrdinaryFiles) {
+  struct Case {
+    const char* fort6;  // null: the console
+    const char* buffered_variable;
+    uint64_t flags;
+    bool buffered;
+  };
+  const uint64_t buffer_by_default = riroze::DIALOGUE_FLAGS | (1ull << 33);
+  const Case cases[] = {
+      {"out.txt", "y", riroze::DIALOGUE_FLAGS, true},
+      {"out.txt", "0", riroze::DIALOGUE_FLAGS, false},
+      {"out.txt", nullptr, riroze::DIALOGUE_FLAGS, false},
+      {"out.txt", nullptr, buffer_by_default, true},
+      {"out.txt", nullptr, buffer_by_default & ~(1ull << 31), false},  // no extension byte
+      {nullptr, "true", riroze::DIALOGUE_FLAGS, false},
+      {nullptr, nullptr, buffer_by_default, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.fort6 ? c.fort6 : "console") << " FORT_BUFFERED="
+                                    << (c.buffered_variable ? c.buffered_variable : "unset"));
+    if (c.fort6 != nullptr) setenv("FORT6", c.fort6, 1);
+    if (c.buffered_variable != nullptr) setenv("FORT_BUFFERED", c.buffered_variable, 1);
+    riroze::preconnect_units();
+    UnitBlock* u = nullptr;
+    ASSERT_EQ(0, connect(6, true, &u, c.flags));
+    EXPECT_EQ(c.buffered, u->buffered);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(UnitsConnectTest, CarriageControlFromConsoleBitAndFlagsDefault) {
+  struct Case {
+    p::FileType type;
+    uint64_t flags;
+    uint8_t carriage_control;
+    uint64_t area_length;
+  };
+  const uint64_t console_bit = 1ull << 7;
+  const uint64_t none_default = 3ull << 34;
+  const Case cases[] = {
+      {p::FILE_KIND_CHAR, riroze::DIALOGUE_FLAGS | console_bit, riroze::FIRST_CHARACTER, 139},
+      {p::FILE_KIND_PIPE, riroze::DIALOGUE_FLAGS | console_bit, riroze::LIST, 134},
+      {p::FILE_KIND_CHAR, riroze::DIALOGUE_FLAGS | none_default, riroze::NONE, 133},
+      {p::FILE_KIND_CHAR, riroze::DIALOGUE_FLAGS | (2ull << 34), riroze::LIST, 134},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags);
+    files.set_std(p::STD_OUTPUT, FakeFiles::kStdOut, c.type);
+    UnitBlock* u = nullptr;
+    ASSERT_EQ(0, connect(6, true, &u, c.flags));
+    EXPECT_EQ(c.carriage_control, u->carriage_control);
+    EXPECT_EQ(c.area_length, u->area_length);
+    EXPECT_EQ(riroze::STREAM_CRLF, u->record_type);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(UnitsConnectTest, TerminatorSettingAppliesToTheListedAndOtherUnits) {
+  struct Case {
+    const char* value;
+    uint8_t five_type, five_cc, six_type, six_cc;
+  };
+  const Case cases[] = {
+      {"LF", riroze::STREAM_LF, riroze::NONE, riroze::STREAM_LF, riroze::NONE},
+      {"CRLF;LF:6", riroze::STREAM_CRLF, riroze::NONE, riroze::STREAM_LF, riroze::NONE},
+      {"LF:6", riroze::STREAM_CRLF, riroze::LIST, riroze::STREAM_LF, riroze::NONE},
+      {"lf", riroze::STREAM_CRLF, riroze::LIST, riroze::STREAM_CRLF, riroze::LIST},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    setenv("FOR_FMT_TERMINATOR", c.value, 1);
+    UnitBlock* six = connected(6, true);
+    UnitBlock* five = connected(5, false);
+    EXPECT_EQ(c.six_type, six->record_type);
+    EXPECT_EQ(c.six_cc, six->carriage_control);
+    EXPECT_EQ(c.five_type, five->record_type);
+    EXPECT_EQ(c.five_cc, five->carriage_control);
+    EXPECT_EQ(134u, six->area_length);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(UnitsConnectTest, LongNamesKeepTheirFormOrFailWith43) {
+  const std::string fits(250, 'a');      // expanded it would pass 256: kept relative
+  const std::string too_long(300, 'b');  // longer than 256 either way
+  setenv("FORT6", fits.c_str(), 1);
+  riroze::preconnect_units();
+  UnitBlock* six = nullptr;
+  ASSERT_EQ(0, connect(6, true, &six));
+  EXPECT_EQ(fits, six->file_name);
+  TearDown();
+  files.creates.clear();
+  SetUp();
+
+  setenv("FORT6", too_long.c_str(), 1);
+  riroze::preconnect_units();
+  EXPECT_EQ(43, connect(6, true, &six));
+  EXPECT_EQ(too_long.substr(0, 256), six->file_name);
+  EXPECT_TRUE(files.creates.empty());
+}
+
+TEST_F(UnitsConnectTest, ResetAfterAFailedConnectionLeavesAPendingUnconnectedUnit) {
+  environment({{"FORT6", "out.txt"}});
+  riroze::g_runtime.settings.buffer_count = riroze::SETTING_INVALID;
+  UnitBlock* six = nullptr;
+  ASSERT_EQ(107, connect(6, true, &six));
+  const p::Handle opened = six->handle;
+  ASSERT_NE(p::kInvalidHandle, opened);
+  ASSERT_NE(nullptr, six->file_node);
+  const uint32_t bucket = six->file_node->bucket;
+  riroze::reset_unit_connection(six);
+  EXPECT_EQ(std::vector<p::Handle>{opened}, files.closed);
+  EXPECT_EQ(p::kInvalidHandle, six->handle);
+  EXPECT_EQ(nullptr, six->file_name);
+  EXPECT_EQ(nullptr, six->file_node);
+  EXPECT_EQ(nullptr, riroze::g_file_nodes.buckets[bucket].first);
+  EXPECT_EQ(6, six->unit_number);
+  EXPECT_EQ(1, six->preconnection);
+  EXPECT_FALSE(six->opened || six->formatted || six->seekable || six->truncate_after_write);
+  EXPECT_EQ(six, riroze::g_unit_table.slots[11].first);
+
+  // A unit outside the preconnected ones has no pending connection to go back to.
+  riroze::g_runtime.settings.buffer_count = riroze::SETTING_UNSET;
+  riroze::g_runtime.settings.fmt_recl = riroze::SETTING_INVALID;
+  UnitBlock* seven = nullptr;
+  ASSERT_EQ(99, connect(7, true, &seven));
+  EXPECT_STREQ("/fake/dir/fort.7", seven->file_name);
+  riroze::reset_unit_connection(seven);
+  EXPECT_EQ(0, seven->preconnection);
+  EXPECT_EQ(7, seven->unit_number);
+}
+
+}  // namespace
+}  // namespace units_test

@@ -1,0 +1,192 @@
+// File nodes shared by the units of one file, and the close of a unit.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "units_test_fixture.h"
+
+namespace units_test {
+namespace {
+
+using riroze::UnitBlock;
+namespace p = riroze::platform;
+
+class UnitsTableNodesTest : public UnitsTest {};
+
+struct NamedUnit {
+  const char* name;
+  p::FileType type;
+  int32_t organisation;
+};
+
+UnitBlock* make_unit(const NamedUnit& n) {
+  auto* unit = new UnitBlock{};
+  unit->file_name = const_cast<char*>(n.name);
+  unit->file_type = static_cast<uint8_t>(n.type);
+  unit->organisation = n.organisation;
+  return unit;
+}
+
+TEST_F(UnitsTableNodesTest, TheConsolesInputAndOutputUnitsShareOneNode) {
+  struct Case {
+    NamedUnit first, second;
+    bool shared;
+    const char* first_node_name;
+  };
+  const Case cases[] = {
+      {{"CONIN$", p::FILE_KIND_CHAR, 1}, {"CONOUT$", p::FILE_KIND_CHAR, 1}, true, "CONOUT$"},
+      {{"CONIN$", p::FILE_KIND_PIPE, 1}, {"CONOUT$", p::FILE_KIND_DISK, 1}, true, "CONOUT$"},
+      {{"CONIN$", p::FILE_KIND_DISK, 1}, {"CONOUT$", p::FILE_KIND_CHAR, 1}, false, "CONIN$"},
+      {{"CON", p::FILE_KIND_CHAR, 1}, {"CONOUT$", p::FILE_KIND_PIPE, 1}, true, "CONOUT$"},
+      {{"CON", p::FILE_KIND_DISK, 3}, {"CONOUT$", p::FILE_KIND_CHAR, 1}, false, "CON"},
+      {{"/d/x.txt", p::FILE_KIND_DISK, 3}, {"/d/x.txt", p::FILE_KIND_DISK, 3}, true, "/d/x.txt"},
+      {{"/d/x.txt", p::FILE_KIND_DISK, 3}, {"/d/y.txt", p::FILE_KIND_DISK, 3}, false, "/d/x.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first.name << " / " << c.second.name);
+    UnitBlock* a = make_unit(c.first);
+    UnitBlock* b = make_unit(c.second);
+    riroze::attach_file_node(a);
+    riroze::attach_file_node(b);
+    ASSERT_NE(nullptr, a->file_node);
+    ASSERT_NE(nullptr, b->file_node);
+    EXPECT_STREQ(c.first_node_name, a->file_node->name);
+    EXPECT_EQ(c.shared, a->file_node == b->file_node);
+    EXPECT_EQ(c.shared ? 2u : 1u, a->file_node->ref_count);
+
+    riroze::FileNode* node = a->file_node;
+    const uint32_t bucket = node->bucket;
+    riroze::detach_file_node(b);
+    EXPECT_EQ(nullptr, b->file_node);
+    if (c.shared) {
+      EXPECT_EQ(1u, node->ref_count);
+    }
+    riroze::detach_file_node(a);
+    EXPECT_EQ(nullptr, riroze::g_file_nodes.buckets[bucket].first);
+    delete a;
+    delete b;
+  }
+}
+
+TEST_F(UnitsTableNodesTest, BucketChainsAreOrderedByByteComparison) {
+  // Three names of one bucket, attached in descending order.
+  std::vector<std::string> names;
+  const uint32_t target = riroze::file_node_bucket("/d/f0");
+  names.push_back("/d/f0");
+  for (int i = 1; names.size() < 3 && i < 200000; ++i) {
+    std::string name = "/d/f" + std::to_string(i);
+    if (riroze::file_node_bucket(name.c_str()) == target) names.push_back(name);
+  }
+  ASSERT_EQ(3u, names.size());
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<UnitBlock*> units;
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+    units.push_back(make_unit({it->c_str(), p::FILE_KIND_DISK, 3}));
+    riroze::attach_file_node(units.back());
+  }
+  std::vector<std::string> chain;
+  const riroze::FileNode* prev = nullptr;
+  for (riroze::FileNode* n = riroze::g_file_nodes.buckets[target].first; n != nullptr; n = n->next) {
+    EXPECT_EQ(prev, n->prev);
+    chain.push_back(n->name);
+    prev = n;
+  }
+  EXPECT_EQ(sorted, chain);
+  for (UnitBlock* u : units) {
+    riroze::detach_file_node(u);
+    delete u;
+  }
+  EXPECT_EQ(nullptr, riroze::g_file_nodes.buckets[target].first);
+}
+
+class UnitsTableCloseTest : public UnitsTest {
+ protected:
+  UnitBlock* connect(int32_t number, int32_t kind = riroze::STATEMENT_FORMATTED_SEQUENTIAL_INPUT) {
+    uint64_t statement[2] = {0, 0};
+    UnitBlock* unit = nullptr;
+    EXPECT_EQ(0, riroze::find_unit(number, kind, statement, &unit));
+    unit->connection_flags = riroze::DIALOGUE_FLAGS;
+    const bool input = kind == riroze::STATEMENT_FORMATTED_SEQUENTIAL_INPUT;
+    EXPECT_EQ(0, riroze::connect_implicitly(unit, "SEQUENTIAL", input ? "OLD" : "UNKNOWN",
+                                            "FORMATTED"));
+    riroze::release_unit(unit);
+    return unit;
+  }
+  // Read-ahead as a read would leave it: `count` bytes not yet consumed.
+  static void leave_unread(UnitBlock* unit, uint64_t count) {
+    unit->unread_count = count;
+    unit->next_record = unit->buffer;
+    unit->read_ahead_present = true;
+  }
+};
+
+TEST_F(UnitsTableCloseTest, StandardInputGivesBackUnreadBytesOnlyOnADiskFile) {
+  struct Case {
+    p::FileType type;
+    int64_t position_after;
+  };
+  for (const Case& c : {Case{p::FILE_KIND_DISK, 7}, Case{p::FILE_KIND_CHAR, 11},
+                        Case{p::FILE_KIND_PIPE, 11}}) {
+    SCOPED_TRACE(c.type);
+    if (c.type == p::FILE_KIND_DISK) {
+      files.set_std_input_file("abc\r\nOK\r\nrest\r\n", 11);
+    } else {
+      files.set_std(p::STD_INPUT, FakeFiles::kStdIn, c.type);
+      files.handles[FakeFiles::kStdIn].position = 11;
+    }
+    UnitBlock* unit = connect(5);
+    ASSERT_EQ(FakeFiles::kStdIn, unit->handle);
+    leave_unread(unit, 4);
+    unit->closing_at_exit = true;
+    EXPECT_EQ(0, riroze::close_unit(unit));
+    EXPECT_EQ(c.position_after, files.position(FakeFiles::kStdIn));
+    EXPECT_EQ(0u, unit->unread_count);
+    EXPECT_FALSE(unit->read_ahead_present);
+    EXPECT_TRUE(files.closed.empty());
+    EXPECT_FALSE(unit->opened);
+    EXPECT_STREQ("\"Unknown\"", riroze::unit_display_name(unit));
+    EXPECT_EQ(nullptr, unit->buffer);
+    EXPECT_EQ(nullptr, unit->format_state);
+    EXPECT_EQ(nullptr, unit->file_node);
+    riroze::release_unit_at_exit(unit);
+  }
+}
+
+TEST_F(UnitsTableCloseTest, FailuresGive28AndKeepThePlatformError) {
+  // A disk standard input that cannot move back.
+  files.set_std_input_file("abc\r\nOK\r\n", 9);
+  UnitBlock* unit = connect(5);
+  leave_unread(unit, 4);
+  files.fail_call(FakeCall::SET_FILE_POINTER, 1, p::err::NEGATIVE_SEEK);
+  EXPECT_EQ(28, riroze::close_unit(unit));
+  EXPECT_EQ(p::err::NEGATIVE_SEEK, unit->last_os_error);
+  EXPECT_FALSE(unit->opened);
+
+  // A file of its own whose close fails: the handle is still let go.
+  setenv("FORT7", "/d/seven.txt", 1);
+  files.add_file("/d/seven.txt", "line\r\n");
+  UnitBlock* seven = connect(7);
+  const p::Handle handle = seven->handle;
+  ASSERT_NE(FakeFiles::kStdIn, handle);
+  files.fail_call(FakeCall::CLOSE_HANDLE, 1, p::err::IO_DEVICE);
+  EXPECT_EQ(28, riroze::close_unit(seven));
+  EXPECT_EQ(p::err::IO_DEVICE, seven->last_os_error);
+  EXPECT_EQ(std::vector<p::Handle>{handle}, files.closed);
+  EXPECT_EQ(p::kInvalidHandle, seven->handle);
+}
+
+TEST_F(UnitsTableCloseTest, OwnHandlesAreClosedAndStandardHandlesStayOpen) {
+  environment({{"FORT6", "out.txt"}});
+  UnitBlock* six = connect(6, riroze::STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT);
+  UnitBlock* five = connect(5);
+  const p::Handle own = six->handle;
+  EXPECT_EQ(0, riroze::close_unit(six));
+  EXPECT_EQ(0, riroze::close_unit(five));
+  EXPECT_EQ(std::vector<p::Handle>{own}, files.closed);
+  EXPECT_EQ(0u, files.handles.count(own));
+  EXPECT_EQ(1u, files.handles.count(FakeFiles::kStdIn));
+}
+
+}  // namespace
+}  // namespace units_test
