@@ -194,6 +194,19 @@ class LocalizedModule(unittest.TestCase):
         r = issue("39:unit:5:CONIN$", self.ENGLISH)
         self.assertEqual(r.err, b"riroze: grave (39): error during read, unit 5, file CONIN$" + END)
 
+    def test_module_in_the_current_folder_is_not_used(self):
+        # The program runs from a copy without a module beside it, in a
+        # current folder that holds one: only the executable's folder counts.
+        tmp = tempfile.mkdtemp(prefix="diag-exe-")
+        try:
+            exe = os.path.join(tmp, "diag_issue.exe")
+            shutil.copy(target().path("diag_issue"), exe)
+            env = dict(NO_TRACE, DIAG_ISSUE="24:unit:5:CONIN$", **self.ENGLISH)
+            r = run([harness.WINE, exe], env=env, cwd=target().bin_dir)
+            self.assertEqual(r.err, b"riroze: severe (24): end-of-file during read, unit 5, file CONIN$" + END)
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+
     def test_text_without_arguments_is_printed_as_data(self):
         r = issue("527", self.ENGLISH)
         self.assertEqual(r.err, b"riroze: warning (527): IEEE_OVERFLOW 100%d signale" + END)
