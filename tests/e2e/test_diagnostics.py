@@ -175,41 +175,39 @@ class IoErrorReturn(unittest.TestCase):
 
 
 class LocalizedModule(unittest.TestCase):
-    """The module 1033/rododa_dez.dll beside the Windows executables, found
-    under Wine's thread locale 1033 (an English locale environment)."""
+    """A copy of diag_issue with the module localized/1033/rododa_dez.dll
+    beside it, found under Wine's thread locale 1033 (English locale)."""
 
     ENGLISH = {"LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
 
     def setUp(self):
         if not target().windows:
             self.skipTest("message modules exist on Windows only")
-        module = os.path.join(target().bin_dir, "1033", "rododa_dez.dll")
-        self.assertTrue(os.path.exists(module), module)
+        self.folder = os.path.join(target().bin_dir, "localized")
+        self.assertTrue(os.path.exists(os.path.join(self.folder, "1033", "rododa_dez.dll")))
 
-    def test_localized_prefix_and_texts(self):
-        r = issue("24:unit:5:CONIN$", self.ENGLISH)
+    def issue(self, items, exe=None, cwd=None):
+        env = dict(NO_TRACE, DIAG_ISSUE=items, **self.ENGLISH)
+        return run([harness.WINE, exe or os.path.join(self.folder, "diag_issue.exe")], env=env, cwd=cwd)
+
+    def test_localized_prefix_and_text(self):
+        r = self.issue("24:unit:5:CONIN$")
         self.assertEqual(r.err, b"riroze: grave (24): fin de fichier en lecture, unite 5, fichier CONIN$" + END)
+        self.assertEqual(r.status, 24)
 
     def test_mismatched_conversions_fall_back_to_the_built_in_text(self):
-        r = issue("39:unit:5:CONIN$", self.ENGLISH)
+        r = self.issue("39:unit:5:CONIN$")
         self.assertEqual(r.err, b"riroze: grave (39): error during read, unit 5, file CONIN$" + END)
 
-    def test_module_in_the_current_folder_is_not_used(self):
-        # The program runs from a copy without a module beside it, in a
-        # current folder that holds one: only the executable's folder counts.
-        tmp = tempfile.mkdtemp(prefix="diag-exe-")
-        try:
-            exe = os.path.join(tmp, "diag_issue.exe")
-            shutil.copy(target().path("diag_issue"), exe)
-            env = dict(NO_TRACE, DIAG_ISSUE="24:unit:5:CONIN$", **self.ENGLISH)
-            r = run([harness.WINE, exe], env=env, cwd=target().bin_dir)
-            self.assertEqual(r.err, b"riroze: severe (24): end-of-file during read, unit 5, file CONIN$" + END)
-        finally:
-            shutil.rmtree(tmp, ignore_errors=True)
-
     def test_text_without_arguments_is_printed_as_data(self):
-        r = issue("527", self.ENGLISH)
+        r = self.issue("527")
         self.assertEqual(r.err, b"riroze: warning (527): IEEE_OVERFLOW 100%d signale" + END)
+
+    def test_module_in_the_current_folder_is_not_used(self):
+        # The build folder's own copy has no module beside it; running it from
+        # the folder that holds one changes nothing.
+        r = self.issue("24:unit:5:CONIN$", exe=target().path("diag_issue"), cwd=self.folder)
+        self.assertEqual(r.err, b"riroze: severe (24): end-of-file during read, unit 5, file CONIN$" + END)
 
 
 if __name__ == "__main__":
