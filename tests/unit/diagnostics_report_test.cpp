@@ -241,7 +241,8 @@ class DiagnosticsLocalized : public DiagnosticsFixture {
     w.module_texts[0x80000000u + 24] = "fin de fichier, unite %d, fichier %s\r\n";
     w.module_texts[0x80000000u + 39] = "erreur de lecture, fichier %s, unite %d\r\n";  // reordered
     w.module_texts[0x80000000u + 41] = "memoire 100%n epuisee";  // data when there are no arguments
-    w.module_texts[0x80000000u + 38] = std::string(400, 'x') + "\r\n";  // too long to copy
+    w.module_texts[0x80000000u + 38] = std::string(393, 'x') + "\r\n";  // one too long to copy
+    w.module_texts[0x80000000u + 528] = std::string(392, 'y') + "\r\n";  // the longest that fits
     w.module_texts[0x80000000u + 455] = "rirozerirozeriroze";
   }
 };
@@ -252,12 +253,14 @@ TEST_F(DiagnosticsLocalized, LocalizedTextsAndPrefixesReplaceTheBuiltInOnes) {
   issue_diagnostic(41, 0);
   issue_diagnostic(38, 2, 6, "CONOUT$");
   issue_diagnostic(200, 1, "control-C");
+  issue_diagnostic(528, 0);
   EXPECT_EQ(world().err,
             "riroze: grave (24): fin de fichier, unite 5, fichier CONIN$\r\n"
             "riroze: grave (39): error during read, unit 5, file CONIN$\r\n"
             "riroze: grave (41): memoire 100%n epuisee\r\n"
             "riroze: grave (38): Message not found\n\r\n"
-            "riroze: error (200): program aborting due to control-C event\r\n");
+            "riroze: error (200): program aborting due to control-C event\r\n"
+            "riroze: warning (528): " + std::string(392, 'y') + "\r\n");
   for (uint32_t lang : world().module_languages) EXPECT_EQ(lang, 0x409u);
   // The program-name buffer keeps 15 characters and its terminator.
   EXPECT_STREQ(riroze::diag::program_name(), "rirozerirozerir");
