@@ -115,6 +115,10 @@ struct UnitBlock {
   bool terminator_added;  // get_record supplied a missing line end
   // Handler marks of the current statement (copied from its flags word).
   bool error_handler, end_handler, eor_handler, silent_conversion;
+  // The statement's message variable, filled with the diagnostic's text when
+  // the statement fails (cut, or padded with blanks); null when it has none.
+  char* message_variable;
+  uint64_t message_length;
 
   int32_t statement_kind;
   uint64_t connection_flags;  // the flags word of the statement that connects

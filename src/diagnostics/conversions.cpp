@@ -1,0 +1,80 @@
+// printf conversions of catalogue texts. A localized text is used as a format
+// only when its conversions are exactly those of the built-in text, so that a
+// module can never make the formatter read arguments that were not passed.
+#include <cstring>
+
+#include "diagnostics/report_internal.h"
+
+namespace riroze::diag {
+
+namespace {
+
+enum ScanResult { SCAN_END, SCAN_CONVERSION, SCAN_MALFORMED };
+
+// Finds the next conversion at or after *p and leaves its specification
+// (from '%' to the conversion character) in [*start, *p). "%%" is skipped as
+// text. A '%' that does not begin a complete conversion is malformed.
+ScanResult next_conversion(const char** p, const char** start) {
+  const char* s = *p;
+  for (;;) {
+    s = std::strchr(s, '%');
+    if (s == nullptr) return SCAN_END;
+    if (s[1] == '%') {
+      s += 2;
+      continue;
+    }
+    break;
+  }
+  *start = s++;
+  while (*s != '\0' && std::strchr("-+ #0", *s) != nullptr) ++s;
+  if (*s == '*') {
+    ++s;
+  } else {
+    while (*s >= '0' && *s <= '9') ++s;
+  }
+  if (*s == '.') {
+    ++s;
+    if (*s == '*') {
+      ++s;
+    } else {
+      while (*s >= '0' && *s <= '9') ++s;
+    }
+  }
+  if (std::strncmp(s, "I64", 3) == 0 || std::strncmp(s, "I32", 3) == 0) {
+    s += 3;
+  } else if (std::strncmp(s, "hh", 2) == 0 || std::strncmp(s, "ll", 2) == 0) {
+    s += 2;
+  } else if (*s != '\0' && std::strchr("hlLzjtI", *s) != nullptr) {
+    ++s;
+  }
+  if (*s == '\0' || std::strchr("diouxXeEfFgGaAcspn", *s) == nullptr) return SCAN_MALFORMED;
+  *p = s + 1;
+  return SCAN_CONVERSION;
+}
+
+}  // namespace
+
+bool same_conversions(const char* a, const char* b) {
+  const char* pa = a;
+  const char* pb = b;
+  for (;;) {
+    const char* sa = nullptr;
+    const char* sb = nullptr;
+    const ScanResult ra = next_conversion(&pa, &sa);
+    const ScanResult rb = next_conversion(&pb, &sb);
+    if (ra == SCAN_MALFORMED || rb == SCAN_MALFORMED || ra != rb) return false;
+    if (ra == SCAN_END) return true;
+    const std::size_t la = static_cast<std::size_t>(pa - sa);
+    const std::size_t lb = static_cast<std::size_t>(pb - sb);
+    if (la != lb || std::memcmp(sa, sb, la) != 0) return false;
+  }
+}
+
+const char* format_for(int32_t number, const char* text) {
+  const DiagnosticEntry* row = find_catalogue_row(number);
+  if (row == nullptr) return same_conversions(text, "") ? text : "";
+  if (text == row->text || same_conversions(text, row->text)) return text;
+  return row->text;
+}
+
+}  // namespace riroze::diag

@@ -1,0 +1,58 @@
+// The disposition of a composed report: whether a traceback follows it,
+// writing it, and whether the program goes on or ends, with which status.
+#include <cstdlib>
+#include <cstring>
+
+#include "diagnostics/report_internal.h"
+#include "diagnostics/report_io.h"
+#include "driver/runtime.h"
+#include "platform/process.h"
+
+namespace riroze::diag {
+
+namespace {
+
+// Rows of lower severity that still carry a traceback.
+bool traceback_row(int32_t number) { return number >= 404 && number <= 407; }
+
+void write_and_release(char* report, int32_t number) {
+  if (report == nullptr) return;
+  write_report(report, std::strlen(report), number);
+  std::free(report);
+}
+
+}  // namespace
+
+// The breakpoint trap runs only under a debugger that is really attached: the
+// environment's debugger variables alone never trap, as a trap without a
+// debugger would end a failing program with status 0.
+void dispose_report(int32_t number, int32_t severity, char* report, ReportBufferKind kind) {
+  const ReportIo& io = report_io();
+  ExceptionContext* context = g_runtime.exception_context.load();
+  const bool trace_off = env_flag("FOR_DISABLE_STACK_TRACE");
+  const bool returns_after_report = context != nullptr && context->return_after_report != 0;
+
+  if (severity != SEVERITY_SEVERE) {
+    if (context != nullptr && !trace_off && kind == REPORT_BUFFER_FULL &&
+        (returns_after_report || severity == SEVERITY_ERROR || traceback_row(number))) {
+      io.append_traceback(context->exception_info, report);
+    }
+    write_and_release(report, number);
+    if (severity == SEVERITY_ERROR && !returns_after_report && io.debugger_present()) {
+      io.breakpoint_trap();
+    }
+    return;
+  }
+
+  if (!trace_off && context != nullptr && kind == REPORT_BUFFER_FULL) {
+    io.append_traceback(context->exception_info, report);
+  }
+  write_and_release(report, number);
+  if (returns_after_report) return;
+  exit_handler();
+  if (io.debugger_present()) io.breakpoint_trap();
+  if (env_flag("f77_dump_flag") || env_flag("riroze_dump_flag")) platform::abort_process();
+  platform::exit_process(number & 0xFFFF);
+}
+
+}  // namespace riroze::diag

@@ -1,0 +1,154 @@
+// io_error_return: the failure path of every record statement. A statement
+// that handles the condition itself gets its status back; any other failure
+// is reported, after the error stream has been brought to the start of a line
+// and the system's text for a failed platform call has been written.
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#include "diagnostics/report_internal.h"
+#include "platform/files.h"
+#include "units/unit_block.h"
+
+namespace riroze {
+
+namespace {
+
+// Check number reported with diagnostic 8 for an unknown unit disposal mode;
+// fixed, so that the report does not change when this file is edited.
+constexpr int kCheckBadMode = 101;
+// Names are at most 256 characters; a longer one is cut in the report.
+constexpr std::size_t kNameSize = 512;
+
+enum Branch { BRANCH_HANDLED_ERROR, BRANCH_HANDLED_END, BRANCH_HANDLED_EOR, BRANCH_REPORT };
+
+bool one_of(int32_t value, std::initializer_list<int32_t> set) {
+  for (int32_t v : set) {
+    if (v == value) return true;
+  }
+  return false;
+}
+
+// The handler marks decide, in this order. End-of-file and end-of-record
+// conditions never take the error branch, so that a statement with only an
+// error handler still has them reported.
+Branch choose_branch(const UnitBlock& unit, int32_t condition) {
+  if ((unit.error_handler && !one_of(condition, {24, 268, 613, 758})) ||
+      (unit.silent_conversion && condition == 63)) {
+    return BRANCH_HANDLED_ERROR;
+  }
+  if (unit.end_handler && one_of(condition, {24, 27, 613})) return BRANCH_HANDLED_END;
+  if (unit.eor_handler && one_of(condition, {268, 758})) return BRANCH_HANDLED_EOR;
+  return BRANCH_REPORT;
+}
+
+// The unit's file name, or the text of row 513 between double quotes.
+void copy_unit_name(const UnitBlock& unit, char (&name)[kNameSize]) {
+  name[0] = '\0';
+  if (unit.file_name != nullptr) {
+    std::strncpy(name, unit.file_name, kNameSize - 1);
+    name[kNameSize - 1] = '\0';
+    return;
+  }
+  int32_t severity = 0;
+  const char* unknown = "";
+  (void)lookup_diagnostic(diag::DIAG_UNKNOWN_NAME, &severity, &unknown);
+  const std::size_t len = std::min(std::strlen(unknown), kNameSize - 3);
+  name[0] = '"';
+  std::memcpy(name + 1, unknown, len);
+  name[len + 1] = '"';
+  name[len + 2] = '\0';
+}
+
+// Examines one unit for a record left open on the standard error handle; ends
+// that line with one LF. True when the unit had such a line.
+bool end_open_line(UnitBlock* unit, platform::Handle error_handle) {
+  FileNode* node = unit->file_node;
+  if (!unit->opened || node == nullptr || !(node->line_feed_owed || node->line_open) ||
+      unit->handle != error_handle) {
+    return false;
+  }
+  if (write_bytes(unit, "\n", 1) < 0) {
+    diag::write_system_error_line(platform::files().get_last_error());
+  }
+  node->line_feed_owed = false;
+  node->line_open = false;
+  return true;
+}
+
+// Before a report: the first of units 6, -2, 0 and -1 whose output stopped in
+// the middle of a line on the error handle gets that line ended. Units other
+// than the failing one are held only while they are examined.
+void start_error_line(UnitBlock* failing) {
+  const platform::Handle error_handle = platform::files().std_handle(platform::STD_ERROR);
+  for (const int32_t number : {6, -2, 0, -1}) {
+    if (number == failing->unit_number) {
+      if (end_open_line(failing, error_handle)) return;
+      continue;
+    }
+    uint64_t statement[2] = {0, 0};
+    UnitBlock* unit = nullptr;
+    if (find_unit(number, STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, statement, &unit) != 0) continue;
+    const bool ended = end_open_line(unit, error_handle);
+    release_unit(unit);
+    if (ended) return;
+  }
+}
+
+void dispose_unit(int32_t mode, UnitBlock* unit) {
+  switch (mode) {
+    case DISPOSE_KEEP:
+      break;
+    case DISPOSE_RELEASE:
+      release_unit(unit);
+      break;
+    case DISPOSE_RESET_CONNECTION:
+      reset_unit_connection(unit);
+      release_unit(unit);
+      break;
+    case DISPOSE_CLOSE:
+      (void)close_unit(unit);
+      release_unit(unit);
+      break;
+    default:
+      issue_diagnostic(diag::DIAG_INTERNAL_CHECK, 2, "io_error_return", kCheckBadMode);
+      break;
+  }
+}
+
+}  // namespace
+
+int32_t io_error_return(int32_t mode, int32_t condition, int32_t status, UnitBlock* unit) {
+  // The name is copied: disposing of the unit may free the unit's own copy.
+  char name[kNameSize];
+  copy_unit_name(*unit, name);
+  const int32_t unit_number = unit->unit_number;
+  char* message = unit->message_variable;
+  const std::size_t message_length = message != nullptr ? unit->message_length : 0;
+
+  const Branch branch = choose_branch(*unit, condition);
+  if (branch != BRANCH_REPORT) {
+    const int32_t text_number = branch == BRANCH_HANDLED_ERROR ? status : condition;
+    if (message_length > 0) {
+      diag::fill_blank_padded(message, message_length,
+                              diagnostic_text(text_number, 2, unit_number, name));
+    }
+    unit->last_os_error = 0;
+    dispose_unit(mode, unit);
+    if (branch == BRANCH_HANDLED_ERROR) return status;
+    return branch == BRANCH_HANDLED_END ? -1 : -2;
+  }
+
+  start_error_line(unit);
+  if (unit->last_os_error != 0) {
+    diag::write_system_error_line(unit->last_os_error);
+    unit->last_os_error = 0;
+  }
+  diag::set_message_target(message, message_length);
+  dispose_unit(mode, unit);
+  issue_diagnostic(condition, 2, unit_number, name);
+  diag::clear_message_target();
+  return condition;
+}
+
+}  // namespace riroze

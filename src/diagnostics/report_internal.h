@@ -1,0 +1,75 @@
+// What the files of the diagnostics layer share among themselves: the catalogue
+// search, the localized texts, the composition's helpers, the disposition and
+// the message target of the statement being disposed of.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+#include "diagnostics/diagnostics.h"
+
+namespace riroze::diag {
+
+// Catalogue rows used by the layer itself.
+inline constexpr int32_t DIAG_INTERNAL_CHECK = 8;
+inline constexpr int32_t DIAG_PREFIX_FIRST = 450;  // 450 to 454, by severity
+inline constexpr int32_t DIAG_PROGRAM_NAME = 455;
+inline constexpr int32_t DIAG_MESSAGE_NOT_FOUND = 500;
+inline constexpr int32_t DIAG_NO_MESSAGE_BUFFER = 502;
+inline constexpr int32_t DIAG_NO_SYSTEM_TEXT = 504;
+inline constexpr int32_t DIAG_CAPTION = 505;
+inline constexpr int32_t DIAG_UNKNOWN_NAME = 513;
+inline constexpr int32_t DIAG_STACK_OVERFLOW = 170;
+inline constexpr int32_t DIAG_PARALLEL_IMAGE = 779;
+
+// The built-in row of a number, or null.
+const DiagnosticEntry* find_catalogue_row(int32_t number);
+
+// ---- localized texts (message_module.cpp) ----
+
+// Loads the localized module on first use (lookup, diagnostic_text and the
+// system-error line all start with this).
+void ensure_message_module();
+// The severity's prefix format (built-in or a checked localized copy).
+const char* severity_prefix(int32_t severity);
+// The program-name buffer ("riroze" unless localized).
+const char* program_name();
+// The caption buffer of the windowed-image message box.
+const char* caption_text();
+// Returns the module state to untried, releasing a loaded module (tests).
+void reset_message_module();
+
+// ---- printf conversions (conversions.cpp) ----
+
+// True when both texts are well-formed formats with the same sequence of
+// conversion specifications ("%%" is text, not a conversion).
+bool same_conversions(const char* a, const char* b);
+// The text to use as a format for `number`: `text` itself when its
+// conversions match the built-in text's, otherwise the built-in text.
+const char* format_for(int32_t number, const char* text);
+
+// ---- composition and disposition ----
+
+enum ReportBufferKind { REPORT_BUFFER_NONE, REPORT_BUFFER_FULL, REPORT_BUFFER_EXACT };
+
+void vissue_diagnostic(int32_t number, int argc, va_list args);
+// Part two of issue_diagnostic: traceback, write, and return or end.
+void dispose_report(int32_t number, int32_t severity, char* report, ReportBufferKind kind);
+
+// Reopens the error stream onto FORT0 the first time it is called.
+void redirect_error_stream_once();
+void reset_error_stream_redirection();  // tests
+
+// The statement's message variable that the next composition fills.
+void set_message_target(char* address, std::size_t length);
+void clear_message_target();
+void fill_message_target(const char* text);
+// Copies `text` into `dest` of `length` bytes: cut, or padded with blanks.
+void fill_blank_padded(char* dest, std::size_t length, const char* text);
+
+// "riroze: <text>" on the error stream for a system error code; row 504 when
+// the system has no text for it.
+void write_system_error_line(uint32_t code);
+
+}  // namespace riroze::diag

@@ -1,0 +1,44 @@
+// write_report: puts a finished report where it belongs: a copy into the log
+// file that FOR_DIAGNOSTIC_LOG_FILE names, then the display on the error
+// stream unless FOR_DISABLE_DIAGNOSTIC_DISPLAY is on.
+#include <cstdlib>
+
+#include "diagnostics/report_internal.h"
+#include "diagnostics/report_io.h"
+#include "driver/runtime.h"
+
+namespace riroze {
+
+// The stack-overflow report (170) is written raw with one write, as little
+// as possible being done on an exhausted stack; every other report goes
+// through text streams that send each LF as CR LF, so the report line itself
+// arrives as CR CR LF and traceback lines as CR LF. Failed writes are ignored.
+void write_report(const char* report, std::size_t len, int32_t number) {
+  const diag::ReportIo& io = diag::report_io();
+  const bool raw = number == diag::DIAG_STACK_OVERFLOW;
+
+  const char* log = std::getenv("FOR_DIAGNOSTIC_LOG_FILE");
+  if (log != nullptr) {
+    // A log file that cannot be opened is skipped without a word.
+    if (raw) {
+      (void)io.append_raw(log, report, len);
+    } else {
+      (void)io.append_text(log, report, len);
+    }
+  }
+
+  if (env_flag("FOR_DISABLE_DIAGNOSTIC_DISPLAY")) return;
+
+  // A windowed image would show the report in a message box captioned
+  // caption_text(). The programs on this layer are console images, so the
+  // box counts as one that cannot be shown and the report goes to the error
+  // stream as below.
+
+  if (raw) {
+    io.stderr_raw(report, len);
+  } else {
+    io.stderr_write(report, len);
+  }
+}
+
+}  // namespace riroze

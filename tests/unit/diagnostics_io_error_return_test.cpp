@@ -1,0 +1,121 @@
+// io_error_return on a unit block of the test's own: the branch that the
+// handler marks choose, the message variable, the system-error line, the
+// name of a unit without one, and an unknown disposal mode.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "diagnostics_fake_io.h"
+#include "units/unit_block.h"
+
+namespace diagnostics_test {
+namespace {
+
+class DiagnosticsIoErrorReturn : public DiagnosticsFixture {
+ protected:
+  void SetUp() override {
+    DiagnosticsFixture::SetUp();
+    setenv("FOR_DISABLE_STACK_TRACE", "1", 1);
+    returns_after_severe();
+    unit_.unit_number = 7;
+    unit_.file_name = name_;
+    unit_.handle = riroze::platform::kInvalidHandle;
+  }
+
+  char name_[16] = "data.txt";
+  riroze::UnitBlock unit_{};
+};
+
+struct BranchCase {
+  bool error, end, eor, silent;
+  int32_t condition;
+  int32_t result;
+  bool reported;
+};
+
+TEST_F(DiagnosticsIoErrorReturn, HandlerMarksChooseTheBranch) {
+  const BranchCase kCases[] = {
+      {true, false, false, false, 39, 39, false},   // handled error
+      {true, false, false, false, 24, 24, true},    // an error handler never takes end of file
+      {true, true, false, false, 24, -1, false},    // handled end of file
+      {false, true, false, false, 27, -1, false},
+      {false, true, false, false, 613, -1, false},
+      {false, true, false, false, 39, 39, true},    // an end handler takes no errors
+      {false, false, true, false, 268, -2, false},  // handled end of record
+      {false, false, true, false, 758, -2, false},
+      {true, false, false, false, 268, 268, true},
+      {false, false, false, true, 63, 63, false},   // silent conversion error
+      {false, false, false, true, 64, 64, true},
+      {false, false, false, false, 38, 38, true},
+  };
+  for (const BranchCase& c : kCases) {
+    SCOPED_TRACE(c.condition);
+    world().err.clear();
+    unit_.error_handler = c.error;
+    unit_.end_handler = c.end;
+    unit_.eor_handler = c.eor;
+    unit_.silent_conversion = c.silent;
+    unit_.last_os_error = 0;
+    EXPECT_EQ(riroze::io_error_return(riroze::DISPOSE_KEEP, c.condition, c.condition, &unit_), c.result);
+    if (c.reported) {
+      const std::string expected = std::string("riroze: severe (") + std::to_string(c.condition) + "): ";
+      EXPECT_EQ(world().err.compare(0, expected.size(), expected), 0) << world().err;
+      EXPECT_NE(world().err.find(", unit 7, file data.txt\r\n"), std::string::npos) << world().err;
+    } else {
+      EXPECT_EQ(world().err, "");
+    }
+  }
+}
+
+TEST_F(DiagnosticsIoErrorReturn, MessageVariableGetsTheTextCutOrPadded) {
+  char message[48];
+  unit_.message_variable = message;
+  unit_.message_length = sizeof message;
+  unit_.error_handler = true;
+  unit_.last_os_error = 109;
+  EXPECT_EQ(riroze::io_error_return(riroze::DISPOSE_KEEP, 39, 39, &unit_), 39);
+  const std::string text = "error during read, unit 7, file data.txt";
+  EXPECT_EQ(std::string(message, sizeof message), text + std::string(sizeof message - text.size(), ' '));
+  EXPECT_EQ(unit_.last_os_error, 0u);  // a handled error forgets the system code
+  EXPECT_EQ(world().err, "");
+
+  // A reported condition fills it through the message target, cut here.
+  unit_.error_handler = false;
+  unit_.message_length = 10;
+  EXPECT_EQ(riroze::io_error_return(riroze::DISPOSE_KEEP, 24, 24, &unit_), 24);
+  EXPECT_EQ(std::string(message, 10), "end-of-fil");
+}
+
+TEST_F(DiagnosticsIoErrorReturn, SystemErrorLinePrecedesTheReport) {
+  world().system_texts[5] = "Access is denied.\r\n";
+  unit_.last_os_error = 5;
+  riroze::io_error_return(riroze::DISPOSE_KEEP, 38, 38, &unit_);
+  EXPECT_EQ(world().err,
+            "riroze: Access is denied.\r\n"
+            "riroze: severe (38): error during write, unit 7, file data.txt\r\n");
+  EXPECT_EQ(unit_.last_os_error, 0u);
+
+  // No system text for the code: row 504 with the code, and a line end.
+  world().err.clear();
+  unit_.last_os_error = 1117;
+  riroze::io_error_return(riroze::DISPOSE_KEEP, 39, 39, &unit_);
+  EXPECT_EQ(world().err,
+            "riroze: FormatMessage failed for sysmem message number 1117\r\n"
+            "riroze: severe (39): error during read, unit 7, file data.txt\r\n");
+}
+
+TEST_F(DiagnosticsIoErrorReturn, UnitWithoutNameIsUnknownInQuotes) {
+  unit_.file_name = nullptr;
+  riroze::io_error_return(riroze::DISPOSE_KEEP, 29, 29, &unit_);
+  EXPECT_EQ(world().err, "riroze: severe (29): file not found, unit 7, file \"Unknown\"\r\n");
+}
+
+TEST_F(DiagnosticsIoErrorReturn, UnknownModeIsAnInternalCheckFailure) {
+  riroze::io_error_return(9, 38, 38, &unit_);
+  EXPECT_EQ(world().err,
+            "riroze: severe (8): internal consistency check failure, file io_error_return, line 101\r\n"
+            "riroze: severe (38): error during write, unit 7, file data.txt\r\n");
+}
+
+}  // namespace
+}  // namespace diagnostics_test
