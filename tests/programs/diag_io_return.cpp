@@ -8,6 +8,7 @@
 
 #include "diagnostics/diagnostics.h"
 #include "driver/main_program.h"
+#include "platform/files.h"
 #include "platform/streams.h"
 #include "units/unit_block.h"
 
@@ -50,6 +51,14 @@ extern "C" void main_program() {
     g_unit.end_handler = c.end_handler;
     g_unit.eor_handler = c.eor_handler;
     g_unit.last_os_error = c.os_error;
+    if (c.os_error == riroze::platform::err::ACCESS_DENIED) {
+      // A real failure, so the platform knows the error behind the code:
+      // opening a folder for writing is refused on both platforms.
+      const auto& files = riroze::platform::files();
+      files.create_file(".", riroze::platform::ACCESS_WRITE, 0,
+                        riroze::platform::DISPOSITION_OPEN_EXISTING);
+      g_unit.last_os_error = files.get_last_error();
+    }
     const int32_t result = riroze::io_error_return(riroze::DISPOSE_KEEP, c.condition, c.condition, &g_unit);
     char line[32];
     const int len = std::snprintf(line, sizeof line, "result %d\n", static_cast<int>(result));
