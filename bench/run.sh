@@ -20,7 +20,7 @@ instructions() {  # command... < stdin : total user-space instructions
 printf 'OK\n' > "$tmp/ok1"
 { for i in $(seq 1 10); do printf 'no\n'; done; printf 'OK\n'; } > "$tmp/ok11"
 
-empty=$(instructions "$build/empty_program" < /dev/null)
+empty=$(instructions "$build/bench/empty_program" < /dev/null)
 one=$(instructions "$exe" < "$tmp/ok1")
 eleven=$(instructions "$exe" < "$tmp/ok11")
 per_pass=$(( (eleven - one) / 10 ))
@@ -37,6 +37,7 @@ echo "system calls, stdin file, 2 passes:        $(syscalls "$exe" < "$tmp/two")
 echo "system calls, stdin pipe, 2 passes:        $(cat "$tmp/two" | syscalls "$exe")"
 
 if command -v hyperfine > /dev/null; then
-  hyperfine -N --warmup 5 --runs 200 --input "$tmp/ok1" "$exe" --export-markdown "$tmp/hf.md" > /dev/null 2>&1 \
+  # hyperfine runs the command through a shell and subtracts the shell's own time.
+  hyperfine --warmup 5 --runs 200 "$exe < $tmp/ok1" --export-markdown "$tmp/hf.md" > /dev/null 2>&1 \
     && sed -n '3p' "$tmp/hf.md" | awk -F'|' '{print "wall time of a whole run (hyperfine):      " $3}'
 fi
