@@ -107,6 +107,7 @@ class TracebackLineProgram : public ::testing::TestWithParam<ProgramCase> {};
 TEST_P(TracebackLineProgram, Finds) {
   const ProgramCase& c = GetParam();
   Record r;
+  r.code_size = 0x1000;
   r.files = {"C:\\src\\solver.f90", "/usr/src/kova/io.f90"};
   r.program = c.program;
   const Outcome got = search(record_bytes(r), c.pc);
