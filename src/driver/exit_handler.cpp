@@ -3,6 +3,7 @@
 // resets the unit locks; returns exit_status.
 #include <cstdint>
 
+#include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
 #include "driver/runtime.h"
 #include "units/unit_block.h"
@@ -55,7 +56,11 @@ int32_t exit_handler() {
       cursor = next_cursor;
       continue;
     }
-    if (result == DIAG_LOCK_UNRESOLVED && next_cursor >= 1 && next_cursor <= 11) {
+    // While a control event ends the process, a unit that another thread keeps
+    // (a read the event did not cut short) is left to the process's end: the
+    // event's report stays the only one.
+    if (result == DIAG_LOCK_UNRESOLVED &&
+        ((next_cursor >= 1 && next_cursor <= 11) || control_event_in_progress())) {
       cursor = next_cursor;
       continue;
     }

@@ -1,12 +1,56 @@
 // Processor exceptions: one portable description of a fault, and the guarded
 // region whose filter decides what happens to it.
+//
+// Each backend turns its native fault (a Windows exception, a POSIX signal)
+// into an ExceptionInfo in the Windows vocabulary: exception codes such as
+// 0xC0000005, an exception record and the x86-64 register context.
 #pragma once
 
 #include <cstdint>
 
 namespace riroze {
-struct ExceptionInfo;  // defined below
-}
+
+inline constexpr uint32_t EXCEPTION_PARAMETERS_MAX = 15;
+
+// The exception record: code, flags, faulting address and parameters.
+struct ExceptionRecord {
+  uint32_t code;
+  uint32_t flags;
+  uint64_t address;
+  uint32_t parameter_count;
+  uint64_t parameters[EXCEPTION_PARAMETERS_MAX];
+};
+
+struct Xmm128 {
+  uint64_t low;
+  uint64_t high;
+};
+
+// Context flags bits that the register dump looks at.
+inline constexpr uint32_t CONTEXT_HAS_CONTROL = 0x1;   // EFlags, CS, SS, RIP, RSP, RBP
+inline constexpr uint32_t CONTEXT_HAS_INTEGER = 0x2;   // RAX..R15
+inline constexpr uint32_t CONTEXT_HAS_SEGMENTS = 0x4;  // DS, ES, FS, GS
+
+// The processor context at the fault. `native` points at the platform's own
+// context (a CONTEXT, a ucontext_t) so that the stack walker can start there.
+struct ProcessorContext {
+  uint32_t flags;  // 0 when nothing was captured
+  uint32_t eflags;
+  uint16_t cs, ss, ds, es, fs, gs;
+  uint64_t rip, rsp, rbp;
+  uint64_t rax, rbx, rcx, rdx, rsi, rdi;
+  uint64_t r8, r9, r10, r11, r12, r13, r14, r15;
+  Xmm128 xmm[16];
+  const void* native;
+};
+
+// One exception: its record and its context (either may be absent).
+struct ExceptionInfo {
+  ExceptionRecord* record;
+  ProcessorContext* context;
+};
+
+}  // namespace riroze
 
 namespace riroze::platform {
 
@@ -15,9 +59,12 @@ inline constexpr int FILTER_RESUME = -1;   // resume at the faulting instruction
 inline constexpr int FILTER_DECLINE = 0;   // the platform's default handling
 inline constexpr int FILTER_HANDLE = 1;    // leave the guarded region
 
-// Runs `body` inside the guarded region. When `filter` answers FILTER_HANDLE
-// the region is left at once and run_guarded returns true; false when the body
-// returned normally.
+// Runs `body` inside the guarded region on the calling thread. A processor
+// exception raised by that thread inside the region is described and passed to
+// `filter`. When `filter` answers FILTER_HANDLE the region is left at once and
+// run_guarded returns true; false when the body returned normally. Answer
+// FILTER_DECLINE hands the exception to the platform's default handling, which
+// ends the process; FILTER_RESUME resumes at the faulting instruction.
 bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info));
 
 }  // namespace riroze::platform

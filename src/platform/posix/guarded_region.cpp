@@ -1,0 +1,222 @@
+// Linux backend: the guarded region. SIGSEGV, SIGBUS, SIGILL, SIGFPE and
+// SIGTRAP raised by the guarded thread become an ExceptionInfo for the filter,
+// on an alternate signal stack so that a stack overflow can be reported too.
+// Answer 1 leaves the region with siglongjmp; answer 0 puts the default action
+// back and lets the fault recur, which ends the process as it would have.
+#include <pthread.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/exceptions.h"
+#include "platform/posix/fault_codes.h"
+
+namespace riroze::platform {
+
+namespace {
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
+constexpr int kFaultSignalCount = sizeof kFaultSignals / sizeof kFaultSignals[0];
+
+// Room for the filter, the report and a stack walk while the thread's own
+// stack may be exhausted.
+constexpr std::size_t kAltStackSize = 512 * 1024;
+// The kernel keeps this much unmapped below a growing stack.
+constexpr uintptr_t kStackGuardGap = 1024 * 1024;
+constexpr uintptr_t kStackGuardSlack = 64 * 1024;
+
+struct Region {
+  volatile sig_atomic_t active;
+  pthread_t thread;
+  int (*filter)(ExceptionInfo*);
+  sigjmp_buf exit;
+  uintptr_t stack_low;  // lowest address the thread's stack may reach
+  struct sigaction previous[kFaultSignalCount];
+};
+Region g_region;
+
+thread_local bool t_in_filter = false;
+
+void set_default(int signo) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signo, &action, nullptr);
+}
+
+// The default handling: a fault recurs when its instruction runs again; a
+// trap has already passed and is raised once more.
+void decline(int signo) {
+  set_default(signo);
+  if (signo == SIGTRAP) raise(SIGTRAP);
+}
+
+bool in_stack_guard(uintptr_t address) {
+  const uintptr_t low = g_region.stack_low;
+  if (low == 0) return false;
+  return address + kStackGuardGap >= low && address < low + kStackGuardSlack;
+}
+
+uint16_t read_ds() {
+  uint16_t value;
+  asm volatile("mov %%ds, %0" : "=r"(value));
+  return value;
+}
+uint16_t read_es() {
+  uint16_t value;
+  asm volatile("mov %%es, %0" : "=r"(value));
+  return value;
+}
+
+void describe_context(const ucontext_t* uc, ProcessorContext* c) {
+  const greg_t* g = uc->uc_mcontext.gregs;
+  std::memset(c, 0, sizeof *c);
+  c->flags = 0x10001F;  // control, integer, segments, floating point, debug
+  c->eflags = static_cast<uint32_t>(g[REG_EFL]);
+  const uint64_t segments = static_cast<uint64_t>(g[REG_CSGSFS]);
+  c->cs = static_cast<uint16_t>(segments);
+  c->gs = static_cast<uint16_t>(segments >> 16);
+  c->fs = static_cast<uint16_t>(segments >> 32);
+  c->ss = static_cast<uint16_t>(segments >> 48);
+  c->ds = read_ds();
+  c->es = read_es();
+  c->rip = g[REG_RIP];
+  c->rsp = g[REG_RSP];
+  c->rbp = g[REG_RBP];
+  c->rax = g[REG_RAX];
+  c->rbx = g[REG_RBX];
+  c->rcx = g[REG_RCX];
+  c->rdx = g[REG_RDX];
+  c->rsi = g[REG_RSI];
+  c->rdi = g[REG_RDI];
+  c->r8 = g[REG_R8];
+  c->r9 = g[REG_R9];
+  c->r10 = g[REG_R10];
+  c->r11 = g[REG_R11];
+  c->r12 = g[REG_R12];
+  c->r13 = g[REG_R13];
+  c->r14 = g[REG_R14];
+  c->r15 = g[REG_R15];
+  if (uc->uc_mcontext.fpregs != nullptr) {
+    for (int i = 0; i < 16; ++i) {
+      const uint32_t* e = uc->uc_mcontext.fpregs->_xmm[i].element;
+      c->xmm[i].low = e[0] | (static_cast<uint64_t>(e[1]) << 32);
+      c->xmm[i].high = e[2] | (static_cast<uint64_t>(e[3]) << 32);
+    }
+  }
+  c->native = uc;
+}
+
+void on_fault(int signo, siginfo_t* si, void* uc_void) {
+  posix::leave_walk_on_fault();  // returns only when no walk is under way
+  auto* uc = static_cast<ucontext_t*>(uc_void);
+  const uintptr_t address = reinterpret_cast<uintptr_t>(si->si_addr);
+  const bool guard = signo == SIGSEGV && in_stack_guard(address);
+  const uint32_t code = posix::exception_code_of_signal(signo, si->si_code, guard);
+  if (code == 0 || g_region.active == 0 || t_in_filter ||
+      !pthread_equal(pthread_self(), g_region.thread)) {
+    decline(signo);
+    return;
+  }
+
+  ExceptionRecord record;
+  std::memset(&record, 0, sizeof record);
+  record.code = code;
+  record.address = uc->uc_mcontext.gregs[REG_RIP];
+  if (signo == SIGTRAP && si->si_code == SI_KERNEL) record.address -= 1;  // the int3 itself
+  if (signo == SIGSEGV) {
+    // Windows access-violation parameters: 0 read, 1 write, 8 execute; the address.
+    const uint64_t error = uc->uc_mcontext.gregs[REG_ERR];
+    record.parameter_count = 2;
+    record.parameters[0] = (error & 0x10) != 0 ? 8 : (error & 0x2) != 0 ? 1 : 0;
+    record.parameters[1] = address;
+  }
+  ProcessorContext context;
+  describe_context(uc, &context);
+  ExceptionInfo info = {&record, &context};
+
+  t_in_filter = true;
+  const int answer = g_region.filter(&info);
+  t_in_filter = false;
+  if (answer == FILTER_HANDLE) {
+    g_region.active = 0;
+    siglongjmp(g_region.exit, 1);
+  }
+  if (answer != FILTER_RESUME) decline(signo);
+}
+
+// An alternate signal stack for the calling thread, made once.
+void prepare_alternate_stack() {
+  static void* area = nullptr;
+  if (area != nullptr) return;
+  const long page = sysconf(_SC_PAGESIZE);
+  void* mapped = mmap(nullptr, kAltStackSize + page, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return;
+  mprotect(mapped, page, PROT_NONE);  // a guard page below it
+  area = mapped;
+  stack_t stack;
+  stack.ss_sp = static_cast<char*>(mapped) + page;
+  stack.ss_size = kAltStackSize;
+  stack.ss_flags = 0;
+  sigaltstack(&stack, nullptr);
+}
+
+uintptr_t lowest_stack_address() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  void* low = nullptr;
+  std::size_t size = 0;
+  const int rc = pthread_attr_getstack(&attr, &low, &size);
+  pthread_attr_destroy(&attr);
+  return rc == 0 ? reinterpret_cast<uintptr_t>(low) : 0;
+}
+
+void restore_previous_actions() {
+  for (int i = 0; i < kFaultSignalCount; ++i) {
+    sigaction(kFaultSignals[i], &g_region.previous[i], nullptr);
+  }
+}
+
+}  // namespace
+
+namespace posix {
+bool is_runtime_fault_handler(const void* handler) {
+  return handler == reinterpret_cast<const void*>(&on_fault);
+}
+}  // namespace posix
+
+bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
+  prepare_alternate_stack();
+  g_region.thread = pthread_self();
+  g_region.filter = filter;
+  g_region.stack_low = lowest_stack_address();
+
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_sigaction = &on_fault;
+  // SA_NODEFER: a fault inside the filter (or the walk it starts) reaches the
+  // handler again instead of killing the process outright.
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < kFaultSignalCount; ++i) {
+    sigaction(kFaultSignals[i], &action, &g_region.previous[i]);
+  }
+
+  if (sigsetjmp(g_region.exit, 1) != 0) {
+    restore_previous_actions();
+    return true;
+  }
+  g_region.active = 1;
+  body();
+  g_region.active = 0;
+  restore_previous_actions();
+  return false;
+}
+
+}  // namespace riroze::platform

@@ -1,0 +1,146 @@
+// Linux backend: the image that holds an address (its file name) and that
+// image's ".trace" section, found in the section headers of the image's file.
+// A section loaded with the image is read where it lies in memory, with its
+// addresses already relocated; one that is not loaded is read from the file.
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/stack.h"
+
+namespace riroze::platform {
+
+namespace {
+
+constexpr char kSectionName[] = ".trace";
+constexpr int kCachedImages = 32;
+
+struct CachedImage {
+  uintptr_t base;  // the image's load bias
+  bool found;
+  TraceSection section;
+};
+// Filled under the traceback's critical section, which serialises all walks.
+CachedImage g_images[kCachedImages];
+int g_image_count = 0;
+
+struct ImageSearch {
+  uintptr_t address;
+  bool found;
+  uintptr_t base;
+  char path[4096];
+};
+
+int match_image(dl_phdr_info* info, std::size_t, void* data) {
+  auto* search = static_cast<ImageSearch*>(data);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD) continue;
+    const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+    if (search->address >= start && search->address - start < ph.p_memsz) {
+      search->found = true;
+      search->base = info->dlpi_addr;
+      const char* name = info->dlpi_name;
+      if (name == nullptr || name[0] == '\0') name = "/proc/self/exe";  // the executable
+      std::strncpy(search->path, name, sizeof search->path - 1);
+      search->path[sizeof search->path - 1] = '\0';
+      return 1;
+    }
+  }
+  return 0;
+}
+
+bool read_at(int fd, uint64_t offset, void* out, std::size_t size) {
+  return pread(fd, out, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+// Looks the section up in the file's section headers.
+bool find_trace_section(const char* path, uintptr_t base, TraceSection* out) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool found = false;
+  ElfW(Ehdr) header;
+  ElfW(Shdr) names;
+  if (read_at(fd, 0, &header, sizeof header) && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+      header.e_ident[EI_CLASS] == ELFCLASS64 && header.e_shentsize == sizeof(ElfW(Shdr)) &&
+      header.e_shstrndx < header.e_shnum &&
+      read_at(fd, header.e_shoff + header.e_shstrndx * sizeof(ElfW(Shdr)), &names, sizeof names)) {
+    for (int i = 0; i < header.e_shnum && !found; ++i) {
+      ElfW(Shdr) section;
+      char name[sizeof kSectionName];
+      if (!read_at(fd, header.e_shoff + i * sizeof section, &section, sizeof section)) break;
+      if (section.sh_name >= names.sh_size) continue;
+      if (!read_at(fd, names.sh_offset + section.sh_name, name, sizeof name)) continue;
+      if (std::memcmp(name, kSectionName, sizeof name) != 0) continue;
+      if ((section.sh_flags & SHF_ALLOC) != 0) {
+        out->bytes = reinterpret_cast<const uint8_t*>(base + section.sh_addr);
+        out->size = section.sh_size;
+        out->address_bias = 0;
+        found = true;
+      } else if (section.sh_type != SHT_NOBITS) {
+        auto* bytes = static_cast<uint8_t*>(std::malloc(section.sh_size));
+        if (bytes != nullptr && read_at(fd, section.sh_offset, bytes, section.sh_size)) {
+          out->bytes = bytes;
+          out->size = section.sh_size;
+          out->address_bias = base;  // the file holds addresses before relocation
+          found = true;
+        } else {
+          std::free(bytes);
+        }
+      }
+    }
+  }
+  close(fd);
+  return found;
+}
+
+}  // namespace
+
+void image_name_of(uint64_t address, char* out, std::size_t out_size) {
+  if (out_size == 0) return;
+  out[0] = '\0';
+  ImageSearch search;
+  search.address = static_cast<uintptr_t>(address);
+  search.found = false;
+  dl_iterate_phdr(&match_image, &search);
+  if (!search.found) return;
+  const char* path = search.path;
+  char resolved[4096];
+  if (std::strcmp(path, "/proc/self/exe") == 0) {
+    const ssize_t n = readlink(path, resolved, sizeof resolved - 1);
+    if (n <= 0) return;
+    resolved[n] = '\0';
+    path = resolved;
+  }
+  const char* base = std::strrchr(path, '/');
+  base = base != nullptr ? base + 1 : path;
+  std::strncpy(out, base, out_size - 1);
+  out[out_size - 1] = '\0';
+}
+
+bool trace_section_of(uint64_t address, TraceSection* out) {
+  ImageSearch search;
+  search.address = static_cast<uintptr_t>(address);
+  search.found = false;
+  dl_iterate_phdr(&match_image, &search);
+  if (!search.found) return false;
+  for (int i = 0; i < g_image_count; ++i) {
+    if (g_images[i].base != search.base) continue;
+    *out = g_images[i].section;
+    return g_images[i].found;
+  }
+  TraceSection section = {nullptr, 0, 0};
+  const bool found = find_trace_section(search.path, search.base, &section);
+  if (g_image_count < kCachedImages) {
+    g_images[g_image_count++] = CachedImage{search.base, found, section};
+  }
+  *out = section;
+  return found;
+}
+
+}  // namespace riroze::platform

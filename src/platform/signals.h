@@ -1,0 +1,36 @@
+// The C signal facility as the console control handler and the exception
+// reporter consult it: which action a signal has, and putting one back.
+#pragma once
+
+#include <cstdint>
+
+namespace riroze::platform {
+
+// A signal action as the C library's signal() sees it: 0 the default action,
+// 1 ignore, 3 and 4 the two further special actions of the Windows library,
+// anything else the address of a handler that the program installed.
+using SignalAction = std::uintptr_t;
+
+inline constexpr SignalAction SIGNAL_ACTION_DEFAULT = 0;
+inline constexpr SignalAction SIGNAL_ACTION_IGNORE = 1;
+
+// Signal numbers that the run-time layer names (the same on every platform).
+inline constexpr int SIGNAL_INTERRUPT = 2;      // SIGINT
+inline constexpr int SIGNAL_ILLEGAL = 4;        // SIGILL
+inline constexpr int SIGNAL_FLOATING = 8;       // SIGFPE
+inline constexpr int SIGNAL_SEGMENT = 11;       // SIGSEGV
+
+// The signal consulted for control-BREAK: SIGBREAK (21) on Windows; SIGQUIT,
+// the signal that delivers control-BREAK, elsewhere.
+int break_signal();
+
+// Reads the current action of `signal_number` by installing the default action
+// and at once reinstalling the one that this returned. False when the signal
+// facility reports an error. The run-time layer's own fault handlers are not
+// actions of the program and read as the default action.
+bool read_signal_action(int signal_number, SignalAction* action);
+
+// Installs `action` for `signal_number` (the reinstallation after a filter).
+void install_signal_action(int signal_number, SignalAction action);
+
+}  // namespace riroze::platform
