@@ -11,7 +11,7 @@ namespace {
 
 enum ScanResult { SCAN_END, SCAN_CONVERSION, SCAN_MALFORMED };
 
-// Finds the next conversion at or after *p and leaves its specification
+// Finds the next conversion at or after *p and leaves its parts
 // (from '%' to the conversion character) in [*start, *p). "%%" is skipped as
 // text. A '%' that does not begin a complete conversion is malformed.
 ScanResult next_conversion(const char** p, const char** start) {

@@ -43,7 +43,7 @@ void reset_message_module();
 // ---- printf conversions (conversions.cpp) ----
 
 // True when both texts are well-formed formats with the same sequence of
-// conversion specifications ("%%" is text, not a conversion).
+// conversions ("%%" is text, not a conversion).
 bool same_conversions(const char* a, const char* b);
 // The text to use as a format for `number`: `text` itself when its
 // conversions match the built-in text's, otherwise the built-in text.
