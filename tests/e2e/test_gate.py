@@ -6,11 +6,12 @@ Refusals are checked byte for byte: 154 bytes on standard output, exit
 status 1, nothing on standard error."""
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
 import harness
-from harness import REFUSAL, run, target
+from harness import REFUSAL, Result, target
 
 # Levels as the gate_level program prints them.
 GENERIC, SSE3, SSE4_2, AES = 0x1, 0x800, 0x8000, 0x10000
@@ -47,6 +48,25 @@ MODEL_GATE = [
 
 LOCALIZED_49 = b"Localized 49: not for this system (100% %s %d %1)."
 LOCALIZED_50 = b"Localized 50: AVX is required."
+
+
+def run(cmd, stdin=b"", env=None, cwd=None, timeout=60):
+    """Runs a command with pipes; a run that outlives `timeout` is killed (so
+    that no program is left behind) and fails the test."""
+    try:
+        p = subprocess.run(cmd, input=stdin, capture_output=True, env=harness.clean_env(env),
+                           cwd=cwd, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("%s did not end within %d s" % (" ".join(cmd), timeout))
+    return Result(p.returncode, p.stdout, p.stderr)
+
+
+def sanitized(path):
+    """True for a sanitizer build: its shadow memory is real memory under
+    qemu-user, many gigabytes of it, so such builds are not run there."""
+    with open(path, "rb") as f:
+        image = f.read()
+    return b"__asan_init" in image or b"__tsan_init" in image
 
 
 def own_stderr(err):
@@ -90,6 +110,8 @@ class GateOnProcessorModels(GateCase):
     def setUp(self):
         if target().windows:
             self.skipTest("processor models run the Linux build")
+        if sanitized(target().path("kova-check")):
+            self.skipTest("sanitizer builds are not run under qemu")
 
     def test_levels_of_models(self):
         for model, level in MODEL_LEVELS:
@@ -101,7 +123,7 @@ class GateOnProcessorModels(GateCase):
     def test_gate_decision_of_models(self):
         for model, refuses in MODEL_GATE:
             with self.subTest(model=model):
-                r = run(target().command("kova-check", cpu=model), stdin=b"", timeout=60)
+                r = run(target().command("kova-check", cpu=model))
                 if refuses:
                     self.assert_refused(r, qemu=True)
                 else:
@@ -116,9 +138,9 @@ class GateOnThisHost(GateCase):
             # The Windows build alone in a folder: no localized module beside it.
             with tempfile.TemporaryDirectory() as folder:
                 exe = shutil.copy(target().path("kova-check"), folder)
-                r = run([harness.WINE, exe], stdin=b"", timeout=60)
+                r = run([harness.WINE, exe])
         else:
-            r = run(target().command("kova-check"), stdin=b"", timeout=60)
+            r = run(target().command("kova-check"))
         if host_meets_gate():
             self.assert_passed(r)
         else:
