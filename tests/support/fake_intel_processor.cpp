@@ -1,1 +1,47 @@
-// TEMPORARY: replaced by the fake Intel processor.
+// Linked only into kova-check-avx: before main runs, installs a processor that
+// answers CPUID and XGETBV like an Intel Haswell-class part with AVX2 and the
+// AVX register state enabled, so that the dialogue runs on any host. MXCSR and
+// FXSAVE still go to the real processor.
+#include "platform/processor.h"
+
+namespace {
+
+using riroze::platform::CpuidResult;
+using riroze::platform::ProcessorApi;
+
+bool fake_cpuid_available() { return true; }
+
+CpuidResult fake_cpuid(uint32_t leaf, uint32_t) {
+  switch (leaf) {
+    case 0:  // maximum basic leaf 0xd, "GenuineIntel"
+      return {0x0000000d, 0x756e6547, 0x6c65746e, 0x49656e69};
+    case 1:  // family 6 model 0x3c; SSE3 .. AVX, F16C, RDRAND, OSXSAVE
+      return {0x000306c3, 0x00100800, 0x7ffafbbf, 0xbfebfbff};
+    case 7:  // AVX2, BMI1, BMI2 (no HLE or RTM)
+      return {0, 0x00000128, 0, 0};
+    case 0x80000000u:
+      return {0x80000008u, 0, 0, 0};
+    case 0x80000001u:  // LAHF and LZCNT
+      return {0, 0, 0x00000021, 0x2c100800};
+    default:
+      return {0, 0, 0, 0};
+  }
+}
+
+uint64_t fake_xgetbv(uint32_t index) { return index == 0 ? 0x7 : 0; }
+
+uint32_t real_read_mxcsr() { return riroze::platform::native_processor().read_mxcsr(); }
+void real_write_mxcsr(uint32_t value) { riroze::platform::native_processor().write_mxcsr(value); }
+uint32_t real_fxsave_mxcsr_mask() {
+  return riroze::platform::native_processor().fxsave_mxcsr_mask();
+}
+
+const ProcessorApi kFakeIntel = {fake_cpuid_available, fake_cpuid,       fake_xgetbv,
+                                 real_read_mxcsr,      real_write_mxcsr, real_fxsave_mxcsr_mask};
+
+struct InstallFakeIntel {
+  InstallFakeIntel() { riroze::platform::set_processor(&kFakeIntel); }
+};
+InstallFakeIntel g_install_fake_intel;
+
+}  // namespace

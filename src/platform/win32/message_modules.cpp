@@ -1,0 +1,54 @@
+// Locale and localized message modules on Windows. A module is loaded as data
+// only, never as code, and only from "<folder of the executable>\<locale>\":
+// the current directory and the search path are never consulted.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/process.h"
+
+namespace riroze::platform {
+
+uint32_t thread_locale() { return GetThreadLocale(); }
+
+// Contract: the module "<exe folder>\<locale>\<name>" as a data file, or null
+// when the path does not fit or the module cannot be loaded.
+void* load_message_module(uint32_t locale, const char* name) {
+  char path[MAX_PATH];
+  const DWORD len = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (len == 0 || len >= sizeof path) return nullptr;  // failed or cut short
+  char* slash = std::strrchr(path, '\\');
+  char* other = std::strrchr(path, '/');
+  if (other != nullptr && (slash == nullptr || other > slash)) slash = other;
+  if (slash == nullptr) return nullptr;
+  const std::size_t folder = static_cast<std::size_t>(slash - path) + 1;
+  const int tail = std::snprintf(path + folder, sizeof path - folder, "%lu\\%s",
+                                 static_cast<unsigned long>(locale), name);
+  if (tail < 0 || static_cast<std::size_t>(tail) >= sizeof path - folder) return nullptr;
+  return LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+}
+
+void free_message_module(void* module) {
+  if (module != nullptr) FreeLibrary(static_cast<HMODULE>(module));
+}
+
+// Contract: the raw text of message `id` in language `lang`, inserts left as
+// they are, copied NUL-terminated into `out` and cut to fit; its length, or 0
+// when the module has no such message.
+std::size_t module_message(void* module, uint32_t id, uint32_t lang, char* out,
+                           std::size_t out_size) {
+  if (module == nullptr || out_size == 0) return 0;
+  char* text = nullptr;
+  const DWORD len = FormatMessageA(
+      FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
+      module, id, lang, reinterpret_cast<LPSTR>(&text), 512, nullptr);
+  if (len == 0 || text == nullptr) return 0;
+  const std::size_t kept = len < out_size ? len : out_size - 1;
+  std::memcpy(out, text, kept);
+  out[kept] = '\0';
+  LocalFree(text);
+  return kept;
+}
+
+}  // namespace riroze::platform

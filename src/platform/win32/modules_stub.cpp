@@ -1,9 +1,0 @@
-// TEMPORARY stand-ins until the message-module backend is written.
-#include <windows.h>
-#include "platform/process.h"
-namespace riroze::platform {
-uint32_t thread_locale() { return GetThreadLocale(); }
-void* load_message_module(uint32_t, const char*) { return nullptr; }
-void free_message_module(void*) {}
-std::size_t module_message(void*, uint32_t, uint32_t, char*, std::size_t) { return 0; }
-}

@@ -1,0 +1,240 @@
+// The support-message catalogue and its lookup: the built-in table, the
+// once-only probe for the localized module, the line-end rule for module
+// texts, module texts printed as data, and formatting with arguments only
+// when a localized text takes the built-in text's arguments.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "gate/gate.h"
+#include "gate/support_lookup.h"
+#include "platform/streams.h"
+
+namespace {
+
+using namespace riroze;
+
+// --- The catalogue ----------------------------------------------------------
+
+TEST(GateSupportCatalogue, EntriesAreNumberedByPositionWithTheirKindAndText) {
+  const std::map<uint32_t, const char*> listed = {
+      {0, "\n"},
+      {27, "Initialization of symbol handler failed. Error code %d"},
+      {28, "NTDLL module not found"},
+      {29, "RtlCaptureContext function not found in ntdll.dll"},
+      {30, " Windows XP 64-bit Edition Version 2003 or newer should be used."},
+      {31, "StackWalk is terminated abnormally. Error code %d"},
+      {32, "Exception is raised during stack walking"},
+      {40, "No error"},
+      {49, "Fatal Error: This program was not built to run in your system."},
+      {50, "Please verify that both the operating system and the processor support Intel(R) AVX."},
+      {51, "Please verify that both the operating system and the processor support Intel(R) AVX, "
+           "F16C and RDRAND instructions."},
+      {52, "Please verify that both the operating system and the processor support Intel(R) AVX2, "
+           "BMI, LZCNT, HLE, RTM and FMA instructions."},
+  };
+  for (uint32_t i = 0; i < SUPPORT_MESSAGE_COUNT; ++i) {
+    const SupportMessageEntry& e = SupportMessageCatalogue[i];
+    EXPECT_EQ(e.number, i);
+    ASSERT_NE(e.text, nullptr) << i;
+    // Kind 4 marks the processor-feature and requirement texts, 1 the messages.
+    const bool feature_text = (i >= 42 && i <= 48) || (i >= 50 && i <= 52);
+    EXPECT_EQ(e.kind, feature_text ? SUPPORT_KIND_REQUIREMENT : SUPPORT_KIND_MESSAGE) << i;
+    const auto it = listed.find(i);
+    if (it != listed.end()) {
+      EXPECT_STREQ(e.text, it->second) << i;
+    }
+  }
+  // The refusal's byte count depends on these two lengths: 2+62+2+84+2+2 = 154.
+  EXPECT_EQ(std::strlen(SupportMessageCatalogue[49].text), 62u);
+  EXPECT_EQ(std::strlen(SupportMessageCatalogue[50].text), 84u);
+}
+
+// --- Conversions ------------------------------------------------------------
+
+TEST(GateSupportConversions, SameArgumentsInTheSameOrder) {
+  struct Row {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Row rows[] = {
+      {"Code %d", "Fehler %d", true},
+      {"no conversion", "100%% sure", true},
+      {"%5.2f and %-8s", "%f and %s", true},  // width and flags take no argument
+      {"%x", "%d", true},                     // same argument size
+      {"%lx:%lx", "%lx %lx", true},
+      {"%d", "%s", false},
+      {"%ld", "%d", false},
+      {"%d %s", "%s %d", false},
+      {"%d", "", false},
+      {"%*d", "%d", false},
+      {"%.*s", "%.*s", true},
+      {"%d%n", "%d%n", false},  // %n is never accepted
+      {"%1$d", "%1$d", false},  // nor positional arguments
+      {"ends in %", "ends in %", false},
+      {"%p", "%s", false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(same_conversions(row.a, row.b), row.same) << row.a << " | " << row.b;
+  }
+}
+
+// --- Lookup with a fake module ----------------------------------------------
+
+struct FakeModule {
+  bool present = true;
+  uint32_t locale = 1041;
+  int loads = 0;
+  int requests = 0;
+  uint32_t loaded_locale = 0;
+  std::string loaded_name;
+  uint32_t last_language = 0;
+  std::map<uint32_t, std::string> texts;  // by message identifier
+};
+
+FakeModule g_module;
+int g_module_handle;
+
+uint32_t fake_locale() { return g_module.locale; }
+
+void* fake_load(uint32_t locale, const char* name) {
+  ++g_module.loads;
+  g_module.loaded_locale = locale;
+  g_module.loaded_name = name;
+  return g_module.present ? &g_module_handle : nullptr;
+}
+
+std::size_t fake_message(void* module, uint32_t id, uint32_t lang, char* out, std::size_t size) {
+  ++g_module.requests;
+  g_module.last_language = lang;
+  if (module != &g_module_handle) return 0;
+  const auto it = g_module.texts.find(id);
+  if (it == g_module.texts.end()) return 0;
+  const std::size_t n = std::min(it->second.size(), size - 1);
+  std::memcpy(out, it->second.data(), n);
+  out[n] = '\0';
+  return n;
+}
+
+const SupportModuleSource kFakeSource = {fake_locale, fake_load, fake_message};
+
+class GateSupportLookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_module = FakeModule{};
+    set_support_module_source(&kFakeSource);
+  }
+  void TearDown() override { set_support_module_source(nullptr); }
+
+  static void module_text(uint32_t number, const std::string& text) {
+    g_module.texts[0x80000000u + number] = text;
+  }
+
+  // What print_support_message writes, with CR LF read as LF.
+  static std::string printed(uint32_t number, int count, int argument = 0) {
+    ::testing::internal::CaptureStdout();
+    print_support_message(number, count, argument);
+    platform::stdout_stream_flush();
+    std::string out;
+    for (char c : ::testing::internal::GetCapturedStdout())
+      if (c != '\r') out += c;
+    return out;
+  }
+};
+
+TEST_F(GateSupportLookupTest, EntryZeroNeverProbes) {
+  EXPECT_STREQ(support_message_text(0, 0), "");
+  EXPECT_EQ(printed(0, 0), "\n");
+  EXPECT_EQ(g_module.loads, 0);
+}
+
+TEST_F(GateSupportLookupTest, ProbesOnceForTheLocalesModule) {
+  module_text(49, "Lokalisiert\r\n");
+  EXPECT_STREQ(support_message_text(49, 0), "Lokalisiert");
+  EXPECT_STREQ(support_message_text(50, 0), SupportMessageCatalogue[50].text);
+  EXPECT_EQ(g_module.loads, 1);
+  EXPECT_EQ(g_module.loaded_locale, 1041u);
+  EXPECT_EQ(g_module.loaded_name, "zar_oza.dll");
+  EXPECT_EQ(g_module.last_language, 0x409u);
+}
+
+TEST_F(GateSupportLookupTest, AbsentModuleIsNeverAskedAgain) {
+  g_module.present = false;
+  EXPECT_STREQ(support_message_text(40, 0), "No error");
+  EXPECT_STREQ(support_message_text(28, 0), "NTDLL module not found");
+  EXPECT_EQ(g_module.loads, 1);
+  EXPECT_EQ(g_module.requests, 0);
+}
+
+TEST_F(GateSupportLookupTest, MissingEntryFallsBackAndIsAskedAgainLater) {
+  EXPECT_STREQ(support_message_text(40, 0), "No error");
+  module_text(40, "Kein Fehler\r\n");
+  EXPECT_STREQ(support_message_text(40, 0), "Kein Fehler");
+  EXPECT_EQ(g_module.requests, 2);
+}
+
+TEST_F(GateSupportLookupTest, OnlyAFinalCrLfIsRemoved) {
+  struct Row {
+    const char* module;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"text\r\n", "text"},
+      {"text\n", "text\n"},
+      {"text\r", "text\r"},
+      {"two\r\nlines\r\n", "two\r\nlines"},
+      {"\r\n", ""},
+      {"x", "x"},
+  };
+  for (const Row& row : rows) {
+    module_text(32, row.module);
+    EXPECT_STREQ(support_message_text(32, 0), row.expected) << row.module;
+  }
+}
+
+TEST_F(GateSupportLookupTest, PrintsModuleTextsAsDataWithALineFeed) {
+  module_text(49, "100% %s %n %d\r\n");
+  module_text(50, "lone line feed\n");
+  EXPECT_EQ(printed(49, 0), "100% %s %n %d\n");
+  EXPECT_EQ(printed(50, 0), "lone line feed\n\n");
+}
+
+TEST_F(GateSupportLookupTest, FormatsALocalizedTextOnlyWhenItTakesTheSameArguments) {
+  struct Row {
+    const char* module;  // nullptr: no module text for entry 31
+    const char* expected;
+  };
+  const Row rows[] = {
+      {nullptr, "StackWalk is terminated abnormally. Error code 5"},
+      {"Abbruch, Code %d\r\n", "Abbruch, Code 5"},
+      {"Abbruch, Code %s\r\n", "StackWalk is terminated abnormally. Error code 5"},
+      {"Abbruch %d%n\r\n", "StackWalk is terminated abnormally. Error code 5"},
+      {"Abbruch %d %d\r\n", "StackWalk is terminated abnormally. Error code 5"},
+  };
+  for (const Row& row : rows) {
+    g_module.texts.clear();
+    if (row.module != nullptr) module_text(31, row.module);
+    EXPECT_STREQ(support_message_text(31, 1, 5), row.expected) << row.expected;
+    EXPECT_EQ(printed(31, 1, 5), std::string(row.expected) + "\n");
+  }
+}
+
+TEST_F(GateSupportLookupTest, PrintingKeepsTheReturnedTextIntact) {
+  const char* returned = support_message_text(27, 1, 7);
+  EXPECT_EQ(printed(31, 1, 9), "StackWalk is terminated abnormally. Error code 9\n");
+  EXPECT_STREQ(returned, "Initialization of symbol handler failed. Error code 7");
+}
+
+TEST_F(GateSupportLookupTest, LongTextsAreCutToTheBuffer) {
+  module_text(31, "%d " + std::string(600, 'x') + "\r\n");
+  EXPECT_EQ(std::strlen(support_message_text(31, 0)), SUPPORT_TEXT_BUFFER_SIZE - 1);
+  // The cut text still takes one int; formatted, it would outgrow the buffer.
+  const std::string formatted = support_message_text(31, 1, 12345);
+  EXPECT_EQ(formatted.size(), SUPPORT_TEXT_BUFFER_SIZE - 1);
+  EXPECT_EQ(formatted.substr(0, 8), "12345 xx");
+}
+
+}  // namespace
