@@ -86,13 +86,23 @@ class Target:
                 self._host_passes = False
         return self._host_passes
 
+    def sanitized(self):
+        """True for a sanitizer build: its shadow memory is real memory under
+        qemu-user, many gigabytes of it, so such builds never run there."""
+        if self.windows:
+            return False
+        with open(self.path("kova-check"), "rb") as f:
+            image = f.read()
+        return b"__asan_init" in image or b"__tsan_init" in image
+
     def dialogue_command(self, name="kova-check"):
         """Starts a program that runs the dialogue past the processor gate: on a
         host whose processor fails the gate, the Linux build runs under an AVX
-        model in qemu and the Windows build uses its fake-processor twin."""
+        model in qemu and the Windows build (and a sanitizer build) uses its
+        fake-processor twin."""
         if self.host_passes_gate():
             return self.command(name)
-        if self.windows:
+        if self.windows or self.sanitized():
             return self.command(name + "-avx" if name == "kova-check" else name)
         return self.command(name, cpu=AVX_MODEL)
 
@@ -123,7 +133,13 @@ def run(cmd, stdin=b"", env=None, timeout=120, cwd=None, stdout=None):
     stdin_arg = subprocess.PIPE if isinstance(stdin, (bytes, bytearray)) else stdin
     p = subprocess.Popen(cmd, stdin=stdin_arg, stdout=stdout or subprocess.PIPE,
                          stderr=subprocess.PIPE, env=clean_env(env), cwd=cwd)
-    out, err = p.communicate(stdin if stdin_arg is subprocess.PIPE else None, timeout=timeout)
+    try:
+        out, err = p.communicate(stdin if stdin_arg is subprocess.PIPE else None,
+                                 timeout=timeout)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.communicate()
+        raise AssertionError("%s did not end within %d s" % (" ".join(cmd), timeout))
     return Result(p.returncode, out or b"", strip_emulator_noise(err))
 
 
