@@ -163,19 +163,26 @@ class GateOnThisHost(GateCase):
 
 
 class GateMessageModule(GateCase):
-    """The localized module 1033/zar_oza.dll beside the Windows build (built
-    from tests/modules/zar_oza.mc). Wine's thread locale follows LC_ALL."""
+    """The localized module 1033/zar_oza.dll (built from tests/modules/zar_oza.mc
+    into the build's modules/zar_oza folder, away from the programs, so that no
+    other test meets it) beside a copy of kova-check.exe. Wine's thread locale
+    follows LC_ALL."""
 
     def setUp(self):
         if not target().windows:
             self.skipTest("message modules exist on Windows only")
         if host_meets_gate():
             self.skipTest("this host passes the gate: no refusal to localize")
-        self.module = os.path.join(target().bin_dir, "1033", "zar_oza.dll")
+        self.module = os.path.join(target().bin_dir, "modules", "zar_oza", "1033", "zar_oza.dll")
         self.assertTrue(os.path.exists(self.module), self.module)
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.exe = shutil.copy(target().path("kova-check"), self.folder.name)
+        os.mkdir(os.path.join(self.folder.name, "1033"))
+        shutil.copy(self.module, os.path.join(self.folder.name, "1033"))
 
     def test_module_replaces_texts(self):
-        r = run(target().command("kova-check"), stdin=b"", env={"LC_ALL": "en_US.UTF-8"})
+        r = run([harness.WINE, self.exe], stdin=b"", env={"LC_ALL": "en_US.UTF-8"})
         # Entry 49 loses its CR LF and keeps its conversions as written. Entry 50
         # ends in a lone LF in the module, which is kept and followed by the
         # printed line feed; Wine's FormatMessageA hands a lone LF back as CR LF,
@@ -187,7 +194,7 @@ class GateMessageModule(GateCase):
         self.assertEqual(r.err, b"")
 
     def test_other_locale_uses_built_in_texts(self):
-        r = run(target().command("kova-check"), stdin=b"", env={"LC_ALL": "ja_JP.UTF-8"})
+        r = run([harness.WINE, self.exe], stdin=b"", env={"LC_ALL": "ja_JP.UTF-8"})
         self.assert_refused(r)
 
     def test_module_in_current_directory_is_ignored(self):
