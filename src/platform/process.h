@@ -28,8 +28,11 @@ bool debugger_present();
 // A breakpoint trap (int3).
 void breakpoint_trap();
 
-// SetErrorMode(0x8003) on Windows; nothing elsewhere.
+// SetErrorMode(0x8003) on Windows: no boxes for critical errors, faults or
+// files that cannot be opened. Linux shows no such boxes; the mode is only kept.
 void set_error_mode_no_dialogs();
+// The process error mode in force (GetErrorMode; on Linux the kept value).
+uint32_t current_error_mode();
 
 // The calling thread's locale identifier (GetThreadLocale); 0 where there is none.
 uint32_t thread_locale();

@@ -66,8 +66,6 @@ bool debugger_present() {
 void breakpoint_trap() { __asm__ volatile("int3"); }
 
 // Linux shows no error boxes: nothing to switch off.
-void set_error_mode_no_dialogs() {}
-
 // Linux executables have no windowed subsystem.
 bool windowed_image() { return false; }
 

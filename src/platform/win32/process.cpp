@@ -48,8 +48,6 @@ bool debugger_present() { return IsDebuggerPresent() != FALSE; }
 void breakpoint_trap() { DebugBreak(); }
 
 // SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX.
-void set_error_mode_no_dialogs() { SetErrorMode(0x8003); }
-
 // The subsystem field of the executable's optional header.
 bool windowed_image() {
   const auto* base = reinterpret_cast<const unsigned char*>(GetModuleHandleA(nullptr));
