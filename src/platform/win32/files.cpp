@@ -108,7 +108,23 @@ bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_
   return true;
 }
 
-bool set_end_of_file(Handle h) { return SetEndOfFile(native(h)) != FALSE; }
+// SetEndOfFile. Some hosts (Wine) refuse to cut a file through a standard
+// handle inherited from the parent with ERROR_INVALID_HANDLE, although the
+// handle writes; when the file already ends at the current position there is
+// nothing to cut, and that is success.
+bool set_end_of_file(Handle h) {
+  if (SetEndOfFile(native(h)) != FALSE) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_INVALID_HANDLE) {
+    LARGE_INTEGER zero = {}, position = {}, size = {};
+    if (SetFilePointerEx(native(h), zero, &position, FILE_CURRENT) != FALSE &&
+        GetFileSizeEx(native(h), &size) != FALSE && size.QuadPart == position.QuadPart) {
+      return true;
+    }
+  }
+  SetLastError(error);
+  return false;
+}
 
 bool close_handle(Handle h) { return CloseHandle(native(h)) != FALSE; }
 
