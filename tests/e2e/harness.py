@@ -59,6 +59,12 @@ class Target:
     def windows(self):
         return self.platform == "windows"
 
+    @property
+    def enter(self):
+        """The key that ends a typed line: a Windows console (Wine's) reads the
+        terminal raw and takes CR; a Linux terminal's line discipline takes LF."""
+        return b"\r" if self.windows else b"\n"
+
     def path(self, name):
         return os.path.join(self.bin_dir, name + (".exe" if self.windows else ""))
 
@@ -129,7 +135,23 @@ def clean_env(extra=None):
 
 
 def run(cmd, stdin=b"", env=None, timeout=120, cwd=None, stdout=None):
-    """Runs a command with pipes; `stdin` is bytes, or an open file object."""
+    """Runs a command with pipes; `stdin` is bytes, or an open file object.
+
+    A program under Wine that has not ended after `timeout` seconds is killed
+    and started once more: Wine itself now and then hangs at start-up (seen
+    once in hundreds of runs, never reproduced); a program that really hangs
+    hangs twice and fails."""
+    attempts = 2 if cmd and cmd[0] == WINE and isinstance(stdin, (bytes, bytearray)) else 1
+    for attempt in range(attempts):
+        try:
+            return _run_once(cmd, stdin, env, timeout, cwd, stdout)
+        except AssertionError:
+            if attempt + 1 == attempts:
+                raise
+            sys.stderr.write("note: %s hung under Wine; running it once more\n" % " ".join(cmd))
+
+
+def _run_once(cmd, stdin, env, timeout, cwd, stdout):
     stdin_arg = subprocess.PIPE if isinstance(stdin, (bytes, bytearray)) else stdin
     p = subprocess.Popen(cmd, stdin=stdin_arg, stdout=stdout or subprocess.PIPE,
                          stderr=subprocess.PIPE, env=clean_env(env), cwd=cwd)
@@ -168,11 +190,12 @@ def run_pty(cmd, steps=(), env=None, timeout=120, cwd=None, stderr_pipe=True):
     standard error (a pipe unless `stderr_pipe` is false).
 
     The terminal passes output unchanged (no LF to CR LF of its own) and does
-    not echo, so what is read is exactly what the program wrote; input is
-    line-edited and a typed CR ends the line as Enter does."""
+    not echo, so what is read is exactly what the program wrote; input bytes
+    arrive unchanged (type `target().enter` to end a line)."""
     master, slave = pty.openpty()
     attrs = termios.tcgetattr(slave)
     attrs[1] &= ~termios.OPOST
+    attrs[0] &= ~(termios.ICRNL | termios.INLCR | termios.IGNCR)
     attrs[3] &= ~(termios.ECHO | termios.ECHONL)
     termios.tcsetattr(slave, termios.TCSANOW, attrs)
     err_r = err_w = None

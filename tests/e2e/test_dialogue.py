@@ -112,12 +112,12 @@ class ConsoleTest(unittest.TestCase):
     def test_console_gets_cr_cr_lf_and_ok_ends(self):
         if target().windows:
             # Wine's console re-encodes what reaches a pty: compare the text only.
-            r = run_pty(target().dialogue_command(), [(b" OK ", b"OK\r")])
+            r = run_pty(target().dialogue_command(), [(b" OK ", b"OK" + target().enter)])
             self.assertEqual(r.status, 0)
             self.assertIn(b"KOVA", r.out)
             self.assertIn(b"CPU", r.out)
             return
-        r = run_pty(target().dialogue_command(), [(harness.M4, b"OK\r")])
+        r = run_pty(target().dialogue_command(), [(harness.M4, b"OK" + target().enter)])
         self.assertEqual(r.status, 0)
         # Nothing but the block reaches the terminal (input is not echoed).
         self.assertTrue(r.out.startswith(CONSOLE_BLOCK), r.out)
@@ -127,7 +127,8 @@ class ConsoleTest(unittest.TestCase):
     def test_console_rejected_answer_repeats(self):
         if target().windows:
             self.skipTest("byte-exact console output is checked on the Linux build")
-        steps = [(harness.M4 + b"\r\r\n", b"no\r"), (CONSOLE_BLOCK * 2, b"OK\r")]
+        enter = target().enter
+        steps = [(harness.M4 + b"\r\r\n", b"no" + enter), (CONSOLE_BLOCK * 2, b"OK" + enter)]
         r = run_pty(target().dialogue_command(), steps)
         self.assertEqual(r.status, 0)
         self.assertEqual(r.out.count(CONSOLE_BLOCK), 2, r.out)

@@ -96,4 +96,4 @@ def run_on_terminal(cmd, expect, keys, env=None, timeout=120, settle=1.0):
     finally:
         os.close(master)
         os.close(err_r)
-    return harness.Result(p.returncode, bytes(out), bytes(err))
+    return harness.Result(p.returncode, bytes(out), harness.strip_emulator_noise(bytes(err)))
