@@ -140,15 +140,22 @@ def run(cmd, stdin=b"", env=None, timeout=120, cwd=None, stdout=None):
     A program under Wine that has not ended after `timeout` seconds is killed
     and started once more: Wine itself now and then hangs at start-up (seen
     once in hundreds of runs, never reproduced); a program that really hangs
-    hangs twice and fails."""
+    hangs twice and fails. Likewise a run whose Wine client lost its server."""
     attempts = 2 if cmd and cmd[0] == WINE and isinstance(stdin, (bytes, bytearray)) else 1
     for attempt in range(attempts):
         try:
-            return _run_once(cmd, stdin, env, timeout, cwd, stdout)
+            result = _run_once(cmd, stdin, env, timeout, cwd, stdout)
         except AssertionError:
             if attempt + 1 == attempts:
                 raise
             sys.stderr.write("note: %s hung under Wine; running it once more\n" % " ".join(cmd))
+            continue
+        # Wine's own client lost its server (it was just shutting down): the
+        # program never ran.
+        if attempt + 1 < attempts and result.err.startswith(b"wine client error"):
+            sys.stderr.write("note: Wine lost its server; running %s once more\n" % " ".join(cmd))
+            continue
+        return result
 
 
 def _run_once(cmd, stdin, env, timeout, cwd, stdout):
