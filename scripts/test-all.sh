@@ -10,7 +10,7 @@ jobs=$(nproc)
 
 # One Wine server for the whole run: a server that shuts down between two
 # programs makes the next one fail to connect.
-/usr/lib/wine/wineserver -p
+/usr/lib/wine/wineserver -p || true
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
