@@ -24,18 +24,7 @@ void report_internal_failure(int line) {
 }
 
 // Resets every lock of the lock tables once per process.
-void final_lock_reset() {
-  if (g_final_reset_done.load(std::memory_order_acquire) != 0) return;
-  if (acquire_global_lock(&g_final_reset_lock) != 0) {
-    const int32_t status = DIAG_LOCK_UNRESOLVED;
-    exit_with_status(&status);
-  }
-  if (g_final_reset_done.load(std::memory_order_relaxed) == 0) {
-    reset_unit_locks();
-    g_final_reset_done.store(1, std::memory_order_release);
-  }
-  release_global_lock(&g_final_reset_lock);
-}
+void final_lock_reset() { reset_lock_tables_once(&g_final_reset_lock, &g_final_reset_done); }
 
 }  // namespace
 

@@ -107,18 +107,20 @@ void read_record_settings() {
   g_runtime.settings.ufmt_recl = parse_record_setting(std::getenv("FORT_UFMT_RECL"), 3);
 }
 
-void prepare_lock_tables() {
-  if (g_lock_tables_ready.load(std::memory_order_acquire) != 0) return;
-  if (acquire_global_lock(&g_lock_table_lock) != 0) {
+void reset_lock_tables_once(LockWord* lock, std::atomic<uint32_t>* done) {
+  if (done->load(std::memory_order_acquire) != 0) return;
+  if (acquire_global_lock(lock) != 0) {
     const int32_t status = DIAG_LOCK_UNRESOLVED;
     exit_with_status(&status);
   }
-  if (g_lock_tables_ready.load(std::memory_order_relaxed) == 0) {
+  if (done->load(std::memory_order_relaxed) == 0) {
     reset_unit_locks();
-    g_lock_tables_ready.store(1, std::memory_order_release);
+    done->store(1, std::memory_order_release);
   }
-  release_global_lock(&g_lock_table_lock);
+  release_global_lock(lock);
 }
+
+void prepare_lock_tables() { reset_lock_tables_once(&g_lock_table_lock, &g_lock_tables_ready); }
 
 void runtime_init(int* argc, char*** argv) {
   // The multi-image module is never loaded in this system; its hook is not offered.

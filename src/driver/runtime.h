@@ -85,6 +85,9 @@ int32_t exit_handler();
 // Prepares the lock tables of the unit table and file-node registry once per
 // process (under its own global lock; 152 ends the process).
 void prepare_lock_tables();
+// Resets every lock of the lock tables once per `done` flag, under `lock`; a
+// lock that cannot be taken ends the process with 152.
+void reset_lock_tables_once(LockWord* lock, std::atomic<uint32_t>* done);
 
 // The statement flags word that every statement of the dialogue passes.
 inline constexpr uint64_t DIALOGUE_FLAGS = 0x208384FF00ull;

@@ -9,6 +9,7 @@ import argparse
 import fcntl
 import os
 import pty
+import re
 import select
 import subprocess
 import sys
@@ -188,7 +189,11 @@ def _controlling_terminal():
     fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
-def run_pty(cmd, steps=(), env=None, timeout=120, cwd=None, stderr_pipe=True):
+# Terminal control sequences (Wine's console writes them around its output).
+ANSI = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
+
+
+def run_pty(cmd, steps=(), env=None, timeout=120, cwd=None, stderr_pipe=True, settle=0.0):
     """Runs a command with standard input and output on a pseudo-terminal.
 
     `steps` is a sequence of (expect, send): wait until the output so far
@@ -198,7 +203,9 @@ def run_pty(cmd, steps=(), env=None, timeout=120, cwd=None, stderr_pipe=True):
 
     The terminal passes output unchanged (no LF to CR LF of its own) and does
     not echo, so what is read is exactly what the program wrote; input bytes
-    arrive unchanged (type `target().enter` to end a line)."""
+    arrive unchanged (type `target().enter` to end a line). `expect` is matched
+    against the output without terminal control sequences; `settle` seconds
+    pass between seeing it and typing."""
     master, slave = pty.openpty()
     attrs = termios.tcgetattr(slave)
     attrs[1] &= ~termios.OPOST
@@ -232,11 +239,14 @@ def run_pty(cmd, steps=(), env=None, timeout=120, cwd=None, stderr_pipe=True):
         return got
 
     for expect, send in steps:
-        while expect is not None and expect not in out:
+        while expect is not None and expect not in ANSI.sub(b"", bytes(out)):
             if time.monotonic() > deadline:
                 p.kill()
                 raise AssertionError("timed out waiting for %r; got %r" % (expect, bytes(out)))
             pump(0.1)
+        settle_until = time.monotonic() + settle
+        while time.monotonic() < settle_until:
+            pump(0.05)
         if send:
             os.write(master, send)
     while p.poll() is None:
