@@ -26,3 +26,10 @@ cmake --build build/linux -j "$jobs"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON > /dev/null
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -E '^e2e\.windows')
+
+# The thread sanitizer over the paths where two threads meet: console control
+# events against the main thread's statements, and the exit paths.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVA_TSAN=ON > /dev/null
+cmake --build build/tsan -j "$jobs"
+(cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" \
+   -R 'e2e\.linux\.(test_control_events|test_program_stop|test_dialogue)|UnitsTable(Lock|ExitWalk)|PlatformProcessEnd|PlatformLocks|GlobalLock')
