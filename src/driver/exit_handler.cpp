@@ -2,6 +2,7 @@
 // Releases the ExceptionContext, closes every connected unit in slot order and
 // resets the unit locks; returns exit_status.
 #include <cstdint>
+#include <cstring>
 
 #include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
@@ -18,6 +19,8 @@ std::atomic<uint32_t> g_final_reset_done{0};
 constexpr int DIAG_INTERNAL_CHECK = 8;
 constexpr int LINE_WALK_FAILED = 397;
 constexpr int LINE_RELEASE_FAILED = 428;
+// The longest name a unit holds.
+constexpr std::size_t MAX_NAME = 256;
 
 void report_internal_failure(int line) {
   issue_diagnostic(DIAG_INTERNAL_CHECK, 2, "exit_handler", line);
@@ -59,10 +62,15 @@ int32_t exit_handler() {
     }
     if (unit->opened) {
       unit->closing_at_exit = true;
+      // The close releases the unit's name even when it fails; its report
+      // names the file that could not be closed, so keep a copy first.
+      char name[MAX_NAME + 1];
+      std::strncpy(name, unit_display_name(unit), MAX_NAME);
+      name[MAX_NAME] = '\0';
       const int closed = close_unit(unit);
       if (closed != 0) {
         unit->opened = false;
-        issue_diagnostic(closed, 2, unit->unit_number, unit_display_name(unit));
+        issue_diagnostic(closed, 2, unit->unit_number, name);
       }
     }
     if (release_unit_at_exit(unit) != 0) report_internal_failure(LINE_RELEASE_FAILED);

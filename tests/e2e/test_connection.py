@@ -98,9 +98,10 @@ class ConnectionTest(unittest.TestCase):
     def test_invalid_record_settings_fail_the_first_write(self):
         cases = (("FORT_FMT_RECL", "abc", 99, b"FORT_FMT_RECL environment variable has erroneous syntax"),
                  ("FORT_BLOCKSIZE", "-1", 106, b"FORT_BLOCKSIZE environment variable has erroneous syntax"),
+                 ("FORT_BLOCKSIZE", "abc", 106, b"FORT_BLOCKSIZE environment variable has erroneous syntax"),
                  ("FORT_BUFFERCOUNT", "128", 107, b"FORT_BUFFERCOUNT environment variable has erroneous syntax"))
         for name, value, number, text in cases:
-            with self.subTest(variable=name):
+            with self.subTest(variable=name, value=value):
                 r = dialogue({name: value, "FOR_DISABLE_STACK_TRACE": "y"})
                 self.assertEqual(number, r.status)
                 self.assertEqual(b"", r.out)
@@ -109,7 +110,8 @@ class ConnectionTest(unittest.TestCase):
     def test_terminator_setting(self):
         cases = (("LF", b"OK\n", block(b"\n")),
                  ("CRLF;LF:6", b"OK\r\n", block(b"\n")),
-                 ("CR:5", b"OK\r", block()))
+                 ("CR:5", b"OK\r", block()),
+                 ("CR", b"no\rOK\r", block(b"\r") * 2))
         for value, answer, expected_out in cases:
             with self.subTest(setting=value):
                 r = dialogue({"FOR_FMT_TERMINATOR": value}, stdin=answer)
@@ -121,7 +123,9 @@ class ConnectionTest(unittest.TestCase):
         r = dialogue({"FOR_FMT_TERMINATOR": "lf"}, stdin=b"no\r\nOK\r\n")
         self.assertEqual(0, r.status, r.err)
         self.assertEqual(block() * 2, r.out)
-        self.assertEqual(1, r.err.count(b"(96): "), r.err)
+        # Exactly one warning, without a traceback.
+        self.assertEqual(b"riroze: warning (96): FOR_FMT_TERMINATOR environment variable has "
+                         b"erroneous syntax\r\r\n", r.err)
 
     def test_buffered_file_output_reaches_the_file_at_exit(self):
         r = dialogue({"FORT6": "out.txt", "FORT_BUFFERED": "yes"}, stdin=b"a\r\nb\r\nOK\r\n",
