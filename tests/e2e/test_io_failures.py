@@ -216,7 +216,7 @@ class Terminal(unittest.TestCase):
             self.skipTest("Wine's console drops control-Z")
         # On a Linux terminal control-Z is the suspend key: control-V before it
         # enters the byte 1A itself, as the Windows console passes it.
-        steps = [(harness.M4 + b"\r\r\n", b"\x16\x1a\r")]
+        steps = [(harness.M4 + b"\r\r\n", b"\x16\x1a" + target().enter)]
         r = run_pty(target().dialogue_command(), steps, env=NO_TRACE, timeout=TIMEOUT)
         self.assertEqual((r.status, r.out, r.err), (24, block(b"\r\r\n"), EOF_LINE))
 
