@@ -3,8 +3,11 @@
 // editing; whatever the statement does not consume of the record is skipped.
 #include <cstring>
 
+#include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
 #include "driver/runtime.h"
+#include "platform/files.h"
+#include "platform/threads.h"
 #include "units/format.h"
 #include "units/items.h"
 #include "units/record_io.h"
@@ -83,6 +86,24 @@ StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* i
   }
 }
 
+// A console read that a control event cut short (control-C at the prompt) looks
+// like the end of the input or a failed read. The event's handler, on its own
+// thread, reports the event and ends the process: this statement must add no
+// report of its own. It gives the handler's thread a moment to announce
+// itself, then lets go of its unit and waits for the end. The end-of-file key
+// (a record of the single byte 1A) is the user's own end and waits for nothing.
+void leave_to_control_event(UnitBlock* unit, int status) {
+  if (unit->file_type != platform::FILE_KIND_CHAR) return;
+  if (status != DIAG_END_OF_FILE && status != DIAG_READ_ERROR) return;
+  if (unit->record_limit == unit->cur + 1 && *unit->cur == '\x1a') return;
+  for (int waited_ms = 0; !control_event_in_progress(); waited_ms += 10) {
+    if (waited_ms >= 200) return;
+    platform::threads().sleep_ms(10);
+  }
+  release_unit(unit);
+  await_control_event_exit();
+}
+
 }  // namespace
 
 StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
@@ -103,7 +124,10 @@ StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* 
 
   if (unit->file_node == nullptr || !unit->file_node->input_pending) {
     const int status = get_record(unit);
-    if (status != 0) return statement_failed(status);
+    if (status != 0) {
+      leave_to_control_event(unit, status);
+      return statement_failed(status);
+    }
     unit->next_record_number += 1;
   }
   // The rest of the record is skipped: the next statement starts at the read-ahead.
