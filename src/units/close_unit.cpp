@@ -16,8 +16,11 @@ int close_unit(UnitBlock* unit) {
   const platform::FileApi& api = platform::files();
   int result = 0;
   if (unit->formatted && unit->file_node != nullptr) {
-    unit->file_node->output_pending = false;
-    unit->file_node->input_pending = false;
+    // The node may be shared with a unit that another thread is using (the
+    // console's input and output units share one): write only what is set.
+    FileNode* node = unit->file_node;
+    if (node->output_pending) node->output_pending = false;
+    if (node->input_pending) node->input_pending = false;
   }
 
   if (unit->handle != platform::kInvalidHandle && !is_standard_handle(unit->handle)) {
