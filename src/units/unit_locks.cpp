@@ -115,6 +115,7 @@ void begin_statement(UnitBlock* unit, int32_t kind, uint64_t* statement, bool ex
       unit->handle = api.std_handle(platform::STD_OUTPUT);
       unit->device_code = DEVICE_STANDARD_OUTPUT;
     }
+    note_standard_handle(unit);
   }
 }
 
@@ -133,10 +134,34 @@ bool held_by_caller(const LockRef& lock) {
   return load_field(lock.held) != 0 && load_field(lock.holder) == calling_thread();
 }
 
+namespace {
+
+// Threaded mode, uncontended: the lock word is free at the first attempt and
+// the mutex, already made, is free too. Taking the mutex without waiting while
+// the word is held ends in the state that the full protocol reaches (word and
+// mutex both held), without giving the word back and taking it again. True
+// when the lock is taken; false with nothing held.
+bool take_free_lock(const LockRef& lock, const platform::ThreadApi& threads) {
+  if (threads.mutex_try_wait == nullptr || *lock.mutex == nullptr) return false;
+  if (lock.word->exchange(1, std::memory_order_acquire) != 0) return false;
+  if (threads.mutex_try_wait(*lock.mutex)) return true;
+  release_global_lock(lock.word);
+  return false;
+}
+
+}  // namespace
+
 int take_lock(const LockRef& lock) {
   const platform::ThreadApi& threads = platform::threads();
   LockHold taken{};
   if (g_runtime.reentrancy_mode.load() == REENTRANCY_THREADED) {
+    if (take_free_lock(lock, threads)) {
+      taken.mutex_owned = true;
+      *lock.hold = taken;
+      store_field(lock.holder, threads.current_thread_id());
+      store_field(lock.held, 1);
+      return 0;
+    }
     if (acquire_global_lock(lock.word) != 0) return DIAG_LOCK_UNRESOLVED;
     if (*lock.mutex == nullptr) *lock.mutex = threads.mutex_create();
     void* const mutex = *lock.mutex;

@@ -15,7 +15,16 @@ namespace riroze::platform {
 
 namespace {
 
-uint32_t current_thread_id() { return static_cast<uint32_t>(gettid()); }
+// Every statement asks for the thread id twice (its unit's lock records the
+// holder), so each thread keeps its id after the first system call. A thread
+// id never changes while the thread lives; 0 is no thread's id.
+thread_local uint32_t t_thread_id = 0;
+
+uint32_t current_thread_id() {
+  uint32_t id = t_thread_id;
+  if (id == 0) t_thread_id = id = static_cast<uint32_t>(gettid());
+  return id;
+}
 
 // 0 gives the processor away once; otherwise sleeps the whole time, going
 // back to sleep when a signal cuts it short.
@@ -50,7 +59,10 @@ void mutex_wait(void* mutex) { pthread_mutex_lock(static_cast<pthread_mutex_t*>(
 
 void mutex_release(void* mutex) { pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex)); }
 
-const ThreadApi kNativeThreads = {current_thread_id, sleep_ms, mutex_create, mutex_wait, mutex_release};
+bool mutex_try_wait(void* mutex) { return pthread_mutex_trylock(static_cast<pthread_mutex_t*>(mutex)) == 0; }
+
+const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create,
+                                  mutex_wait,        mutex_release, mutex_try_wait};
 
 }  // namespace
 
