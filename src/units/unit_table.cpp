@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -80,8 +79,8 @@ void preconnect_units() {
     reset_block_lock(*unit);
     clear_connection_fields(unit);
     if (unit->unit_number >= 0) {
-      char variable[16];
-      std::snprintf(variable, sizeof variable, "FORT%d", unit->unit_number);
+      // "FORT%d" for the one-digit units 0, 5 and 6, without a formatted print.
+      const char variable[] = {'F', 'O', 'R', 'T', static_cast<char>('0' + unit->unit_number), '\0'};
       if (std::getenv(variable) != nullptr) unit->preconnection = 2;
     }
     g_unit_table.slots[unit_slot_index(unit->unit_number)].first = unit;
