@@ -14,6 +14,9 @@ struct ThreadApi {
   void* (*mutex_create)();
   void (*mutex_wait)(void* mutex);       // WaitForSingleObject without limit
   void (*mutex_release)(void* mutex);    // ReleaseMutex
+  // WaitForSingleObject with limit 0: true when the mutex was taken at once.
+  // May be null (a table without it): callers then always wait.
+  bool (*mutex_try_wait)(void* mutex);
 };
 
 const ThreadApi& threads();

@@ -182,6 +182,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   }
 
   unit->file_type = static_cast<uint8_t>(platform::files().file_type(unit->handle));
+  note_standard_handle(unit);
   if (unit->carriage_control == CARRIAGE_UNDECIDED) {
     unit->carriage_control = default_carriage_control(unit);
   }

@@ -1,7 +1,6 @@
 // The default name of a unit: the request's name, the unit's environment
 // variable, or its standard handle under CONIN$ or CONOUT$; device names and
 // the expansion of file names to full paths.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,6 +87,26 @@ int classify_given_name(UnitBlock* unit, const char* given, DefaultName* out) {
   return result;
 }
 
+// `prefix` followed by `number` in decimal ("FORT%d", "fort.%d") into `out`,
+// which has room for any 32-bit number. Done by hand: a formatted print costs
+// more than the whole connection of a unit.
+void name_with_number(const char* prefix, int32_t number, char* out) {
+  while (*prefix != '\0') *out++ = *prefix++;
+  uint32_t magnitude = static_cast<uint32_t>(number);
+  if (number < 0) {
+    *out++ = '-';
+    magnitude = 0u - magnitude;
+  }
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (count > 0) *out++ = digits[--count];
+  *out = '\0';
+}
+
 }  // namespace
 
 const char* reader_variable_of(int32_t unit, uint64_t flags) {
@@ -119,13 +138,13 @@ int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, Defa
   } else if (request.file_name != nullptr) {
     given = request.file_name;
   } else {
-    std::snprintf(fort_name, sizeof fort_name, "FORT%d", number);
+    name_with_number("FORT", number, fort_name);
     given = std::getenv(fort_name);
   }
 
   StandardName standard{};
   if (given == nullptr && !standard_default(number, &standard)) {
-    std::snprintf(fort_name, sizeof fort_name, "fort.%d", number);
+    name_with_number("fort.", number, fort_name);
     given = fort_name;
   }
   if (given != nullptr) return classify_given_name(unit, given, out);

@@ -20,8 +20,7 @@ constexpr uint64_t MAX_PLATFORM_TRANSFER = 0x7FFFFFFF;
 // error current.
 bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
   const platform::FileApi& files = platform::files();
-  const bool console = unit->file_type == platform::FILE_KIND_CHAR &&
-                       unit->handle == files.std_handle(platform::STD_OUTPUT);
+  const bool console = unit->is_console_output;
   uint64_t limit = transfer_limit(unit);
   if (limit > MAX_PLATFORM_TRANSFER) limit = MAX_PLATFORM_TRANSFER;
   while (len > 0) {

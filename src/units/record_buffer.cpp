@@ -1,5 +1,5 @@
 // The unit's record buffer: resizing it with every pointer into it kept, and
-// the test for the standard input handle that chooses how input is read.
+// the marks that tell whether the unit's handle is a standard one.
 #include <cstdlib>
 #include <cstring>
 
@@ -32,8 +32,13 @@ int resize_buffer(UnitBlock* unit, uint64_t new_capacity) {
   return 0;
 }
 
-bool on_standard_input(const UnitBlock* unit) {
-  return unit->handle == platform::files().std_handle(platform::STD_INPUT);
+void note_standard_handle(UnitBlock* unit) {
+  const platform::FileApi& files = platform::files();
+  unit->is_standard_input = unit->handle == files.std_handle(platform::STD_INPUT);
+  unit->is_console_output = unit->file_type == platform::FILE_KIND_CHAR &&
+                            unit->handle == files.std_handle(platform::STD_OUTPUT);
 }
+
+bool on_standard_input(const UnitBlock* unit) { return unit->is_standard_input; }
 
 }  // namespace riroze

@@ -80,7 +80,8 @@ inline uint64_t transfer_limit(const UnitBlock* unit) {
   return unit->block_size != 0 ? unit->block_size : DEFAULT_BLOCK_SIZE;
 }
 
-// True when the unit's handle is the process's standard input handle.
+// True when the unit's handle is the process's standard input handle (as
+// noted by note_standard_handle).
 bool on_standard_input(const UnitBlock* unit);
 
 }  // namespace riroze

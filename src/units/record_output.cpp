@@ -90,7 +90,12 @@ int begin_record(UnitBlock* unit) {
   unit->record_limit = start + limit_offset;
   unit->record_start = unit->cur;
   unit->record_high = unit->cur;
-  if (unit->record_limit > unit->cur) {
+  // Only a FIXED record goes out to the end of its area, so only its area is
+  // blanked in advance. Every other record ends at the furthest byte written,
+  // and each edit writes every byte of its field, blanks included: blanks laid
+  // there now would never be seen, and filling the whole area for every record
+  // costs more than building it.
+  if (unit->record_type == FIXED && unit->record_limit > unit->cur) {
     std::memset(unit->cur, ' ', static_cast<std::size_t>(unit->record_limit - unit->cur));
   }
   return 0;

@@ -109,6 +109,10 @@ struct UnitBlock {
   bool sequential, append, direct, keyed, stream;
   bool recl_defaulted, seekable, buffered, pad_on, console_switch;
   bool static_block;  // one of the seven preconnected blocks: never freed
+  // What the handle is, decided whenever the handle is set (connection and
+  // console switch) so that statements need not ask the platform each time.
+  bool is_console_output;  // the standard output handle and a console: text-mode writes
+  bool is_standard_input;  // the standard input handle
 
   // Flags of the statement.
   bool read_ahead_present, output_waiting, truncate_after_write, closing_at_exit;
@@ -166,6 +170,10 @@ int release_unit_at_exit(UnitBlock* unit);
 void reset_unit_locks();
 // The unit's name as reports show it: its file name, or "Unknown" in quotes.
 const char* unit_display_name(const UnitBlock* unit);
+
+// Sets is_console_output and is_standard_input from the unit's handle and
+// file type and the process's standard handles (record_buffer.cpp).
+void note_standard_handle(UnitBlock* unit);
 
 // ---- format state allocation (format.cpp) ----
 // The format state of a formatted unit, allocated once at connection; null

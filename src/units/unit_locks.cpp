@@ -22,6 +22,85 @@ uint32_t calling_thread() { return platform::threads().current_thread_id(); }
 uint32_t load_field(const uint32_t* field) { return __atomic_load_n(field, __ATOMIC_RELAXED); }
 void store_field(uint32_t* field, uint32_t value) { __atomic_store_n(field, value, __ATOMIC_RELAXED); }
 
+void record_holder(const LockRef& lock, const LockHold& taken, const platform::ThreadApi& threads) {
+  note_lock_taken(lock.word);
+  *lock.hold = taken;
+  store_field(lock.holder, threads.current_thread_id());
+  store_field(lock.held, 1);
+}
+
+// The whole protocol of every mode.
+int take_lock_by_protocol(const LockRef& lock, const platform::ThreadApi& threads) {
+  LockHold taken{};
+  if (g_runtime.reentrancy_mode.load() == REENTRANCY_THREADED) {
+    if (acquire_global_lock(lock.word) != 0) return DIAG_LOCK_UNRESOLVED;
+    if (*lock.mutex == nullptr) *lock.mutex = threads.mutex_create();
+    void* const mutex = *lock.mutex;
+    release_global_lock(lock.word);
+    // A platform without a mutex leaves the lock word as the only guard.
+    if (mutex != nullptr) {
+      threads.mutex_wait(mutex);
+      taken.mutex_owned = true;
+    }
+    if (acquire_global_lock(lock.word) != 0) {
+      if (taken.mutex_owned) threads.mutex_release(mutex);
+      return DIAG_LOCK_UNRESOLVED;
+    }
+  } else {
+    if (lock.word->exchange(1, std::memory_order_acquire) != 0) return DIAG_LOCK_UNRESOLVED;
+    if (g_runtime.reentrancy_mode.load() == REENTRANCY_ASYNCHRONOUS) {
+      taken.saved_interrupt = std::signal(SIGINT, SIG_IGN);
+      taken.saved_abort = std::signal(SIGABRT, SIG_IGN);
+      taken.signals_ignored = true;
+    }
+  }
+  record_holder(lock, taken, threads);
+  return 0;
+}
+
+// Every statement takes and releases its unit's lock, nearly always one that
+// nobody else wants; for the units in the fixed slots that case is inlined
+// into the unit lookup and its release. Threaded mode, uncontended: the lock
+// word is free at the first attempt and the mutex, already made, is free too.
+// Taking the mutex without waiting while the word is held ends in the state
+// that the full protocol reaches (word and mutex both held), without giving
+// the word back and taking it again. False, with nothing held, when the lock
+// needs the full protocol.
+inline bool take_free_slot(SlotLock& lock, int index) {
+  const platform::ThreadApi& threads = platform::threads();
+  if (g_runtime.reentrancy_mode.load() != REENTRANCY_THREADED || threads.mutex_try_wait == nullptr ||
+      lock.lock_word.exchange(1, std::memory_order_acquire) != 0) {
+    return false;
+  }
+  if (lock.mutex == nullptr || !threads.mutex_try_wait(lock.mutex)) {
+    release_global_lock(&lock.lock_word);
+    return false;
+  }
+  note_slot_lock_taken(index);
+  LockHold taken{};
+  taken.mutex_owned = true;
+  lock.hold = taken;
+  store_field(&lock.holder, threads.current_thread_id());
+  store_field(&lock.held, 1);
+  return true;
+}
+
+// The signal actions are restored before the lock word is freed, so that the
+// next holder saves the actions from before this hold, not the ignore action.
+inline void drop_lock_fields(void** mutex, LockWord* word, uint32_t* holder, uint32_t* held,
+                             LockHold* hold) {
+  const LockHold taken = *hold;
+  *hold = LockHold{};
+  store_field(holder, NO_THREAD);
+  store_field(held, 0);
+  if (taken.signals_ignored) {
+    if (taken.saved_interrupt != SIG_ERR) std::signal(SIGINT, taken.saved_interrupt);
+    if (taken.saved_abort != SIG_ERR) std::signal(SIGABRT, taken.saved_abort);
+  }
+  release_global_lock(word);
+  if (taken.mutex_owned && *mutex != nullptr) platform::threads().mutex_release(*mutex);
+}
+
 UnitBlock* new_block(int32_t unit) {
   auto* block = static_cast<UnitBlock*>(std::calloc(1, sizeof(UnitBlock)));
   if (block == nullptr) return nullptr;
@@ -31,18 +110,29 @@ UnitBlock* new_block(int32_t unit) {
   return block;
 }
 
-// Holds the fixed slot of a unit from -5 to 99, entering a fresh block when the
-// slot has none. Sets *existed when the block was there before.
-int hold_fixed_unit(int32_t unit, UnitBlock** out, bool* existed) {
-  UnitSlot& slot = g_unit_table.slots[unit_slot_index(unit)];
-  const LockRef ref = slot_lock_ref(slot.lock);
+// Takes a slot's lock by the full protocol, after the test for a caller that
+// holds it already. Kept out of line so that the common case stays small.
+__attribute__((noinline)) int take_slot_by_protocol(SlotLock& lock) {
+  const LockRef ref = slot_lock_ref(lock);
   if (held_by_caller(ref)) return DIAG_UNIT_ALREADY_HELD;
   if (take_lock(ref) != 0) return DIAG_LOCK_UNRESOLVED;
+  return 0;
+}
+
+// Holds the fixed slot of a unit from -5 to 99, entering a fresh block when the
+// slot has none. Sets *existed when the block was there before.
+inline int hold_fixed_unit(int32_t unit, UnitBlock** out, bool* existed) {
+  UnitSlot& slot = g_unit_table.slots[unit + 5];
+  // A slot that nobody holds cannot be held by the caller.
+  if (load_field(&slot.lock.held) != 0 || !take_free_slot(slot.lock, unit + 5)) {
+    const int taken = take_slot_by_protocol(slot.lock);
+    if (taken != 0) return taken;
+  }
   *existed = slot.first != nullptr;
   if (slot.first == nullptr) {
     slot.first = new_block(unit);
     if (slot.first == nullptr) {
-      drop_lock(ref);
+      drop_lock(slot_lock_ref(slot.lock));
       return DIAG_NO_MEMORY;
     }
   }
@@ -54,7 +144,7 @@ int hold_fixed_unit(int32_t unit, UnitBlock** out, bool* existed) {
 // missing unit from 100 upward in ascending order, then holds the block
 // through its own lock fields. The bucket is let go before the block is
 // waited for, so that a thread holding the block can still use the bucket.
-int hold_hash_unit(int32_t unit, UnitBlock** out, bool* existed) {
+__attribute__((noinline)) int hold_hash_unit(int32_t unit, UnitBlock** out, bool* existed) {
   UnitSlot& bucket = g_unit_table.slots[unit_slot_index(unit)];
   const LockRef bucket_ref = slot_lock_ref(bucket.lock);
   if (take_lock(bucket_ref) != 0) return DIAG_LOCK_UNRESOLVED;
@@ -115,6 +205,7 @@ void begin_statement(UnitBlock* unit, int32_t kind, uint64_t* statement, bool ex
       unit->handle = api.std_handle(platform::STD_OUTPUT);
       unit->device_code = DEVICE_STANDARD_OUTPUT;
     }
+    note_standard_handle(unit);
   }
 }
 
@@ -133,50 +224,10 @@ bool held_by_caller(const LockRef& lock) {
   return load_field(lock.held) != 0 && load_field(lock.holder) == calling_thread();
 }
 
-int take_lock(const LockRef& lock) {
-  const platform::ThreadApi& threads = platform::threads();
-  LockHold taken{};
-  if (g_runtime.reentrancy_mode.load() == REENTRANCY_THREADED) {
-    if (acquire_global_lock(lock.word) != 0) return DIAG_LOCK_UNRESOLVED;
-    if (*lock.mutex == nullptr) *lock.mutex = threads.mutex_create();
-    void* const mutex = *lock.mutex;
-    release_global_lock(lock.word);
-    // A platform without a mutex leaves the lock word as the only guard.
-    if (mutex != nullptr) {
-      threads.mutex_wait(mutex);
-      taken.mutex_owned = true;
-    }
-    if (acquire_global_lock(lock.word) != 0) {
-      if (taken.mutex_owned) threads.mutex_release(mutex);
-      return DIAG_LOCK_UNRESOLVED;
-    }
-  } else {
-    if (lock.word->exchange(1, std::memory_order_acquire) != 0) return DIAG_LOCK_UNRESOLVED;
-    if (g_runtime.reentrancy_mode.load() == REENTRANCY_ASYNCHRONOUS) {
-      taken.saved_interrupt = std::signal(SIGINT, SIG_IGN);
-      taken.saved_abort = std::signal(SIGABRT, SIG_IGN);
-      taken.signals_ignored = true;
-    }
-  }
-  *lock.hold = taken;
-  store_field(lock.holder, threads.current_thread_id());
-  store_field(lock.held, 1);
-  return 0;
-}
+int take_lock(const LockRef& lock) { return take_lock_by_protocol(lock, platform::threads()); }
 
-// The signal actions are restored before the lock word is freed, so that the
-// next holder saves the actions from before this hold, not the ignore action.
 void drop_lock(const LockRef& lock) {
-  const LockHold taken = *lock.hold;
-  *lock.hold = LockHold{};
-  store_field(lock.holder, NO_THREAD);
-  store_field(lock.held, 0);
-  if (taken.signals_ignored) {
-    if (taken.saved_interrupt != SIG_ERR) std::signal(SIGINT, taken.saved_interrupt);
-    if (taken.saved_abort != SIG_ERR) std::signal(SIGABRT, taken.saved_abort);
-  }
-  release_global_lock(lock.word);
-  if (taken.mutex_owned && *lock.mutex != nullptr) platform::threads().mutex_release(*lock.mutex);
+  drop_lock_fields(lock.mutex, lock.word, lock.holder, lock.held, lock.hold);
 }
 
 int find_unit(int32_t unit, int32_t kind, uint64_t* statement, UnitBlock** out) {
@@ -200,7 +251,8 @@ void release_unit(UnitBlock* unit) {
     unit->statement = nullptr;
   }
   if (unit->unit_number >= -5 && unit->unit_number <= 99) {
-    drop_lock(slot_lock_ref(g_unit_table.slots[unit_slot_index(unit->unit_number)].lock));
+    SlotLock& lock = g_unit_table.slots[unit->unit_number + 5].lock;
+    drop_lock_fields(&lock.mutex, &lock.lock_word, &lock.holder, &lock.held, &lock.hold);
   } else {
     drop_lock(block_lock_ref(*unit));
   }

@@ -3,8 +3,9 @@
 // empty a block's connection.
 #include "units/unit_table.h"
 
+#include <atomic>
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -14,6 +15,7 @@
 namespace riroze {
 
 UnitTable g_unit_table;
+std::atomic<uint64_t> g_taken_locks[(TRACKED_LOCKS + 63) / 64];
 
 namespace {
 
@@ -22,6 +24,23 @@ namespace {
 constexpr int PRECONNECTED_COUNT = 7;
 constexpr int32_t kPreconnectedUnits[PRECONNECTED_COUNT] = {-4, -3, -2, -1, 0, 5, 6};
 UnitBlock g_preconnected[PRECONNECTED_COUNT];
+
+std::atomic<bool> g_block_lock_taken{false};
+
+// The index of a slot or bucket lock word among the tracked locks; -1 for the
+// lock word of a block.
+int tracked_index(const LockWord* word) {
+  const auto at = reinterpret_cast<uintptr_t>(word);
+  const auto slots = reinterpret_cast<uintptr_t>(&g_unit_table);
+  if (at >= slots && at < slots + sizeof g_unit_table) {
+    return static_cast<int>((at - slots) / sizeof(UnitSlot));
+  }
+  const auto buckets = reinterpret_cast<uintptr_t>(&g_file_nodes);
+  if (at >= buckets && at < buckets + sizeof g_file_nodes) {
+    return UNIT_TABLE_SLOTS + static_cast<int>((at - buckets) / sizeof(FileNodeBucket));
+  }
+  return -1;
+}
 
 void reset_lock_fields(SlotLock& lock) {
   lock.lock_word.store(0, std::memory_order_relaxed);
@@ -60,23 +79,47 @@ void preconnect_units() {
     reset_block_lock(*unit);
     clear_connection_fields(unit);
     if (unit->unit_number >= 0) {
-      char variable[16];
-      std::snprintf(variable, sizeof variable, "FORT%d", unit->unit_number);
+      // "FORT%d" for the one-digit units 0, 5 and 6, without a formatted print.
+      const char variable[] = {'F', 'O', 'R', 'T', static_cast<char>('0' + unit->unit_number), '\0'};
       if (std::getenv(variable) != nullptr) unit->preconnection = 2;
     }
     g_unit_table.slots[unit_slot_index(unit->unit_number)].first = unit;
   }
 }
 
+void note_lock_taken(const LockWord* word) {
+  const int index = tracked_index(word);
+  if (index >= 0) {
+    note_slot_lock_taken(index);
+  } else if (!g_block_lock_taken.load(std::memory_order_relaxed)) {
+    g_block_lock_taken.store(true);
+  }
+}
+
+// Resets the locks that were taken since the last reset; the others are in
+// the reset state already (see note_lock_taken), so the result is the same as
+// resetting all 626 slots, the 521 buckets and every chained block, without
+// walking them at start-up and at exit.
 void reset_unit_locks() {
-  for (UnitSlot& slot : g_unit_table.slots) {
-    reset_lock_fields(slot.lock);
-    if (&slot - g_unit_table.slots < UNIT_FIXED_SLOTS) continue;
-    for (UnitBlock* unit = slot.first; unit != nullptr; unit = unit->hash_next) {
-      reset_block_lock(*unit);
+  for (int word = 0; word < (TRACKED_LOCKS + 63) / 64; ++word) {
+    uint64_t bits = g_taken_locks[word].exchange(0);
+    while (bits != 0) {
+      const int index = word * 64 + __builtin_ctzll(bits);
+      bits &= bits - 1;
+      if (index < UNIT_TABLE_SLOTS) {
+        reset_lock_fields(g_unit_table.slots[index].lock);
+      } else {
+        reset_lock_fields(g_file_nodes.buckets[index - UNIT_TABLE_SLOTS].lock);
+      }
     }
   }
-  for (FileNodeBucket& bucket : g_file_nodes.buckets) reset_lock_fields(bucket.lock);
+  if (g_block_lock_taken.exchange(false)) {
+    for (int index = UNIT_FIXED_SLOTS; index < UNIT_TABLE_SLOTS; ++index) {
+      for (UnitBlock* unit = g_unit_table.slots[index].first; unit != nullptr; unit = unit->hash_next) {
+        reset_block_lock(*unit);
+      }
+    }
+  }
 }
 
 const char* unit_display_name(const UnitBlock* unit) {

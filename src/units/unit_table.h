@@ -4,6 +4,7 @@
 // and the blocks of hash chains share.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "units/unit_block.h"
@@ -11,17 +12,19 @@
 namespace riroze {
 
 // The lock fields of a slot or bucket, in the order of the UnitSlot record.
+// The tables are in static storage and start out in the state that the lock
+// reset gives: every lock free, no holder.
 struct SlotLock {
-  void* mutex;  // made on first use in threaded mode
-  LockWord lock_word;
-  uint32_t holder;  // NO_THREAD when none
-  uint32_t held;
-  LockHold hold;  // the two saved signal actions live here
+  void* mutex = nullptr;  // made on first use in threaded mode
+  LockWord lock_word{0};
+  uint32_t holder = NO_THREAD;  // NO_THREAD when none
+  uint32_t held = 0;
+  LockHold hold{};  // the two saved signal actions live here
 };
 
 struct UnitSlot {
   SlotLock lock;
-  UnitBlock* first;  // the fixed slot's block, or the head of a hash chain
+  UnitBlock* first = nullptr;  // the fixed slot's block, or the head of a hash chain
 };
 
 struct UnitTable {
@@ -30,7 +33,7 @@ struct UnitTable {
 
 struct FileNodeBucket {
   SlotLock lock;
-  FileNode* first;  // chain ordered by byte comparison of the names
+  FileNode* first = nullptr;  // chain ordered by byte comparison of the names
 };
 
 struct FileNodeTable {
@@ -57,6 +60,22 @@ struct LockRef {
 };
 LockRef slot_lock_ref(SlotLock& lock);
 LockRef block_lock_ref(UnitBlock& unit);
+
+// Notes that the lock whose word is `word` has been taken, so that the lock
+// reset visits it: the reset visits only the slot and bucket locks taken
+// since the last reset, and the locks of hash-chain blocks only when one of
+// them was taken. Every other lock is still in the state the reset gives.
+void note_lock_taken(const LockWord* word);
+
+// The same for the lock of slot `index` of the UnitTable, for the statements'
+// own path: one bit per slot, then one per file-node bucket.
+inline constexpr int TRACKED_LOCKS = UNIT_TABLE_SLOTS + FILE_NODE_BUCKETS;
+extern std::atomic<uint64_t> g_taken_locks[(TRACKED_LOCKS + 63) / 64];
+inline void note_slot_lock_taken(int index) {
+  std::atomic<uint64_t>& bits = g_taken_locks[index / 64];
+  const uint64_t bit = uint64_t{1} << (index % 64);
+  if ((bits.load(std::memory_order_relaxed) & bit) == 0) bits.fetch_or(bit);
+}
 
 // Takes a lock as a statement does in the current reentrancy mode. Threaded:
 // spin on the lock word with the global-lock schedule, make the mutex on first

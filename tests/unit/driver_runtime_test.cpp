@@ -89,8 +89,8 @@ uint32_t fake_thread_id() { return 7; }
 void fake_sleep(uint32_t ms) { ++g_sleeps[ms]; }
 void* fake_mutex_create() { return nullptr; }
 void fake_mutex_op(void*) {}
-const platform::ThreadApi kRecordingThreads = {fake_thread_id, fake_sleep, fake_mutex_create,
-                                               fake_mutex_op, fake_mutex_op};
+const platform::ThreadApi kRecordingThreads = {fake_thread_id, fake_sleep,    fake_mutex_create,
+                                               fake_mutex_op,  fake_mutex_op, nullptr};
 
 TEST(GlobalLock, FreeLockIsTakenAtOnceAndReleased) {
   LockWord lock{0};

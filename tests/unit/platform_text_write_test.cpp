@@ -86,6 +86,11 @@ TEST(PlatformTextWrite, EveryLineFeedBecomesCarriageReturnLineFeed) {
       {"\r\n", "\r\r\n"},  // text mode does not look behind: CR LF becomes CR CR LF
       {"\n\n", "\r\n\r\n"},
       {std::string(4095, 'x') + "\n" + "y", std::string(4095, 'x') + "\r\n" + "y"},  // LF at the buffer's end
+      {std::string(4093, 'x') + "\n", std::string(4093, 'x') + "\r\n"},  // the longest record in one piece
+      {std::string(4094, 'x') + "\n", std::string(4094, 'x') + "\r\n"},
+      {std::string(4094, 'x'), std::string(4094, 'x')},
+      {std::string(4097, 'x'), std::string(4097, 'x')},
+      {"ab\ncd\n", "ab\r\ncd\r\n"},
       {std::string(5000, '\n'), with_crlf(std::string(5000, '\n'))},
       {std::string("a\0b\n", 4), std::string("a\0b\r\n", 5)},
   };
@@ -181,12 +186,17 @@ TEST(PlatformTextWrite, AFailureAfterPartOfTheBytesReportsWhatWentOut) {
 }
 
 TEST(PlatformTextWrite, ARecordGoesOutInOneWrite) {
-  const std::string record = std::string(120, 'r') + "\n" + std::string(60, 's') + "\n";
-  Capture out(1);
-  RawWriteScope scope(&counting_write);
-  ASSERT_TRUE(p::native_files().text_write_stdout(record.data(), static_cast<uint32_t>(record.size())));
-  EXPECT_EQ(g_raw_calls.load(), 1);
-  EXPECT_EQ(out.take(), with_crlf(record));
+  // Two line ends, one at the end only, none; and the longest that still fits
+  // the converter's buffer whole.
+  for (const std::string& record :
+       {std::string(120, 'r') + "\n" + std::string(60, 's') + "\n", std::string(60, 's') + "\n",
+        std::string(60, 's'), std::string(4094, 's') + "\n", std::string(4094, 's')}) {
+    Capture out(1);
+    RawWriteScope scope(&counting_write);
+    ASSERT_TRUE(p::native_files().text_write_stdout(record.data(), static_cast<uint32_t>(record.size())));
+    EXPECT_EQ(g_raw_calls.load(), 1) << record.size() << " bytes";
+    EXPECT_EQ(out.take(), with_crlf(record));
+  }
 }
 
 void on_signal(int) {}

@@ -37,6 +37,51 @@ TEST(PlatformLocks, MutexIsRecursiveAndExcludesOtherThreads) {
   EXPECT_EQ(other_has_it.load(), 1);
 }
 
+TEST(PlatformLocks, MutexTryWaitTakesOnlyAFreeOrOwnMutex) {
+  const p::ThreadApi& t = p::native_threads();
+  ASSERT_NE(t.mutex_try_wait, nullptr);
+  void* mutex = t.mutex_create();
+  ASSERT_NE(mutex, nullptr);
+  auto other_takes_it = [&] {
+    bool taken = false;
+    std::thread other([&] {
+      taken = t.mutex_try_wait(mutex);
+      if (taken) t.mutex_release(mutex);
+    });
+    other.join();
+    return taken;
+  };
+  ASSERT_TRUE(t.mutex_try_wait(mutex));
+  EXPECT_TRUE(t.mutex_try_wait(mutex));  // the owner, again
+  EXPECT_FALSE(other_takes_it());
+  t.mutex_release(mutex);
+  EXPECT_FALSE(other_takes_it());  // still held once
+  std::thread stranger([&] { t.mutex_release(mutex); });  // not the owner: no effect
+  stranger.join();
+  EXPECT_FALSE(other_takes_it());
+  t.mutex_release(mutex);
+  EXPECT_TRUE(other_takes_it());
+}
+
+TEST(PlatformLocks, MutexKeepsCountsExactUnderContention) {
+  const p::ThreadApi& t = p::native_threads();
+  void* mutex = t.mutex_create();
+  ASSERT_NE(mutex, nullptr);
+  long counter = 0;
+  std::thread threads[4];
+  for (std::thread& th : threads) {
+    th = std::thread([&] {
+      for (int i = 0; i < 20000; ++i) {
+        t.mutex_wait(mutex);
+        ++counter;
+        t.mutex_release(mutex);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(counter, 80000);
+}
+
 TEST(PlatformLocks, CriticalSectionIsRecursiveAndExcludesOtherThreads) {
   auto other_can_enter = [] {
     bool entered = false;

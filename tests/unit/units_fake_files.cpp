@@ -203,9 +203,10 @@ void* mutex_create() {
 
 void mutex_wait(void* mutex) { static_cast<std::mutex*>(mutex)->lock(); }
 void mutex_release(void* mutex) { static_cast<std::mutex*>(mutex)->unlock(); }
+bool mutex_try_wait(void* mutex) { return static_cast<std::mutex*>(mutex)->try_lock(); }
 
-const p::ThreadApi kFakeThreads = {current_thread_id, sleep_ms, mutex_create, mutex_wait,
-                                   mutex_release};
+const p::ThreadApi kFakeThreads = {current_thread_id, sleep_ms,      mutex_create,
+                                   mutex_wait,        mutex_release, mutex_try_wait};
 
 }  // namespace
 

@@ -139,8 +139,10 @@ void sleep_ms(uint32_t ms) {
 void* mutex_create() { return rp::native_threads().mutex_create(); }
 void mutex_wait(void* m) { rp::native_threads().mutex_wait(m); }
 void mutex_release(void* m) { rp::native_threads().mutex_release(m); }
+bool mutex_try_wait(void* m) { return rp::native_threads().mutex_try_wait(m); }
 
-const rp::ThreadApi kFakeThreads = {thread_id, sleep_ms, mutex_create, mutex_wait, mutex_release};
+const rp::ThreadApi kFakeThreads = {thread_id,  sleep_ms,      mutex_create,
+                                    mutex_wait, mutex_release, mutex_try_wait};
 
 }  // namespace
 
@@ -209,6 +211,7 @@ TestUnit::TestUnit(int32_t unit_number, Handle h, FileType type) : block_{}, nam
   u.record_limit = u.buffer + u.area_length;
   u.owner_thread = riroze::NO_THREAD;
   u.format_state = riroze::allocate_format_state();
+  riroze::note_standard_handle(&u);  // as the connection does, against the standard handles set before
 }
 
 TestUnit::~TestUnit() {

@@ -26,6 +26,9 @@ class UnitsTest : public ::testing::Test {
                                   riroze::SETTING_UNSET, riroze::SETTING_UNSET};
     set_mode(riroze::REENTRANCY_THREADED);
     riroze::forget_terminator_setting();
+    // Mutexes that an earlier test left in the tables belong to another
+    // thread table (the native one, say), not to this fixture's fakes.
+    forget_mutexes();
     riroze::preconnect_units();
   }
 
@@ -43,8 +46,7 @@ class UnitsTest : public ::testing::Test {
       }
       cursor = next;
     }
-    for (auto& slot : riroze::g_unit_table.slots) slot.lock.mutex = nullptr;
-    for (auto& bucket : riroze::g_file_nodes.buckets) bucket.lock.mutex = nullptr;
+    forget_mutexes();
     riroze::g_runtime.units_created.store(0);
     for (const char* name : kVariables) unsetenv(name);
   }
@@ -57,6 +59,11 @@ class UnitsTest : public ::testing::Test {
   }
 
   static void set_mode(int32_t mode) { riroze::g_runtime.reentrancy_mode.store(mode); }
+
+  static void forget_mutexes() {
+    for (auto& slot : riroze::g_unit_table.slots) slot.lock.mutex = nullptr;
+    for (auto& bucket : riroze::g_file_nodes.buckets) bucket.lock.mutex = nullptr;
+  }
 
   static constexpr const char* kVariables[] = {
       "FORT0",     "FORT5",      "FORT6",    "FORT7",     "FORT_BUFFERED", "FOR_FMT_TERMINATOR",

@@ -80,13 +80,10 @@ bool register_control_handler(int (*handler)(uint32_t event)) {
   sigset_t set;
   control_signals(&set);
   if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return false;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  // The thread runs until the process ends and is never joined, so it needs
+  // no attributes (detaching it would change nothing but the start-up cost).
   pthread_t thread;
-  const bool started = pthread_create(&thread, &attr, &control_thread, nullptr) == 0;
-  pthread_attr_destroy(&attr);
-  return started;
+  return pthread_create(&thread, nullptr, &control_thread, nullptr) == 0;
 }
 
 }  // namespace riroze::platform

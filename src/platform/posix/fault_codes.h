@@ -15,6 +15,13 @@ uint32_t exception_code_of_signal(int signo, int si_code, bool in_stack_guard);
 // consultation reads as the default action.
 bool is_runtime_fault_handler(const void* handler);
 
+// The lowest address that the calling thread's stack may reach, for a fault
+// handler that asks whether a fault hit the stack's guard area. `probe` is
+// an address inside the thread's stack (a frame of the guarded region). Uses
+// only calls that a signal handler may make for the main thread; 0 when the
+// bounds cannot be found.
+uintptr_t stack_low_of_faulting_thread(uintptr_t probe);
+
 // Set by walk_stack while it walks on this thread: a fault raised inside the
 // walk returns there instead of being reported (the fault handler calls it
 // first; it does not return when a walk is under way).

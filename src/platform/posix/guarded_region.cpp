@@ -34,7 +34,7 @@ struct Region {
   pthread_t thread;
   int (*filter)(ExceptionInfo*);
   sigjmp_buf exit;
-  uintptr_t stack_low;  // lowest address the thread's stack may reach
+  uintptr_t stack_probe;  // an address inside the guarded thread's stack
   struct sigaction previous[kFaultSignalCount];
 };
 Region g_region;
@@ -56,8 +56,10 @@ void decline(int signo) {
   if (signo == SIGTRAP) raise(SIGTRAP);
 }
 
+// The stack's bounds are looked up only now, when a fault has arrived: a run
+// without a fault never pays for reading the process's mappings.
 bool in_stack_guard(uintptr_t address) {
-  const uintptr_t low = g_region.stack_low;
+  const uintptr_t low = posix::stack_low_of_faulting_thread(g_region.stack_probe);
   if (low == 0) return false;
   return address + kStackGuardGap >= low && address < low + kStackGuardSlack;
 }
@@ -116,10 +118,13 @@ void on_fault(int signo, siginfo_t* si, void* uc_void) {
   posix::leave_walk_on_fault();  // returns only when no walk is under way
   auto* uc = static_cast<ucontext_t*>(uc_void);
   const uintptr_t address = reinterpret_cast<uintptr_t>(si->si_addr);
-  const bool guard = signo == SIGSEGV && in_stack_guard(address);
+  if (g_region.active == 0 || t_in_filter || !pthread_equal(pthread_self(), g_region.thread)) {
+    decline(signo);
+    return;
+  }
+  const bool guard = signo == SIGSEGV && si->si_code > 0 && in_stack_guard(address);
   const uint32_t code = posix::exception_code_of_signal(signo, si->si_code, guard);
-  if (code == 0 || g_region.active == 0 || t_in_filter ||
-      !pthread_equal(pthread_self(), g_region.thread)) {
+  if (code == 0) {
     decline(signo);
     return;
   }
@@ -167,16 +172,6 @@ void prepare_alternate_stack() {
   sigaltstack(&stack, nullptr);
 }
 
-uintptr_t lowest_stack_address() {
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
-  void* low = nullptr;
-  std::size_t size = 0;
-  const int rc = pthread_attr_getstack(&attr, &low, &size);
-  pthread_attr_destroy(&attr);
-  return rc == 0 ? reinterpret_cast<uintptr_t>(low) : 0;
-}
-
 void restore_previous_actions() {
   for (int i = 0; i < kFaultSignalCount; ++i) {
     sigaction(kFaultSignals[i], &g_region.previous[i], nullptr);
@@ -195,7 +190,7 @@ bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
   prepare_alternate_stack();
   g_region.thread = pthread_self();
   g_region.filter = filter;
-  g_region.stack_low = lowest_stack_address();
+  g_region.stack_probe = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
 
   struct sigaction action;
   std::memset(&action, 0, sizeof action);

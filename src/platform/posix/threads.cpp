@@ -1,21 +1,21 @@
 // Threads on Linux: the thread id, sleeping, and the mutexes of the unit
 // table. The mutexes are recursive, as Windows mutexes are: the owning thread
 // may wait on one again and must release it as often.
-#include <pthread.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
+#include "platform/posix/futex_mutex.h"
 #include "platform/threads.h"
 
 namespace riroze::platform {
 
 namespace {
 
-uint32_t current_thread_id() { return static_cast<uint32_t>(gettid()); }
+uint32_t current_thread_id() { return posix::thread_id(); }
 
 // 0 gives the processor away once; otherwise sleeps the whole time, going
 // back to sleep when a signal cuts it short.
@@ -32,25 +32,18 @@ void sleep_ms(uint32_t ms) {
 }
 
 void* mutex_create() {
-  auto* mutex = static_cast<pthread_mutex_t*>(std::malloc(sizeof(pthread_mutex_t)));
-  if (mutex == nullptr) return nullptr;
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  const int made = pthread_mutex_init(mutex, &attr);
-  pthread_mutexattr_destroy(&attr);
-  if (made != 0) {
-    std::free(mutex);
-    return nullptr;
-  }
-  return mutex;
+  void* storage = std::malloc(sizeof(posix::FutexMutex));
+  return storage != nullptr ? new (storage) posix::FutexMutex : nullptr;
 }
 
-void mutex_wait(void* mutex) { pthread_mutex_lock(static_cast<pthread_mutex_t*>(mutex)); }
+bool mutex_try_wait(void* mutex) { return posix::futex_mutex_try_lock(static_cast<posix::FutexMutex*>(mutex)); }
 
-void mutex_release(void* mutex) { pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex)); }
+void mutex_wait(void* mutex) { posix::futex_mutex_lock(static_cast<posix::FutexMutex*>(mutex)); }
 
-const ThreadApi kNativeThreads = {current_thread_id, sleep_ms, mutex_create, mutex_wait, mutex_release};
+void mutex_release(void* mutex) { posix::futex_mutex_unlock(static_cast<posix::FutexMutex*>(mutex)); }
+
+const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create,
+                                  mutex_wait,        mutex_release, mutex_try_wait};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The low-level writers of the Linux backend: a write that goes on until every
 // byte is out, and the text-mode converter that sends every LF as CR LF.
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,6 +31,13 @@ void quiet_broken_pipes() {
   done.store(true, std::memory_order_release);
 }
 
+// The plain write system call. The C library's write() is also a thread
+// cancellation point, which costs it more instructions than the whole rest of
+// a record's way out; this layer never cancels a thread.
+ssize_t system_write(int fd, const void* data, std::size_t len) {
+  return static_cast<ssize_t>(syscall(SYS_write, fd, data, len));
+}
+
 }  // namespace
 
 void set_raw_write(RawWrite fn) { g_raw_write.store(fn, std::memory_order_release); }
@@ -37,7 +45,7 @@ void set_raw_write(RawWrite fn) { g_raw_write.store(fn, std::memory_order_releas
 bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) {
   quiet_broken_pipes();
   RawWrite raw = g_raw_write.load(std::memory_order_acquire);
-  if (raw == nullptr) raw = &::write;
+  if (raw == nullptr) raw = &system_write;
   const char* p = static_cast<const char*>(data);
   std::size_t done = 0;
   bool ok = true;
@@ -62,6 +70,19 @@ bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) 
 
 bool write_crlf(int fd, const char* data, std::size_t len) {
   char out[4096];
+  // The common cases, a record whose only LF is its last byte or text without
+  // any LF, that fit the converter's buffer: the same single write as the
+  // general loop below makes, with one scan and at most one copy.
+  if (len > 0 && len <= sizeof out - 2) {
+    const void* lf = std::memchr(data, '\n', len);
+    if (lf == nullptr) return write_all(fd, data, len, nullptr);
+    if (lf == data + len - 1) {
+      std::memcpy(out, data, len - 1);
+      out[len - 1] = '\r';
+      out[len] = '\n';
+      return write_all(fd, out, len + 1, nullptr);
+    }
+  }
   std::size_t used = 0;
   std::size_t i = 0;
   while (i < len) {

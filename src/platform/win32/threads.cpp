@@ -18,7 +18,10 @@ void mutex_wait(void* mutex) { WaitForSingleObject(static_cast<HANDLE>(mutex), I
 
 void mutex_release(void* mutex) { ReleaseMutex(static_cast<HANDLE>(mutex)); }
 
-const ThreadApi kNativeThreads = {current_thread_id, sleep_ms, mutex_create, mutex_wait, mutex_release};
+bool mutex_try_wait(void* mutex) { return WaitForSingleObject(static_cast<HANDLE>(mutex), 0) == WAIT_OBJECT_0; }
+
+const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create,
+                                  mutex_wait,        mutex_release, mutex_try_wait};
 
 }  // namespace
 
