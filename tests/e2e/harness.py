@@ -130,6 +130,9 @@ def clean_env(extra=None):
     env = {k: v for k, v in os.environ.items()
            if not (k.startswith("FOR") or k.startswith("TBK_") or k.endswith("_dump_flag"))}
     env["WINEDEBUG"] = "-all"
+    # An exception left to the platform ends the program; Wine would start its
+    # debugger for it first.
+    env["WINEDLLOVERRIDES"] = "winedbg.exe=d"
     if extra:
         env.update(extra)
     return env
