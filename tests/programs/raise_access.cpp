@@ -2,7 +2,8 @@
 // main thread inside the guarded region.
 #include "driver/main_program.h"
 
-extern "C" void main_program() {
+// The fault is the point: the undefined-behaviour sanitizer must not stop it first.
+extern "C" __attribute__((no_sanitize("undefined"))) void main_program() {
   volatile int* volatile target = nullptr;
   *target = 1;
 }

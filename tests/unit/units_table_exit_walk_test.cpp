@@ -114,10 +114,12 @@ TEST_F(UnitsTableExitWalkTest, FixedUnitsItCannotHoldGiveTheNextCursor) {
 TEST_F(UnitsTableExitWalkTest, HashUnitsItCannotHoldGiveTheCursorOfTheBucketsLowestUnit) {
   create_units({100, 621, 1142});  // one bucket
   set_mode(riroze::REENTRANCY_ASYNCHRONOUS);
-  const auto hold = [](int32_t number) {
-    uint64_t statement[2] = {0, 0};
+  // The statement blocks outlive their statements: a held unit points at its block.
+  uint64_t statements[2][2] = {};
+  int used = 0;
+  const auto hold = [&](int32_t number) {
     UnitBlock* unit = nullptr;
-    EXPECT_EQ(0, riroze::find_unit(number, kOutput, statement, &unit));
+    EXPECT_EQ(0, riroze::find_unit(number, kOutput, statements[used++], &unit));
     return unit;
   };
 

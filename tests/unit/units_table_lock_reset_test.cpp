@@ -23,10 +23,11 @@ TEST_F(UnitsTableLockResetTest, EveryLockTakenInAnyWayComesOutFree) {
     set_mode(mode);
     // Left held: a fixed slot, a hash-chain block; a file-node bucket taken
     // and released by a connection in between.
-    uint64_t statement[2] = {0, 0};
+    // Static: the units stay held past this test, pointing at their blocks.
+    static uint64_t statement[2];
+    static uint64_t other[2];
     UnitBlock* six = nullptr;
     ASSERT_EQ(0, riroze::find_unit(6, kOutput, statement, &six));
-    uint64_t other[2] = {0, 0};
     UnitBlock* far = nullptr;
     ASSERT_EQ(0, riroze::find_unit(1000, kOutput, other, &far));
     six->connection_flags = riroze::DIALOGUE_FLAGS;
