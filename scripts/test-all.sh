@@ -15,6 +15,9 @@ jobs=$(nproc)
 /usr/lib/wine/wineserver -w || true
 /usr/lib/wine/wineserver -p || true
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+# Wine's own services start with the first program and live as long as the
+# server: start them here, with nothing of a test's pipes to inherit.
+/usr/lib/wine/wine64 cmd /c exit < /dev/null > /dev/null 2>&1 || true
 
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null

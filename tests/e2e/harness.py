@@ -171,7 +171,12 @@ def _run_once(cmd, stdin, env, timeout, cwd, stdout):
                                  timeout=timeout)
     except subprocess.TimeoutExpired:
         p.kill()
-        p.communicate()
+        try:
+            p.communicate(timeout=5)
+        except subprocess.TimeoutExpired:
+            # Something else holds the pipes open (a Wine service started by
+            # this program inherited them): give up on them.
+            pass
         raise AssertionError("%s did not end within %d s" % (" ".join(cmd), timeout))
     return Result(p.returncode, out or b"", strip_emulator_noise(err))
 
