@@ -138,12 +138,8 @@ int32_t read_formatted_sequential(uint64_t* statement, int32_t unit_number, uint
                                   const uint8_t* items, const uint64_t* item_block,
                                   const uint32_t* format) {
   UnitBlock* unit = nullptr;
-  const int found = find_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_INPUT, statement, &unit);
-  if (found != 0) {
-    if (flag_bit(flags, 0, 0)) return found;
-    issue_diagnostic(found, 2, unit_number, "unknown");
-    return found;
-  }
+  const int found = take_statement_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_INPUT, statement, flags, &unit);
+  if (found != 0) return found;
   return end_statement(unit, statement, input_statement(unit, flags, items, item_block, format));
 }
 

@@ -62,6 +62,12 @@ StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* 
 // a failed internal check) and returns what the statement gives back.
 int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult result);
 
+// Takes the unit of a statement. 0 with *unit held; otherwise the failure's
+// number, already reported with the file name "unknown" unless the statement
+// handles errors itself (flags byte 0, bit 0).
+int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,
+                        UnitBlock** unit);
+
 // Copies the handler marks of the flags word into the unit and clears its
 // per-statement state.
 void begin_statement(UnitBlock* unit, uint64_t flags, bool input);

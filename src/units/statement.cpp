@@ -15,6 +15,13 @@ void begin_statement(UnitBlock* unit, uint64_t flags, bool input) {
   unit->pad_count = 0;
 }
 
+int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,
+                        UnitBlock** unit) {
+  const int found = find_unit(unit_number, kind, statement, unit);
+  if (found != 0 && !flag_bit(flags, 0, 0)) issue_diagnostic(found, 2, unit_number, "unknown");
+  return found;
+}
+
 int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult result) {
   if (result.condition == 0) {
     unit->error_handler = unit->end_handler = unit->eor_handler = unit->silent_conversion = false;
