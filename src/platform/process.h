@@ -22,10 +22,13 @@ namespace riroze::platform {
 // Registers a function with the platform's exit-time list.
 void at_exit(void (*fn)());
 
-// IsDebuggerPresent (on Linux: a tracer in /proc/self/status).
+// IsDebuggerPresent. On Linux: a tracer (TracerPid in /proc/self/status)
+// that consumes a breakpoint trap; a tracer that hands the trap back to the
+// process (strace, ltrace) is no debugger.
 bool debugger_present();
 
-// A breakpoint trap (int3).
+// A breakpoint trap (int3). On Linux a trap that no debugger consumes comes
+// back to the process and changes nothing.
 void breakpoint_trap();
 
 // SetErrorMode(0x8003) on Windows: no boxes for critical errors, faults or

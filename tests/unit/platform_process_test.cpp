@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -115,18 +116,44 @@ TEST(PlatformProcessEnd, EndingsAndTheirStatuses) {
   }
 }
 
-TEST(PlatformProcessEnd, DebuggerIsATracer) {
-  for (bool traced : {false, true}) {
+// A debugger is a tracer that consumes the breakpoint trap; a tracer that
+// hands the SIGTRAP back (as strace does) is not one, and the trap that it
+// hands back must not end the child.
+TEST(PlatformProcessEnd, DebuggerIsATracerThatConsumesTheTrap) {
+  enum Tracer { NONE, CONSUMES_TRAPS, HANDS_TRAPS_BACK };
+  const struct {
+    const char* name;
+    Tracer tracer;
+    int expected;  // the child's status: 1 debugger, 0 none
+  } cases[] = {
+      {"no tracer", NONE, 0},
+      {"a debugger", CONSUMES_TRAPS, 1},
+      {"a tracer that is no debugger", HANDS_TRAPS_BACK, 0},
+  };
+  for (const auto& c : cases) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(100);
-      _exit(p::debugger_present() ? 1 : 0);
+      alarm(10);
+      if (c.tracer != NONE) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(100);
+        raise(SIGSTOP);  // the tracer is in place once it has seen this stop
+      }
+      const bool first = p::debugger_present();
+      p::breakpoint_trap();
+      _exit(first == p::debugger_present() ? (first ? 1 : 0) : 101);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), traced ? 1 : 0);
+    for (;;) {
+      ASSERT_EQ(waitpid(child, &status, 0), child) << c.name;
+      if (!WIFSTOPPED(status)) break;
+      // A stop at a signal: resume the child, handing the signal back or not.
+      const int signo = WSTOPSIG(status);
+      const int deliver = signo == SIGTRAP && c.tracer == HANDS_TRAPS_BACK ? SIGTRAP : 0;
+      ASSERT_EQ(ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver))), 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << c.name << " ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.expected) << c.name;
   }
 }
 

@@ -1,5 +1,9 @@
-// Ending the process on Linux, the exit-time list, and the debugger query.
+// Ending the process on Linux, the exit-time list, the debugger query and
+// the breakpoint trap.
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,10 +46,12 @@ void abort_process() { _exit(3); }
 
 void at_exit(void (*fn)()) { std::atexit(fn); }
 
-// A tracer's process id follows "TracerPid:" in /proc/self/status; 0 when none.
-bool debugger_present() {
+namespace {
+
+// The tracer's process id, from "TracerPid:" in /proc/self/status; 0 when none.
+long tracer_pid() {
   const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return 0;
   char text[8192];
   std::size_t len = 0;
   for (ssize_t n; len < sizeof text - 1 && (n = ::read(fd, text + len, sizeof text - 1 - len)) > 0;) {
@@ -54,16 +60,75 @@ bool debugger_present() {
   ::close(fd);
   text[len] = '\0';
   const char* field = std::strstr(text, "TracerPid:");
-  if (field == nullptr) return false;
+  if (field == nullptr) return 0;
   const char* p = field + std::strlen("TracerPid:");
   while (*p == ' ' || *p == '\t') ++p;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (*p != '0') return true;
-  }
-  return false;
+  long pid = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) pid = pid * 10 + (*p - '0');
+  return pid;
 }
 
-void breakpoint_trap() { __asm__ volatile("int3"); }
+// Set by the trap handler below when a breakpoint trap came back to the
+// process, that is when no debugger consumed it.
+volatile sig_atomic_t g_trap_came_back = 0;
+
+void note_trap(int) { g_trap_came_back = 1; }
+
+// One trap at a time: the handler for SIGTRAP is the process's, not the thread's.
+std::atomic<int> g_trap_busy{0};
+
+// Runs int3 with a handler of its own for SIGTRAP; true when a debugger
+// consumed the trap. A tracer that is no debugger (strace, ltrace) hands the
+// SIGTRAP back to the process, where it reaches that handler and changes
+// nothing else; a debugger stops the process and, resumed, discards it.
+bool trap_consumed() {
+  int idle = 0;
+  while (!g_trap_busy.compare_exchange_weak(idle, 1)) {
+    idle = 0;
+    sched_yield();
+  }
+  struct sigaction noting = {};
+  noting.sa_handler = &note_trap;
+  sigemptyset(&noting.sa_mask);
+  struct sigaction previous;
+  bool consumed = false;
+  if (sigaction(SIGTRAP, &noting, &previous) == 0) {
+    sigset_t trap;
+    sigemptyset(&trap);
+    sigaddset(&trap, SIGTRAP);
+    sigset_t old_mask;
+    pthread_sigmask(SIG_UNBLOCK, &trap, &old_mask);
+    g_trap_came_back = 0;
+    __asm__ volatile("int3" ::: "memory");
+    consumed = g_trap_came_back == 0;
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    sigaction(SIGTRAP, &previous, nullptr);
+  }
+  g_trap_busy.store(0);
+  return consumed;
+}
+
+// The tracer last asked about, and whether it consumed the probe trap: asked
+// once per tracer, since a debugger stops at every trap.
+std::atomic<long> g_probed_tracer{0};
+std::atomic<bool> g_probed_is_debugger{false};
+
+}  // namespace
+
+// A debugger is a tracer that consumes a breakpoint trap. Every tracer shows
+// in TracerPid, strace as much as gdb; only the trap tells them apart.
+bool debugger_present() {
+  const long tracer = tracer_pid();
+  if (tracer == 0) return false;
+  if (g_probed_tracer.load() != tracer) {
+    g_probed_is_debugger.store(trap_consumed());
+    g_probed_tracer.store(tracer);
+  }
+  return g_probed_is_debugger.load();
+}
+
+// A trap that no debugger consumes comes back to the process and is dropped.
+void breakpoint_trap() { (void)trap_consumed(); }
 
 // Linux shows no error boxes: nothing to switch off.
 // Linux executables have no windowed subsystem.
