@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "diagnostics/control_events.h"
 #include "diagnostics/report_internal.h"
 #include "diagnostics/report_io.h"
 #include "driver/runtime.h"
@@ -44,6 +45,9 @@ void dispose_report(int32_t number, int32_t severity, char* report, ReportBuffer
     return;
   }
 
+  // A report that ends the process is that process's one ending: a control
+  // event that already ends it keeps this report from being written.
+  if (!returns_after_report) claim_process_ending();
   if (!trace_off && context != nullptr && kind == REPORT_BUFFER_FULL) {
     io.append_traceback(context->exception_info, report);
   }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
 #include "driver/runtime.h"
 #include "platform/process.h"
@@ -64,6 +65,8 @@ int32_t program_stop(const char* message, int32_t length, uint64_t flags, int32_
   }
   g_runtime.stop_entered = 1;
   g_stop_thread.store(platform::threads().current_thread_id());
+  // The stop ends the process, unless a control event already does.
+  claim_process_ending();
 
   const bool extension = flag_bit(flags, 3, 7);
   const bool compatibility = flag_bit(flags, 3, 3);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
 #include "platform/process.h"
 #include "platform/processor.h"
@@ -149,11 +150,13 @@ int32_t set_reentrancy_mode(const int32_t* mode) {
 }
 
 int32_t runtime_finish() {
+  claim_process_ending();
   release_message_module();
   return exit_handler();
 }
 
 void exit_with_status(const int32_t* status) {
+  claim_process_ending();
   exit_handler();
   platform::exit_process(status != nullptr ? *status : 0);
 }

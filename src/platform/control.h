@@ -2,7 +2,8 @@
 //
 // On Windows the console delivers them on a thread that the system creates; on
 // Linux SIGINT, SIGQUIT and SIGHUP play their part, blocked in every thread and
-// taken by a dedicated thread that calls the handler as Windows would.
+// taken by a dedicated thread that calls the handler as Windows would (or,
+// where no thread can be made, by the thread that a signal interrupts).
 #pragma once
 
 #include <cstdint>
@@ -17,5 +18,21 @@ inline constexpr uint32_t CONTROL_CLOSE_EVENT = 2;
 // nothing). The handler returns 0 to leave the event to the platform's default
 // handling, or ends the process. False when the registration failed.
 bool register_control_handler(int (*handler)(uint32_t event));
+
+// Whether a control event has reached the process and the handler has not
+// declined it: none; on its way to the handler or in it, on the thread that
+// takes events; or waiting for the calling thread to take it (where no such
+// thread could be made, the thread that the event interrupted takes it).
+enum ControlEventState {
+  CONTROL_EVENT_NONE,
+  CONTROL_EVENT_ON_ITS_WAY,
+  CONTROL_EVENT_FOR_THIS_THREAD,
+};
+ControlEventState control_event_state();
+
+// Calls the handler here for an event that waits for the calling thread.
+// Returns when there is none, or when the handler declined it (the event's
+// default handling has then run).
+void take_control_event_here();
 
 }  // namespace riroze::platform

@@ -6,8 +6,6 @@
 #include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
 #include "driver/runtime.h"
-#include "platform/files.h"
-#include "platform/threads.h"
 #include "units/format.h"
 #include "units/items.h"
 #include "units/record_io.h"
@@ -86,20 +84,16 @@ StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* i
   }
 }
 
-// A console read that a control event cut short (control-C at the prompt) looks
-// like the end of the input or a failed read. The event's handler, on its own
-// thread, reports the event and ends the process: this statement must add no
-// report of its own. It gives the handler's thread a moment to announce
-// itself, then lets go of its unit and waits for the end. The end-of-file key
-// (a record of the single byte 1A) is the user's own end and waits for nothing.
+// A control event that reaches the process while the read waits (control-C
+// at the prompt, or at a pipeline whose producer it ends as well) can make
+// the read see the end of the input or fail. Whenever such an event has
+// arrived and its handler ends the process, the event wins: this statement
+// adds no report of its own, lets go of its unit and waits for that end. The
+// end-of-file key (a record of the single byte 1A) is the user's own end.
 void leave_to_control_event(UnitBlock* unit, int status) {
-  if (unit->file_type != platform::FILE_KIND_CHAR) return;
   if (status != DIAG_END_OF_FILE && status != DIAG_READ_ERROR) return;
   if (unit->record_limit == unit->cur + 1 && *unit->cur == '\x1a') return;
-  for (int waited_ms = 0; !control_event_in_progress(); waited_ms += 10) {
-    if (waited_ms >= 200) return;
-    platform::threads().sleep_ms(10);
-  }
+  if (!control_event_ends_process()) return;
   release_unit(unit);
   await_control_event_exit();
 }

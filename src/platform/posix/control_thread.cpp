@@ -1,12 +1,25 @@
 // Linux backend: console control events. SIGINT (control-C, event 0), SIGQUIT
 // (control-BREAK, 1) and SIGHUP (window-CLOSE, 2) are blocked in the thread
 // that registers, before any other thread exists, so that every thread
-// inherits the block; a dedicated thread takes them with sigwait and calls the
-// handler, as Windows runs its console handler on a thread of its own.
+// inherits the block; a dedicated thread takes them from a signal descriptor
+// and calls the handler, as Windows runs its console handler on a thread of
+// its own.
+//
+// Where that thread cannot be made (a thread or memory limit), the signals
+// stay unblocked in the registering thread and a handler that only records
+// the signal takes them: the thread that the signal interrupted calls the
+// handler at its next wait (a read cut short, a sleep), see
+// take_control_event_here. A second signal that arrives before the first is
+// taken ends the process by the signal's own action.
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <initializer_list>
 
 #include "platform/control.h"
 #include "platform/posix/fault_codes.h"
@@ -16,6 +29,19 @@ namespace riroze::platform {
 namespace {
 
 std::atomic<int (*)(uint32_t)> g_handler{nullptr};
+
+// The control thread's signal descriptor.
+int g_signal_fd = -1;
+
+// Set by the control thread from the moment it sees a control signal pending,
+// before it takes the signal off the queue, until the handler has declined
+// it; it stays set while the handler ends the process. So a signal that the
+// process received is always either pending or announced here.
+std::atomic<int> g_taking{0};
+
+// No control thread: the signals are recorded for the interrupted thread.
+std::atomic<bool> g_on_interrupted_thread{false};
+volatile sig_atomic_t g_recorded_signal = 0;
 
 void control_signals(sigset_t* set) {
   sigemptyset(set);
@@ -33,9 +59,9 @@ uint32_t event_of_signal(int signo) {
 }
 
 // What the system does with an event that no handler took: the signal's own
-// action. A handler that the program installed is called here, on the control
-// thread (the signal is blocked everywhere, so it could not reach it); the
-// default action is carried out by raising the signal unblocked.
+// action. A handler that the program installed is called here (the signal is
+// blocked where it would have reached it); the default action is carried out
+// by raising the signal unblocked.
 void default_handling(int signo) {
   struct sigaction current;
   if (sigaction(signo, nullptr, &current) != 0) return;
@@ -48,10 +74,12 @@ void default_handling(int signo) {
     return;
   }
   if (current.sa_handler == SIG_IGN) return;
-  if (current.sa_handler != SIG_DFL) {
+  if (current.sa_handler != SIG_DFL && !posix::is_runtime_control_handler(
+                                           reinterpret_cast<const void*>(current.sa_handler))) {
     current.sa_handler(signo);
     return;
   }
+  signal(signo, SIG_DFL);
   sigset_t one;
   sigemptyset(&one);
   sigaddset(&one, signo);
@@ -59,20 +87,80 @@ void default_handling(int signo) {
   pthread_kill(pthread_self(), signo);
 }
 
+// The handler either ends the process or declines the event.
+void call_handler(int signo) {
+  int (*handler)(uint32_t) = g_handler.load();
+  if (handler == nullptr || handler(event_of_signal(signo)) == 0) default_handling(signo);
+}
+
 void* control_thread(void*) {
-  sigset_t set;
-  control_signals(&set);
   for (;;) {
-    int signo = 0;
-    if (sigwait(&set, &signo) != 0) continue;
-    int (*handler)(uint32_t) = g_handler.load();
-    // The handler either ends the process or declines the event.
-    if (handler == nullptr || handler(event_of_signal(signo)) == 0) default_handling(signo);
+    struct pollfd ready = {g_signal_fd, POLLIN, 0};
+    if (poll(&ready, 1, -1) <= 0) continue;
+    g_taking.store(1);
+    struct signalfd_siginfo info;
+    if (read(g_signal_fd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) {
+      g_taking.store(0);
+      continue;
+    }
+    call_handler(static_cast<int>(info.ssi_signo));
+    g_taking.store(0);
   }
   return nullptr;
 }
 
+// The signal handler where no control thread exists: records the signal and
+// returns, so that a wait it cut short ends (no SA_RESTART). Async-signal-safe.
+void record_control_signal(int signo) {
+  if (g_recorded_signal != 0) {
+    // The first event was never taken: the thread that it interrupted does
+    // not wait. End the process as the signal itself would.
+    signal(signo, SIG_DFL);
+    raise(signo);
+    return;
+  }
+  g_recorded_signal = signo;
+}
+
+// Keeps a descriptor of the run-time layer clear of 0, 1 and 2, which stand
+// for the standard handles even when the process was started without them.
+int above_standard_descriptors(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
+bool start_control_thread(const sigset_t& set) {
+  g_signal_fd = above_standard_descriptors(signalfd(-1, &set, SFD_CLOEXEC));
+  if (g_signal_fd < 0) return false;
+  // The thread runs until the process ends and is never joined, so it needs
+  // no attributes (detaching it would change nothing but the start-up cost).
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, &control_thread, nullptr) == 0) return true;
+  close(g_signal_fd);
+  g_signal_fd = -1;
+  return false;
+}
+
+bool take_on_interrupted_thread(const sigset_t& set) {
+  struct sigaction recording = {};
+  recording.sa_handler = &record_control_signal;
+  recording.sa_mask = set;
+  for (int signo : {SIGINT, SIGQUIT, SIGHUP}) {
+    if (sigaction(signo, &recording, nullptr) != 0) return false;
+  }
+  g_on_interrupted_thread.store(true);
+  return pthread_sigmask(SIG_UNBLOCK, &set, nullptr) == 0;
+}
+
 }  // namespace
+
+namespace posix {
+bool is_runtime_control_handler(const void* handler) {
+  return handler == reinterpret_cast<const void*>(&record_control_signal);
+}
+}  // namespace posix
 
 bool register_control_handler(int (*handler)(uint32_t event)) {
   int (*none)(uint32_t) = nullptr;
@@ -80,10 +168,34 @@ bool register_control_handler(int (*handler)(uint32_t event)) {
   sigset_t set;
   control_signals(&set);
   if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return false;
-  // The thread runs until the process ends and is never joined, so it needs
-  // no attributes (detaching it would change nothing but the start-up cost).
-  pthread_t thread;
-  return pthread_create(&thread, nullptr, &control_thread, nullptr) == 0;
+  return start_control_thread(set) || take_on_interrupted_thread(set);
+}
+
+ControlEventState control_event_state() {
+  if (g_on_interrupted_thread.load()) {
+    return g_recorded_signal != 0 ? CONTROL_EVENT_FOR_THIS_THREAD : CONTROL_EVENT_NONE;
+  }
+  // Pending first: the control thread announces a signal before it takes it
+  // off the queue, so one that is no longer pending is announced by now.
+  sigset_t pending;
+  if (sigpending(&pending) == 0) {
+    for (int signo : {SIGINT, SIGQUIT, SIGHUP}) {
+      if (sigismember(&pending, signo) == 1) return CONTROL_EVENT_ON_ITS_WAY;
+    }
+  }
+  return g_taking.load() != 0 ? CONTROL_EVENT_ON_ITS_WAY : CONTROL_EVENT_NONE;
+}
+
+void take_control_event_here() {
+  if (!g_on_interrupted_thread.load() || g_recorded_signal == 0) return;
+  // From here the event is being handled: no further one may interrupt it.
+  sigset_t set;
+  control_signals(&set);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  const int signo = g_recorded_signal;
+  g_recorded_signal = 0;
+  call_handler(signo);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace riroze::platform

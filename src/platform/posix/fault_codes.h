@@ -15,6 +15,10 @@ uint32_t exception_code_of_signal(int signo, int si_code, bool in_stack_guard);
 // consultation reads as the default action.
 bool is_runtime_fault_handler(const void* handler);
 
+// True for the run-time layer's own handler of the control signals (used only
+// where no control thread could be made); read as the default action too.
+bool is_runtime_control_handler(const void* handler);
+
 // The lowest address that the calling thread's stack may reach, for a fault
 // handler that asks whether a fault hit the stack's guard area. `probe` is
 // an address inside the thread's stack (a frame of the guarded region). Uses

@@ -1,6 +1,6 @@
 // Linux backend: the signal consultation. Reads and restores the whole
 // sigaction, flags included, so that reading an action never changes it; the
-// run-time layer's own fault handler reads as the default action.
+// run-time layer's own fault and control handlers read as the default action.
 #include <signal.h>
 
 #include <cstring>
@@ -22,7 +22,9 @@ SignalAction value_of(const struct sigaction& action) {
   const void* handler = (action.sa_flags & SA_SIGINFO) != 0
                             ? reinterpret_cast<const void*>(action.sa_sigaction)
                             : reinterpret_cast<const void*>(action.sa_handler);
-  if (posix::is_runtime_fault_handler(handler)) return SIGNAL_ACTION_DEFAULT;
+  if (posix::is_runtime_fault_handler(handler) || posix::is_runtime_control_handler(handler)) {
+    return SIGNAL_ACTION_DEFAULT;
+  }
   return reinterpret_cast<SignalAction>(handler);
 }
 

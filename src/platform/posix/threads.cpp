@@ -8,6 +8,7 @@
 #include <ctime>
 #include <new>
 
+#include "platform/control.h"
 #include "platform/posix/futex_mutex.h"
 #include "platform/threads.h"
 
@@ -18,16 +19,19 @@ namespace {
 uint32_t current_thread_id() { return posix::thread_id(); }
 
 // 0 gives the processor away once; otherwise sleeps the whole time, going
-// back to sleep when a signal cuts it short.
+// back to sleep when a signal cuts it short. A sleep is a wait where a
+// control event that waits for this thread is taken (see control.h).
 void sleep_ms(uint32_t ms) {
   if (ms == 0) {
     sched_yield();
     return;
   }
+  take_control_event_here();
   struct timespec left;
   left.tv_sec = static_cast<time_t>(ms / 1000);
   left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    take_control_event_here();
   }
 }
 

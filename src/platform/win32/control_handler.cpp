@@ -12,9 +12,15 @@ namespace {
 
 std::atomic<int (*)(uint32_t)> g_handler{nullptr};
 
+// Handler calls under way; one that ends the process never leaves.
+std::atomic<int> g_in_handler{0};
+
 BOOL WINAPI console_handler(DWORD event) {
   int (*handler)(uint32_t) = g_handler.load();
-  return handler != nullptr && handler(event) != 0 ? TRUE : FALSE;
+  g_in_handler.fetch_add(1);
+  const BOOL taken = handler != nullptr && handler(event) != 0 ? TRUE : FALSE;
+  g_in_handler.fetch_sub(1);
+  return taken;
 }
 
 }  // namespace
@@ -24,5 +30,14 @@ bool register_control_handler(int (*handler)(uint32_t event)) {
   if (!g_handler.compare_exchange_strong(none, handler)) return true;
   return SetConsoleCtrlHandler(&console_handler, TRUE) != 0;
 }
+
+// The system starts a thread for each event and calls the handler there; an
+// event is seen from the moment that call begins.
+ControlEventState control_event_state() {
+  return g_in_handler.load() != 0 ? CONTROL_EVENT_ON_ITS_WAY : CONTROL_EVENT_NONE;
+}
+
+// Every event has a thread of its own: none waits for another thread.
+void take_control_event_here() {}
 
 }  // namespace riroze::platform
