@@ -26,12 +26,17 @@ class JapaneseOnAConsole(unittest.TestCase):
         return harness.ANSI.sub(b"", r.out).decode("utf-8", "replace").replace("\r", "")
 
     def test_every_line_reads_as_japanese(self):
-        # FORT_BLOCKSIZE=1 hands each record to the console one byte at a
-        # time, so every double-byte character arrives in two writes.
-        for env in ({}, {"FORT_BLOCKSIZE": "1"}):
-            with self.subTest(env=env):
-                lines = self.screen(env).split("\n")
-                self.assertEqual(lines[:6], [""] + LINES[:3] + ["", LINES[3]])
+        lines = self.screen({}).split("\n")
+        self.assertEqual(lines[:6], [""] + LINES[:3] + ["", LINES[3]])
+
+    def test_character_split_between_two_writes(self):
+        # The record is longer than the 512-byte block: its first write ends
+        # with the lead byte of a double-byte character.
+        r = harness.run_pty(harness.target().program("win_long_japanese"),
+                            env=dict(UTF8_TERMINAL, FORT_BLOCKSIZE="512"), timeout=180)
+        self.assertEqual(r.status, 0)
+        screen = harness.ANSI.sub(b"", r.out).decode("utf-8", "replace")
+        self.assertEqual(screen.replace("\r", "").replace("\n", ""), "[" + "\u304a" * 300 + "]")
 
     def test_redirected_output_keeps_the_code_page_932_bytes(self):
         r = harness.run(harness.target().dialogue_command(), stdin=b"OK\r\n", env=UTF8_TERMINAL)
