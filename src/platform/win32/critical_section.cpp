@@ -1,6 +1,8 @@
 // The critical section on Windows: a CRITICAL_SECTION, made in place by the
 // first thread that needs it (a static object cannot run a constructor before
-// the static initialisers that may already use it).
+// the static initialisers that may already use it). It is made without the
+// system's debug record, which would be allocated from the process heap: the
+// first use may be on a report path whose faulting thread holds that heap.
 #include <windows.h>
 
 #include "platform/threads.h"
@@ -14,7 +16,8 @@ static_assert(sizeof(CRITICAL_SECTION) <= 64, "the critical section's storage is
 void CriticalSection::prepare() {
   uint32_t expected = 0;
   if (state_.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
-    InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
+    InitializeCriticalSectionEx(reinterpret_cast<CRITICAL_SECTION*>(storage_), 0,
+                                CRITICAL_SECTION_NO_DEBUG_INFO);
     state_.store(2, std::memory_order_release);
     return;
   }

@@ -1,16 +1,48 @@
-// Windows backend: the guarded region. The process's top-level exception
-// filter sees every exception that no handler took; one raised by the guarded
-// thread inside the region is described for the filter. Answer 1 leaves the
-// region with a register-only long jump (no unwinding through the exception
-// dispatcher), -1 resumes, 0 hands the exception to the filter that was in
-// place before (the C library's, which delivers signals to the program's
-// handlers) and then to the system, which ends the process.
+// Windows backend: the guarded region. Its body is called from a frame whose
+// exception handler is the region's filter, so the filter sees, in the
+// system's frame order, exactly the exceptions that no inner handler took;
+// Windows calls frame handlers with a debugger attached too (the top-level
+// filter it does not call then). Answer 1 leaves the region with a
+// register-only long jump (no unwinding through the exception dispatcher),
+// -1 resumes, 0 searches on: the outer frames, then the top-level filter that
+// was in place before (the C library's, which delivers signals to the
+// program's handlers), then the system, which ends the process.
+//
+// A stack overflow is reported by the thread reserved for it at start-up,
+// while the faulting thread waits.
 #include <windows.h>
 
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/win32/fault_reporter.h"
+#include "platform/win32/image_help.h"
+#include "platform/win32/module_names.h"
 #include "platform/win32/walk_recovery.h"
+
+extern "C" EXCEPTION_DISPOSITION riroze_win32_region_handler(EXCEPTION_RECORD* record, void* frame,
+                                                             CONTEXT* context, void* dispatch);
+extern "C" void riroze_win32_call_in_region(void (*body)());
+
+// The frame of the guarded region: calls body() with the region's handler as
+// the frame's exception handler (called to filter, not to unwind).
+asm(R"(
+  .text
+  .p2align 4
+  .globl riroze_win32_call_in_region
+  .def riroze_win32_call_in_region; .scl 2; .type 32; .endef
+  .seh_proc riroze_win32_call_in_region
+riroze_win32_call_in_region:
+  subq $40, %rsp
+  .seh_stackalloc 40
+  .seh_endprologue
+  .seh_handler riroze_win32_region_handler, @except
+  call *%rcx
+  nop
+  addq $40, %rsp
+  ret
+  .seh_endproc
+)");
 
 namespace riroze::platform {
 
@@ -18,29 +50,19 @@ namespace {
 
 struct Region {
   volatile LONG active;
-  DWORD thread;
+  volatile LONG filtering;
   int (*filter)(ExceptionInfo*);
   void* exit[5];  // __builtin_setjmp buffer
   LPTOP_LEVEL_EXCEPTION_FILTER previous;
 };
 Region g_region;
 
-thread_local bool t_in_filter = false;
-
-// Room kept on the guarded thread's stack for reporting a stack overflow.
+// Room kept on the guarded thread's stack for the dispatch of a stack overflow.
 constexpr ULONG kStackGuarantee = 64 * 1024;
-// Stack of the thread that reports a stack overflow.
-constexpr SIZE_T kFilterThreadStack = 1024 * 1024;
 
-LONG pass_on(EXCEPTION_POINTERS* pointers) {
-  if (g_region.previous != nullptr) return g_region.previous(pointers);
-  return EXCEPTION_CONTINUE_SEARCH;
-}
-
-void describe(const EXCEPTION_POINTERS* pointers, ExceptionRecord* record,
+void describe(const EXCEPTION_RECORD* native, const CONTEXT* c, ExceptionRecord* record,
               ProcessorContext* context) {
   std::memset(record, 0, sizeof *record);
-  const EXCEPTION_RECORD* native = pointers->ExceptionRecord;
   record->code = native->ExceptionCode;
   record->flags = native->ExceptionFlags;
   record->address = reinterpret_cast<uint64_t>(native->ExceptionAddress);
@@ -52,7 +74,6 @@ void describe(const EXCEPTION_POINTERS* pointers, ExceptionRecord* record,
   }
 
   std::memset(context, 0, sizeof *context);
-  const CONTEXT* c = pointers->ContextRecord;
   context->flags = c->ContextFlags;
   context->eflags = c->EFlags;
   context->cs = c->SegCs;
@@ -85,61 +106,35 @@ void describe(const EXCEPTION_POINTERS* pointers, ExceptionRecord* record,
   context->native = c;
 }
 
-int filter_exception(EXCEPTION_POINTERS* pointers) {
-  ExceptionRecord record;
-  ProcessorContext context;
-  describe(pointers, &record, &context);
-  ExceptionInfo info = {&record, &context};
-  t_in_filter = true;
-  const int answer = g_region.filter(&info);
-  t_in_filter = false;
-  return answer;
-}
-
-struct OverflowReport {
-  EXCEPTION_POINTERS* pointers;
+struct Filtering {
+  const EXCEPTION_RECORD* record;
+  const CONTEXT* context;
   int answer;
 };
 
-DWORD WINAPI filter_on_fresh_stack(void* argument) {
-  auto* report = static_cast<OverflowReport*>(argument);
-  report->answer = filter_exception(report->pointers);
-  return 0;
+void filter_exception(void* argument) {
+  auto* work = static_cast<Filtering*>(argument);
+  ExceptionRecord record;
+  ProcessorContext context;
+  describe(work->record, work->context, &record, &context);
+  ExceptionInfo info = {&record, &context};
+  work->answer = g_region.filter(&info);
 }
 
+// The top-level filter only ends a stack walk that faulted on a thread
+// without the region (the control handler's, the reporter's); everything
+// else goes to the filter that was there before.
 LONG WINAPI top_level_filter(EXCEPTION_POINTERS* pointers) {
   win32::leave_walk_on_exception();
-  if (g_region.active == 0 || t_in_filter || GetCurrentThreadId() != g_region.thread) {
-    return pass_on(pointers);
-  }
-  int answer = FILTER_DECLINE;
-  if (pointers->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
-    // The exhausted stack has no room for a report and a stack walk: the
-    // filter runs on a thread of its own while this one waits.
-    OverflowReport report = {pointers, FILTER_DECLINE};
-    HANDLE helper = CreateThread(nullptr, kFilterThreadStack, &filter_on_fresh_stack, &report,
-                                 0, nullptr);
-    if (helper != nullptr) {
-      WaitForSingleObject(helper, INFINITE);
-      CloseHandle(helper);
-      answer = report.answer;
-    }
-  } else {
-    answer = filter_exception(pointers);
-  }
-  if (answer == FILTER_HANDLE) {
-    g_region.active = 0;
-    __builtin_longjmp(g_region.exit, 1);
-  }
-  if (answer == FILTER_RESUME) return EXCEPTION_CONTINUE_EXECUTION;
-  return pass_on(pointers);
+  if (g_region.previous != nullptr) return g_region.previous(pointers);
+  return EXCEPTION_CONTINUE_SEARCH;
 }
 
 // Kept out of line so that __builtin_setjmp's frame is this one alone.
 __attribute__((noinline)) bool enter_region(void (*body)()) {
   if (__builtin_setjmp(g_region.exit) != 0) return true;
   g_region.active = 1;
-  body();
+  riroze_win32_call_in_region(body);
   g_region.active = 0;
   return false;
 }
@@ -149,7 +144,10 @@ __attribute__((noinline)) bool enter_region(void (*body)()) {
 bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
   ULONG guarantee = kStackGuarantee;
   SetThreadStackGuarantee(&guarantee);
-  g_region.thread = GetCurrentThreadId();
+  win32::restrict_library_search();
+  win32::remember_loaded_modules();
+  (void)win32::reserve_fault_reporter();
+  win32::prepare_thread_for_reports();
   g_region.filter = filter;
   g_region.previous = SetUnhandledExceptionFilter(&top_level_filter);
   const bool left = enter_region(body);
@@ -158,3 +156,33 @@ bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
 }
 
 }  // namespace riroze::platform
+
+using riroze::platform::FILTER_HANDLE;
+using riroze::platform::FILTER_RESUME;
+
+extern "C" EXCEPTION_DISPOSITION riroze_win32_region_handler(EXCEPTION_RECORD* record, void*,
+                                                             CONTEXT* context, void*) {
+  using riroze::platform::g_region;
+  namespace win32 = riroze::platform::win32;
+  if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {
+    return ExceptionContinueSearch;
+  }
+  win32::leave_walk_on_exception();
+  if (g_region.active == 0 || g_region.filtering != 0) return ExceptionContinueSearch;
+
+  g_region.filtering = 1;
+  riroze::platform::Filtering work = {record, context, riroze::platform::FILTER_DECLINE};
+  if (record->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
+    (void)win32::run_on_fault_reporter(&riroze::platform::filter_exception, &work);
+  } else {
+    riroze::platform::filter_exception(&work);
+  }
+  g_region.filtering = 0;
+
+  if (work.answer == FILTER_HANDLE) {
+    g_region.active = 0;
+    __builtin_longjmp(g_region.exit, 1);
+  }
+  if (work.answer == FILTER_RESUME) return ExceptionContinueExecution;
+  return ExceptionContinueSearch;
+}

@@ -1,11 +1,13 @@
 // Windows backend: the image that holds an address (VirtualQuery gives its
 // allocation base, the module handle) and that image's ".trace" section,
-// found in the section table of the loaded image.
+// found in the section table of the loaded image. Modules loaded at start-up
+// are named from the snapshot taken then; only later ones ask the loader.
 #include <windows.h>
 
 #include <cstring>
 
 #include "platform/stack.h"
+#include "platform/win32/module_names.h"
 
 namespace riroze::platform {
 
@@ -54,10 +56,12 @@ void image_name_of(uint64_t address, char* out, std::size_t out_size) {
   const uint8_t* base = image_base_of(address);
   if (base == nullptr) return;
   char path[MAX_PATH + 1];
-  const DWORD length = GetModuleFileNameA(reinterpret_cast<HMODULE>(const_cast<uint8_t*>(base)),
-                                          path, MAX_PATH);
-  if (length == 0) return;
-  path[length] = '\0';
+  if (!win32::remembered_module_path(base, path, sizeof path)) {
+    const DWORD length = GetModuleFileNameA(reinterpret_cast<HMODULE>(const_cast<uint8_t*>(base)),
+                                            path, MAX_PATH);
+    if (length == 0) return;
+    path[length] = '\0';
+  }
   const char* name = path;
   for (const char* p = path; *p != '\0'; ++p) {
     if (*p == '\\' || *p == '/') name = p + 1;

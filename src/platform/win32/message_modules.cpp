@@ -7,14 +7,19 @@
 #include <cstring>
 
 #include "platform/process.h"
+#include "platform/win32/fault_reporter.h"
 
 namespace riroze::platform {
 
 uint32_t thread_locale() { return GetThreadLocale(); }
 
 // Contract: the module "<exe folder>\<locale>\<name>" as a data file, or null
-// when the path does not fit or the module cannot be loaded.
+// when the path does not fit or the module cannot be loaded. Never on the
+// stack-overflow reporter: loading takes the loader's lock and allocates from
+// the process heap, which the frozen faulting thread may hold; that report
+// keeps the built-in texts.
 void* load_message_module(uint32_t locale, const char* name) {
+  if (win32::on_fault_reporter_thread()) return nullptr;
   char path[MAX_PATH];
   const DWORD len = GetModuleFileNameA(nullptr, path, sizeof path);
   if (len == 0 || len >= sizeof path) return nullptr;  // failed or cut short

@@ -7,6 +7,7 @@
 
 #include "platform/process.h"
 #include "platform/streams.h"
+#include "platform/win32/fault_reporter.h"
 
 namespace riroze::platform {
 
@@ -23,7 +24,15 @@ std::atomic<int> g_exit_status{0};
 // the process) waits for that exit to end the process; the exiting thread
 // itself coming back (exit-time code ending the process again) ends it at
 // once with the first status, since the normal exit is already under way.
+//
+// The stack-overflow reporter ends the process at once instead: the faulting
+// thread waits frozen and may hold the locks of the heap and of the C
+// library's streams, which the normal exit takes. The run-time exit sequence
+// has closed the units by then.
 void exit_process(int status) {
+  if (win32::on_fault_reporter_thread()) {
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  }
   const DWORD self = GetCurrentThreadId();
   DWORD none = 0;
   if (g_exit_thread.compare_exchange_strong(none, self)) {

@@ -1,6 +1,8 @@
-// The standard output and standard error streams of the C library in text
-// mode (every LF goes out as CR LF), and the small file appends of the
-// diagnostic log.
+// The standard output stream of the C library in text mode, the standard
+// error stream (every LF goes out as CR LF), and the small file appends of the
+// diagnostic log. The error stream is the backend's own writer, not the C
+// library's: reports of processor exceptions go through it, and they must not
+// wait for a stream lock or an allocation that the faulting thread may hold.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -10,6 +12,8 @@
 #include <cstdio>
 
 #include "platform/streams.h"
+#include "platform/threads.h"
+#include "platform/win32/console_text.h"
 
 namespace riroze::platform {
 
@@ -17,25 +21,48 @@ void stdout_stream_write(const char* data, std::size_t len) { std::fwrite(data, 
 
 void stdout_stream_flush() { std::fflush(stdout); }
 
+namespace {
+// Keeps one caller's text together when it takes more than one write.
+CriticalSection g_stderr_lock;
+win32::ConsoleText g_stderr_text = {STD_ERROR_HANDLE, 0, false};
+}  // namespace
+
+// Unbuffered, to the process's standard error handle; failed writes are
+// ignored, as the callers do.
 void stderr_stream_write(const char* data, std::size_t len) {
-  std::fwrite(data, 1, len, stderr);
-  std::fflush(stderr);
+  g_stderr_lock.enter();
+  HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  if (win32::needs_wide_console(handle)) {
+    (void)win32::write_wide_console(&g_stderr_text, handle, data, len, true);
+  } else {
+    (void)win32::write_crlf(handle, data, len);
+  }
+  g_stderr_lock.leave();
 }
 
-// The file is opened first, so that a failure leaves the stream as it was;
-// then it takes the stream's descriptor, whose change the library passes on
-// to the process's standard error handle; SetStdHandle makes sure of that.
+// The file is opened first, so that a failure leaves the stream as it was,
+// with append access only, so that every write goes to its end; then it
+// becomes the process's standard error handle and the C library's
+// descriptor 2.
 bool stderr_stream_reopen_append(const char* path) {
-  const int fd = _open(path, _O_WRONLY | _O_APPEND | _O_CREAT | _O_TEXT, _S_IREAD | _S_IWRITE);
-  if (fd < 0) return false;
+  const HANDLE file = CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_APPEND | _O_TEXT);
+  if (fd < 0) {
+    CloseHandle(file);
+    return false;
+  }
+  g_stderr_lock.enter();
   std::fflush(stderr);
-  const int target = _fileno(stderr);
-  const bool moved = _dup2(fd, target) == 0;
+  const bool moved = _dup2(fd, _fileno(stderr)) == 0;
   _close(fd);
-  if (!moved) return false;
-  std::clearerr(stderr);
-  SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(target)));
-  return true;
+  if (moved) {
+    std::clearerr(stderr);
+    SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
+  }
+  g_stderr_lock.leave();
+  return moved;
 }
 
 bool append_file_text(const char* path, const char* data, std::size_t len) {

@@ -1,0 +1,30 @@
+# Windows-only tests, built into the Windows build folder beside the other
+# test programs:
+# - win_*.cpp programs on the run-time layer (faults with the heap locked);
+# - win_debugger.exe, a minimal debugger that passes every exception on;
+# - planted/dbghelp.dll beside a copy of kova-check-avx.exe and of
+#   raise_access.exe: a library of the image-help library's name that leaves
+#   a mark when loaded, which must never happen.
+file(GLOB _win_test_programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/win_*.cpp)
+foreach(src ${_win_test_programs})
+  get_filename_component(prog ${src} NAME_WE)
+  riroze_add_program(${prog} ${src})
+endforeach()
+
+add_executable(win_debugger ${CMAKE_CURRENT_LIST_DIR}/tools/win_debugger.c)
+
+set(_planted_dir ${CMAKE_BINARY_DIR}/planted)
+add_library(planted_dbghelp SHARED ${CMAKE_CURRENT_LIST_DIR}/tools/planted_dbghelp.c)
+set_target_properties(planted_dbghelp PROPERTIES OUTPUT_NAME dbghelp PREFIX ""
+                      RUNTIME_OUTPUT_DIRECTORY ${_planted_dir})
+add_custom_command(
+  OUTPUT ${_planted_dir}/kova-check-avx.exe ${_planted_dir}/raise_access.exe ${_planted_dir}/diag_issue.exe
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_planted_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kova-check-avx> ${_planted_dir}/kova-check-avx.exe
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:raise_access> ${_planted_dir}/raise_access.exe
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:diag_issue> ${_planted_dir}/diag_issue.exe
+  DEPENDS kova-check-avx raise_access diag_issue
+  VERBATIM)
+add_custom_target(planted_dbghelp_copies ALL
+  DEPENDS ${_planted_dir}/kova-check-avx.exe ${_planted_dir}/raise_access.exe ${_planted_dir}/diag_issue.exe)
+add_dependencies(planted_dbghelp_copies planted_dbghelp)
