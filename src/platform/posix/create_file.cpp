@@ -157,9 +157,10 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
   // CREATE_NEW never opens what is there; every other disposition may.
   if (disposition != DISPOSITION_CREATE_NEW && is_named_pipe(name)) {
     const Handle pipe = open_named_pipe(name, reads, writes);
+    if (pipe == kInvalidHandle) return pipe;
     const bool reports_existing =
         disposition == DISPOSITION_CREATE_ALWAYS || disposition == DISPOSITION_OPEN_ALWAYS;
-    if (pipe != kInvalidHandle) set_last_error(reports_existing ? err::ALREADY_EXISTS : err::SUCCESS);
+    set_last_error(reports_existing ? err::ALREADY_EXISTS : err::SUCCESS);
     return pipe;
   }
 

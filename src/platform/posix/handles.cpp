@@ -59,8 +59,10 @@ bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
   const int fd = fd_of(h);
   ssize_t n = -1;
   if (!posix::pipe_direction_undecided(fd) || posix::settle_pipe_direction(fd, false)) {
-    while ((n = ::read(fd, buf, len)) < 0 && posix::would_block(errno) &&
-           posix::wait_until_ready(fd, false)) {
+    for (;;) {
+      n = ::read(fd, buf, len);
+      // Non-blocking mode that another program chose: wait, lose nothing.
+      if (n >= 0 || !posix::would_block(errno) || !posix::wait_until_ready(fd, false)) break;
     }
   }
   if (n < 0) {
@@ -76,8 +78,8 @@ bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
 bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
   const int fd = fd_of(h);
   std::size_t written = 0;
-  const bool ok = (!posix::pipe_direction_undecided(fd) || posix::settle_pipe_direction(fd, true)) &&
-                  posix::write_all(fd, buf, len, &written);
+  const bool ready = !posix::pipe_direction_undecided(fd) || posix::settle_pipe_direction(fd, true);
+  const bool ok = ready && posix::write_all(fd, buf, len, &written);
   if (!ok) posix::record_failure(errno, err::WRITE_FAULT);
   if (put != nullptr) *put = static_cast<uint32_t>(written);
   return ok;

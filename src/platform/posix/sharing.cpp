@@ -47,7 +47,8 @@ bool set_mark(int fd, bool readable, Mark mark) {
     struct flock lock = lock_of(F_RDLCK, mark_start(mark), 1);
     return fcntl(fd, F_OFD_SETLK, &lock) == 0;
   }
-  const off_t spread = static_cast<off_t>((static_cast<uint64_t>(getpid()) * 64 + fd) % (kMarkSpan - 1));
+  const uint64_t own = static_cast<uint64_t>(getpid()) * 64 + static_cast<uint64_t>(fd);
+  const off_t spread = static_cast<off_t>(own % (kMarkSpan - 1));
   for (off_t i = 0; i < 64; ++i) {
     struct flock lock = lock_of(F_WRLCK, mark_start(mark) + 1 + (spread + i) % (kMarkSpan - 1), 1);
     if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
