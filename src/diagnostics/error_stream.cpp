@@ -6,6 +6,7 @@
 #include "diagnostics/report_internal.h"
 #include "diagnostics/report_io.h"
 #include "driver/runtime.h"
+#include "platform/environment.h"
 
 namespace riroze::diag {
 
@@ -21,9 +22,9 @@ void redirect_error_stream_once() {
   if (g_redirect_done.load(std::memory_order_acquire)) return;
   const bool locked = acquire_global_lock(&g_redirect_lock) == 0;
   if (!g_redirect_done.load(std::memory_order_relaxed)) {
-    const char* path = std::getenv("FORT0");
+    const char* path = platform::environment_value("FORT0");
     // After a failed reopen the stream keeps writing where it wrote before.
-    if (path != nullptr && path[0] != '\0') (void)report_io().stderr_reopen_append(path);
+    if (path != nullptr) (void)report_io().stderr_reopen_append(path);
     g_redirect_done.store(true, std::memory_order_release);
   }
   if (locked) release_global_lock(&g_redirect_lock);

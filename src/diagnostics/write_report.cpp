@@ -6,6 +6,7 @@
 #include "diagnostics/report_internal.h"
 #include "diagnostics/report_io.h"
 #include "driver/runtime.h"
+#include "platform/environment.h"
 
 namespace riroze {
 
@@ -17,7 +18,7 @@ void write_report(const char* report, std::size_t len, int32_t number) {
   const diag::ReportIo& io = diag::report_io();
   const bool raw = number == diag::DIAG_STACK_OVERFLOW;
 
-  const char* log = std::getenv("FOR_DIAGNOSTIC_LOG_FILE");
+  const char* log = platform::environment_value("FOR_DIAGNOSTIC_LOG_FILE");
   if (log != nullptr) {
     // A log file that cannot be opened is skipped without a word.
     if (raw) {

@@ -9,6 +9,7 @@
 
 #include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/processor.h"
 #include "platform/threads.h"
@@ -61,7 +62,7 @@ void release_global_lock(LockWord* lock) { lock->store(0, std::memory_order_rele
 
 bool env_flag(const char* name) {
   if (name == nullptr) return false;
-  const char* value = std::getenv(name);
+  const char* value = platform::environment_value(name);
   if (value == nullptr || value[0] == '\0') return false;
   const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(value[0])));
   if (first == 't' || first == 'y') return true;
@@ -102,10 +103,11 @@ int32_t parse_record_setting(const char* value, int kind) {
 }
 
 void read_record_settings() {
-  g_runtime.settings.block_size = parse_record_setting(std::getenv("FORT_BLOCKSIZE"), 0);
-  g_runtime.settings.buffer_count = parse_record_setting(std::getenv("FORT_BUFFERCOUNT"), 1);
-  g_runtime.settings.fmt_recl = parse_record_setting(std::getenv("FORT_FMT_RECL"), 2);
-  g_runtime.settings.ufmt_recl = parse_record_setting(std::getenv("FORT_UFMT_RECL"), 3);
+  using platform::environment_value;
+  g_runtime.settings.block_size = parse_record_setting(environment_value("FORT_BLOCKSIZE"), 0);
+  g_runtime.settings.buffer_count = parse_record_setting(environment_value("FORT_BUFFERCOUNT"), 1);
+  g_runtime.settings.fmt_recl = parse_record_setting(environment_value("FORT_FMT_RECL"), 2);
+  g_runtime.settings.ufmt_recl = parse_record_setting(environment_value("FORT_UFMT_RECL"), 3);
 }
 
 void reset_lock_tables_once(LockWord* lock, std::atomic<uint32_t>* done) {

@@ -72,8 +72,12 @@ struct FileApi {
   Handle (*std_handle)(StdHandleId which);             // GetStdHandle
   FileType (*file_type)(Handle h);                     // GetFileType
   // CreateFileA. CREATE_ALWAYS and OPEN_ALWAYS leave ALREADY_EXISTS as the
-  // last error when the file was there, 0 when they made it. Linux cannot
-  // enforce `share`; the Windows device names open the matching Linux devices.
+  // last error when the file was there, 0 when they made it. `share` holds
+  // between the opens of programs on this layer (Linux: a SHARING_VIOLATION
+  // from marks that each open leaves); the Windows device names open the
+  // matching Linux devices. On Linux a named pipe opened both ways is opened
+  // for the direction of its first transfer, and no file takes the number of
+  // a standard descriptor.
   Handle (*create_file)(const char* name, uint32_t access, uint32_t share,
                         uint32_t disposition);
   // GetFullPathNameA: length without the NUL when it fits `size`, else the

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/environment.h"
 #include "units/connection.h"
 #include "units/device_names.h"
 #include "units/terminator_setting.h"
@@ -42,7 +43,7 @@ void apply_preconnection_defaults(UnitBlock* unit, ConnectionRequest* request) {
     default: return;
   }
   const char* variable = reader_variable_of(unit->unit_number, unit->connection_flags);
-  if (variable != nullptr && std::getenv(variable) != nullptr) {
+  if (variable != nullptr && platform::environment_value(variable) != nullptr) {
     unit->preconnection = 2;
     return;
   }

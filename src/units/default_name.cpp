@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/environment.h"
 #include "units/connection.h"
 #include "units/device_names.h"
 
@@ -134,12 +135,12 @@ int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, Defa
   char fort_name[24];
   if (number >= -4 && number <= -1) {
     const char* variable = reader_variable_of(number, unit->connection_flags);
-    if (variable != nullptr) given = std::getenv(variable);
+    if (variable != nullptr) given = platform::environment_value(variable);
   } else if (request.file_name != nullptr) {
     given = request.file_name;
   } else {
     name_with_number("FORT", number, fort_name);
-    given = std::getenv(fort_name);
+    given = platform::environment_value(fort_name);
   }
 
   StandardName standard{};

@@ -7,6 +7,7 @@
 
 #include "diagnostics/diagnostics.h"
 #include "driver/runtime.h"
+#include "platform/environment.h"
 #include "units/unit_block.h"
 
 namespace riroze {
@@ -111,7 +112,8 @@ const TerminatorSetting& process_terminator_setting() {
   // Without the lock (152) the value is still read; at worst twice.
   const bool locked = acquire_global_lock(&g_setting_lock) == 0;
   if (g_setting_read.load(std::memory_order_relaxed) == 0) {
-    invalid = !parse_terminator_setting(std::getenv("FOR_FMT_TERMINATOR"), &g_setting);
+    const char* value = platform::environment_value("FOR_FMT_TERMINATOR");
+    invalid = !parse_terminator_setting(value, &g_setting);
     g_setting_read.store(1, std::memory_order_release);
   }
   if (locked) release_global_lock(&g_setting_lock);

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "platform/files.h"
+#include "platform/environment.h"
 
 namespace riroze {
 
@@ -81,7 +82,7 @@ void preconnect_units() {
     if (unit->unit_number >= 0) {
       // "FORT%d" for the one-digit units 0, 5 and 6, without a formatted print.
       const char variable[] = {'F', 'O', 'R', 'T', static_cast<char>('0' + unit->unit_number), '\0'};
-      if (std::getenv(variable) != nullptr) unit->preconnection = 2;
+      if (platform::environment_value(variable) != nullptr) unit->preconnection = 2;
     }
     g_unit_table.slots[unit_slot_index(unit->unit_number)].first = unit;
   }

@@ -220,7 +220,9 @@ TEST_F(UnitsTableLockTest, PreconnectedUnitsAreTheStaticBlocksOfTheirFixedSlots)
   release_unit(unit);
 }
 
-TEST_F(UnitsTableLockTest, PreconnectionTwoWhenTheUnitsVariableExistsEvenEmpty) {
+// A variable set to nothing reads as one not set (as on Windows): the unit
+// keeps its standard connection.
+TEST_F(UnitsTableLockTest, PreconnectionTwoWhenTheUnitsVariableHasAValue) {
   struct Case {
     const char* variable;
     const char* value;
@@ -228,7 +230,7 @@ TEST_F(UnitsTableLockTest, PreconnectionTwoWhenTheUnitsVariableExistsEvenEmpty) 
     int expected;
   };
   const Case cases[] = {
-      {"FORT5", "", 5, 2},          {"FORT5", "answers.txt", 5, 2}, {"FORT6", " ", 6, 2},
+      {"FORT5", "", 5, 1},          {"FORT5", "answers.txt", 5, 2}, {"FORT6", " ", 6, 2},
       {"FORT0", "err.log", 0, 2},   {"FORT6", "out.txt", 5, 1},     {"FOR_READ", "in.txt", -4, 1},
       {"FOR_PRINT", "p.txt", -1, 1}, {"FOR_READ", "in.txt", 5, 1},
   };

@@ -1,9 +1,7 @@
-// Opening files by name on Linux, with the access and dispositions of the
-// Windows call, and the Windows device names mapped to Linux device files.
-//
-// Sharing modes cannot be enforced: Linux has no mandatory sharing, so the
-// `share` argument is accepted and has no effect (no sharing violation is ever
-// reported).
+// Opening files by name on Linux, with the access, sharing and dispositions of
+// the Windows call, and the Windows device names mapped to Linux device files.
+// A file opened here never takes descriptor 0, 1 or 2: those numbers belong to
+// the standard handles alone.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,7 +95,7 @@ Handle fail_open(const char* name, int e) {
 // Devices are opened without blocking (a serial line would wait for its
 // carrier), then switched back to blocking transfers.
 Handle open_device(const char* path, int flags) {
-  const int fd = ::open(path, flags | O_NONBLOCK);
+  const int fd = keep_above_standard_descriptors(::open(path, flags | O_NONBLOCK));
   if (fd < 0) {
     const int e = errno;
     if (e == ENOENT) record_code(err::FILE_NOT_FOUND, e);
@@ -109,13 +107,37 @@ Handle open_device(const char* path, int flags) {
   return fd;
 }
 
+// A named pipe, or a pipe reached by a name such as /dev/stdin, is opened for
+// the direction its handle is used in: at once when the access names one
+// direction, at the first transfer when it names both. Permission is checked
+// now either way, so that a refusal is an open that fails.
+Handle open_named_pipe(const char* name, bool reads, bool writes) {
+  const int wanted = (reads ? R_OK : 0) | (writes ? W_OK : 0);
+  if (wanted != 0 && faccessat(AT_FDCWD, name, wanted, AT_EACCESS) != 0) {
+    return fail_open(name, errno);
+  }
+  int fd;
+  if (reads && writes) {
+    fd = open_pipe_undecided(name);
+  } else {
+    fd = keep_above_standard_descriptors(
+        ::open(name, (writes ? O_WRONLY : O_RDONLY) | O_CLOEXEC | O_NOCTTY));
+  }
+  if (fd < 0) return fail_open(name, errno);
+  return fd;
+}
+
+bool is_named_pipe(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 }  // namespace
 
 // CreateFileA. CREATE_ALWAYS and OPEN_ALWAYS leave 183 ("already exists") as
 // the last error when the file was there, 0 when they created it. A folder is
 // refused with "access denied".
 Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t disposition) {
-  (void)share;  // see the banner: not enforceable on Linux
   if (name == nullptr) {
     record_failure(EINVAL, err::INVALID_PARAMETER);
     return kInvalidHandle;
@@ -132,6 +154,18 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
 
   if (const char* device = device_file_of(name)) return open_device(device, flags);
 
+  // CREATE_NEW never opens what is there; every other disposition may.
+  if (disposition != DISPOSITION_CREATE_NEW && is_named_pipe(name)) {
+    const Handle pipe = open_named_pipe(name, reads, writes);
+    if (pipe == kInvalidHandle) return pipe;
+    const bool reports_existing =
+        disposition == DISPOSITION_CREATE_ALWAYS || disposition == DISPOSITION_OPEN_ALWAYS;
+    set_last_error(reports_existing ? err::ALREADY_EXISTS : err::SUCCESS);
+    return pipe;
+  }
+
+  // A file is cut only once its sharing has let this open stand.
+  bool truncate = false;
   int fd = -1;
   uint32_t success_code = err::SUCCESS;
   bool set_success_code = false;
@@ -145,21 +179,22 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
       if (fd < 0) return fail_open(name, errno);
       break;
     case DISPOSITION_TRUNCATE_EXISTING:
-      fd = ::open(name, flags | O_TRUNC);
+      fd = ::open(name, flags);
       if (fd < 0) return fail_open(name, errno);
+      truncate = true;
       break;
     case DISPOSITION_CREATE_ALWAYS:
     case DISPOSITION_OPEN_ALWAYS: {
       // Create exclusively first, so that whether the file existed is known
       // exactly; a file that appears or vanishes in between sends us round again.
-      const int existing_flags = disposition == DISPOSITION_CREATE_ALWAYS ? flags | O_TRUNC : flags;
       for (int attempt = 0; fd < 0; ++attempt) {
         fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) break;
         if (errno != EEXIST || attempt == 8) return fail_open(name, errno);
-        fd = ::open(name, existing_flags);
+        fd = ::open(name, flags);
         if (fd >= 0) {
           success_code = err::ALREADY_EXISTS;
+          truncate = disposition == DISPOSITION_CREATE_ALWAYS;
           break;
         }
         if (errno != ENOENT) return fail_open(name, errno);
@@ -172,11 +207,24 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
       return kInvalidHandle;
   }
 
+  fd = keep_above_standard_descriptors(fd);
+  if (fd < 0) return fail_open(name, errno);
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     record_failure(EISDIR, err::ACCESS_DENIED);
     return kInvalidHandle;
+  }
+  if (known && S_ISREG(st.st_mode) && !claim_sharing(fd, access, share)) {
+    ::close(fd);
+    record_code(err::SHARING_VIOLATION, EBUSY);
+    return kInvalidHandle;
+  }
+  if (truncate && ftruncate(fd, 0) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return fail_open(name, e);
   }
   if (set_success_code) set_last_error(success_code);
   return fd;

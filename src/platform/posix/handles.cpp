@@ -1,6 +1,7 @@
 // The Linux file table: descriptors as handles. The standard handles are
-// descriptors 0, 1 and 2; a closed descriptor is an invalid handle, and every
-// call on it fails with the invalid-handle code.
+// descriptors 0, 1 and 2, as the process was started with them; a closed
+// descriptor is an invalid handle, and every call on it fails with the
+// invalid-handle code.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,10 @@ Handle std_handle(StdHandleId which) {
     return kInvalidHandle;
   }
   const int fd = static_cast<int>(which);
+  if (posix::standard_descriptor_closed_at_start(fd)) {
+    posix::record_failure(EBADF, err::INVALID_HANDLE);
+    return kInvalidHandle;
+  }
   if (fcntl(fd, F_GETFD) < 0) {
     posix::record_failure(errno, err::INVALID_HANDLE);
     return kInvalidHandle;
@@ -48,8 +53,18 @@ FileType file_type(Handle h) {
 // One read. End of file, and a pipe whose writer has gone, give success with
 // 0 bytes. A read cut short by a signal fails with "operation aborted": only a
 // handler installed without SA_RESTART does that, and it means to stop the read.
+// A named pipe not yet used is opened for reading first; a descriptor in
+// non-blocking mode is waited for.
 bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
-  const ssize_t n = ::read(fd_of(h), buf, len);
+  const int fd = fd_of(h);
+  ssize_t n = -1;
+  if (!posix::pipe_direction_undecided(fd) || posix::settle_pipe_direction(fd, false)) {
+    for (;;) {
+      n = ::read(fd, buf, len);
+      // Non-blocking mode that another program chose: wait, lose nothing.
+      if (n >= 0 || !posix::would_block(errno) || !posix::wait_until_ready(fd, false)) break;
+    }
+  }
   if (n < 0) {
     if (got != nullptr) *got = 0;
     posix::record_failure(errno, err::READ_FAULT);
@@ -59,9 +74,12 @@ bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
   return true;
 }
 
+// A named pipe not yet used is opened for writing first.
 bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
+  const int fd = fd_of(h);
   std::size_t written = 0;
-  const bool ok = posix::write_all(fd_of(h), buf, len, &written);
+  const bool ready = !posix::pipe_direction_undecided(fd) || posix::settle_pipe_direction(fd, true);
+  const bool ok = ready && posix::write_all(fd, buf, len, &written);
   if (!ok) posix::record_failure(errno, err::WRITE_FAULT);
   if (put != nullptr) *put = static_cast<uint32_t>(written);
   return ok;
@@ -119,6 +137,7 @@ bool set_end_of_file(Handle h) {
 
 // EINTR is success: Linux has released the descriptor whatever close says.
 bool close_handle(Handle h) {
+  posix::forget_pipe(fd_of(h));
   if (::close(fd_of(h)) != 0 && errno != EINTR) {
     posix::record_failure(errno, err::INVALID_HANDLE);
     return false;

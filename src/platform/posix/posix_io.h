@@ -44,6 +44,46 @@ bool write_all(int fd, const void* data, std::size_t len, std::size_t* written);
 // converter's buffer allows. False when a write fails (errno kept).
 bool write_crlf(int fd, const char* data, std::size_t len);
 
+// True for the errors of a transfer that would block on a descriptor in
+// non-blocking mode.
+bool would_block(int e);
+
+// Waits until descriptor `fd` can be read or written without blocking (or its
+// other end has gone). False when the wait itself fails (errno kept; EINTR
+// when a signal cut it short).
+bool wait_until_ready(int fd, bool for_writing);
+
+// The standard descriptors as the process was started: true when descriptor
+// `fd` (0, 1 or 2) was closed then, whatever holds its number now.
+bool standard_descriptor_closed_at_start(int fd);
+// Descriptor `fd` (0, 1 or 2) holds a file that the process put there on
+// purpose (the error stream reopened onto a file): it is valid from now on.
+void adopt_standard_descriptor(int fd);
+// Moves a descriptor numbered 0, 1 or 2 to the lowest free number from 3 on
+// (close-on-exec), closing the original; other values are returned as they
+// are. -1 with errno when the move fails. Every file opened by name passes
+// here: only the standard handles may use the standard numbers.
+int keep_above_standard_descriptors(int fd);
+
+// Named pipes opened for both directions (see named_pipes.cpp): a path-only
+// descriptor whose direction the first transfer settles.
+int open_pipe_undecided(const char* name);
+bool pipe_direction_undecided(int fd);
+// Opens the pipe that descriptor `fd` refers to again, with `direction`
+// (O_RDONLY, O_WRONLY or O_RDWR); -1 with errno on failure.
+int reopen_pipe(int fd, int direction);
+// Opens the pipe for reading or writing in the path-only descriptor's place;
+// waits for the other side as pipes do. False with errno on failure.
+bool settle_pipe_direction(int fd, bool for_writing);
+// Descriptor `fd` is being closed.
+void forget_pipe(int fd);
+
+// Leaves the sharing marks of an open of a regular file with `access` and
+// `share` (CreateFileA's values) on descriptor `fd`. False, with no mark
+// left, when another open refuses this access or holds an access that `share`
+// refuses: a sharing violation.
+bool claim_sharing(int fd, uint32_t access, uint32_t share);
+
 // Members of the native file table that live in files of their own.
 Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t disposition);
 uint32_t full_path_name(const char* name, uint32_t size, char* out);

@@ -39,8 +39,13 @@ struct FlushAtExit {
 };
 FlushAtExit g_flush_at_exit;
 
+// Opens a file for appending, creating it when missing. Opening does not wait:
+// a named pipe without a reader fails (ENXIO) like any file that cannot be
+// opened, instead of holding the report back until a reader comes. The
+// writes that follow wait as usual (write_all waits out non-blocking mode).
 int open_for_append(const char* path) {
-  return ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  return posix::keep_above_standard_descriptors(::open(path, flags, 0666));
 }
 
 }  // namespace
@@ -70,16 +75,14 @@ void stderr_stream_write(const char* data, std::size_t len) {
 }
 
 // The file takes descriptor 2's place, so the stream and the process's
-// standard error handle both follow it.
+// standard error handle both follow it (also when descriptor 2 was closed at
+// start: it is a valid standard handle from now on).
 bool stderr_stream_reopen_append(const char* path) {
   const int fd = open_for_append(path);
   if (fd < 0) return false;
-  if (fd == 2) {
-    fcntl(2, F_SETFD, 0);  // descriptor 2 was closed and the file took its place
-    return true;
-  }
   g_stderr_lock.enter();
   const bool moved = dup2(fd, 2) == 2;
+  if (moved) posix::adopt_standard_descriptor(2);
   g_stderr_lock.leave();
   ::close(fd);
   return moved;

@@ -1,6 +1,9 @@
 // The low-level writers of the Linux backend: a write that goes on until every
 // byte is out, and the text-mode converter that sends every LF as CR LF.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,18 +20,45 @@ namespace {
 std::atomic<RawWrite> g_raw_write{nullptr};
 
 // A write to a pipe whose reader has gone must fail with EPIPE (Windows:
-// broken pipe) instead of killing the process with SIGPIPE. The signal's
-// default action is therefore replaced by "ignore" once, before the first
-// write; a handler that the program installed itself is left alone.
-void quiet_broken_pipes() {
+// broken pipe), and a write past the file-size limit with EFBIG, instead of
+// killing the process with SIGPIPE or SIGXFSZ. The two signals' default
+// actions are therefore replaced by "ignore" once, before the first write; a
+// handler that the program installed itself is left alone.
+void ignore_if_default(int signo) {
+  struct sigaction current;
+  if (sigaction(signo, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+      (current.sa_flags & SA_SIGINFO) == 0) {
+    signal(signo, SIG_IGN);
+  }
+}
+
+// The soft file-size limit, read once with the write signals' set-up (the
+// process never changes it); RLIM_INFINITY when there is none.
+std::atomic<rlim_t> g_file_size_limit{RLIM_INFINITY};
+
+void prepare_writes() {
   static std::atomic<bool> done{false};
   if (done.load(std::memory_order_acquire)) return;
-  struct sigaction current;
-  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
-      (current.sa_flags & SA_SIGINFO) == 0) {
-    signal(SIGPIPE, SIG_IGN);
-  }
+  ignore_if_default(SIGPIPE);
+  ignore_if_default(SIGXFSZ);
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0) g_file_size_limit.store(limit.rlim_cur);
   done.store(true, std::memory_order_release);
+}
+
+// True when writing `len` bytes to `fd` would carry a regular file past the
+// file-size limit. Such a write would stop at the limit, cutting the record
+// (and perhaps a double-byte character) in two; it is refused whole instead,
+// as a full disk refuses a write on Windows. Costs nothing without a limit.
+bool would_pass_file_size_limit(int fd, std::size_t len) {
+  const rlim_t limit = g_file_size_limit.load(std::memory_order_relaxed);
+  if (limit == RLIM_INFINITY || len == 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int mode = fcntl(fd, F_GETFL);
+  const off_t at = mode >= 0 && (mode & O_APPEND) != 0 ? st.st_size : lseek(fd, 0, SEEK_CUR);
+  if (at < 0) return false;
+  return static_cast<rlim_t>(at) + len > limit;
 }
 
 // The plain write system call. The C library's write() is also a thread
@@ -43,7 +73,12 @@ ssize_t system_write(int fd, const void* data, std::size_t len) {
 void set_raw_write(RawWrite fn) { g_raw_write.store(fn, std::memory_order_release); }
 
 bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) {
-  quiet_broken_pipes();
+  prepare_writes();
+  if (would_pass_file_size_limit(fd, len)) {
+    if (written != nullptr) *written = 0;
+    errno = EFBIG;
+    return false;
+  }
   RawWrite raw = g_raw_write.load(std::memory_order_acquire);
   if (raw == nullptr) raw = &system_write;
   const char* p = static_cast<const char*>(data);
@@ -54,6 +89,8 @@ bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) 
     const ssize_t n = raw(fd, p + done, len - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      // Non-blocking mode that another program chose: wait, lose nothing.
+      if (would_block(errno) && wait_until_ready(fd, true)) continue;
       ok = false;
       break;
     }

@@ -1,0 +1,14 @@
+// The process environment as the run-time layer reads it: every variable of
+// the layer is read through `environment_value`, so that all of them share one
+// meaning of "set" on every platform.
+#pragma once
+
+namespace riroze::platform {
+
+// The value of environment variable `name`, or null when it is not set or its
+// value is empty (Windows keeps no empty values: a variable set to nothing
+// reads as absent there, and so it does here on every platform). The text
+// stays valid until the environment is changed.
+const char* environment_value(const char* name);
+
+}  // namespace riroze::platform
