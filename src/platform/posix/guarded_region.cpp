@@ -91,9 +91,10 @@ bool privileged_at(uint64_t rip) {
   iovec remote = {reinterpret_cast<void*>(rip), sizeof bytes};
   ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
   if (got <= 0) {
-    // The instruction may end just before an unreadable page.
-    local.iov_len = remote.iov_len = 1;
-    got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+    // The instruction may end just before an unreadable page: read up to it.
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    local.iov_len = remote.iov_len = page - (rip & (page - 1));
+    if (local.iov_len < sizeof bytes) got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
   }
   return got > 0 && posix::is_privileged_instruction(bytes, static_cast<std::size_t>(got));
 }
