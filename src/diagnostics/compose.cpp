@@ -45,7 +45,7 @@ void write_memory_line(int32_t number) {
 void vissue_diagnostic(int32_t number_in, int argc, va_list args) {
   const int32_t number = number_in & 0xFFFF;
   const ReportIo& io = report_io();
-  auto* report = static_cast<char*>(io.allocate(REPORT_BUFFER_SIZE));
+  char* report = take_report_buffer();
   ReportBufferKind kind = report != nullptr ? REPORT_BUFFER_FULL : REPORT_BUFFER_NONE;
 
   int32_t severity = SEVERITY_SEVERE;

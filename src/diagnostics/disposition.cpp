@@ -19,7 +19,7 @@ bool traceback_row(int32_t number) { return number >= 404 && number <= 407; }
 void write_and_release(char* report, int32_t number) {
   if (report == nullptr) return;
   write_report(report, std::strlen(report), number);
-  std::free(report);
+  release_report_buffer(report);
 }
 
 }  // namespace

@@ -6,11 +6,16 @@
 // rows end the process in the disposition unless a debugger is present; the
 // hardware floating-point rows return after the report and leave the region
 // with exit_status set to the row's number.
+//
+// The exception may have struck while its thread held a lock (the heap's, a
+// stream's, the loader's): nothing on this path asks for one. Its report
+// takes the buffer reserved for it (report_buffer.cpp).
 #include <cstdint>
 
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/exception_filter.h"
 #include "diagnostics/exception_tables.h"
+#include "diagnostics/report_internal.h"
 #include "driver/runtime.h"
 #include "platform/exceptions.h"
 #include "platform/process.h"
@@ -46,6 +51,15 @@ void raise_row(const ExceptionDiagnostic& d) {
   }
 }
 
+// Marks the reporting thread for as long as the filter runs.
+class FaultReportScope {
+ public:
+  FaultReportScope() { diag::begin_fault_report(); }
+  ~FaultReportScope() { diag::end_fault_report(); }
+  FaultReportScope(const FaultReportScope&) = delete;
+  FaultReportScope& operator=(const FaultReportScope&) = delete;
+};
+
 // The platform's IEEE step decodes the faulting instruction for a handler
 // that is handed the decoded record; nothing of that record is used here, so
 // the step is the reporter itself.
@@ -60,6 +74,7 @@ int exception_report_filter(ExceptionInfo* info, int* signal_number,
   *signal_number = 0;
   *action = 0;
   if (env_flag("FOR_IGNORE_EXCEPTIONS")) return platform::FILTER_DECLINE;
+  const FaultReportScope scope;
 
   const ExceptionRecord* record = info != nullptr ? info->record : nullptr;
   const uint32_t code = record != nullptr ? record->code : 0;

@@ -53,6 +53,17 @@ const char* format_for(int32_t number, const char* text);
 
 enum ReportBufferKind { REPORT_BUFFER_NONE, REPORT_BUFFER_FULL, REPORT_BUFFER_EXACT };
 
+// ---- the report buffer (report_buffer.cpp) ----
+
+// Marks the calling thread as the one reporting a processor exception, until
+// end_fault_report: its reports take the reserved buffer, never the heap.
+void begin_fault_report();
+void end_fault_report();
+// A 16384-byte report buffer (reserved or from the heap); null when none.
+char* take_report_buffer();
+// Gives back a buffer from take_report_buffer or an exact-size one.
+void release_report_buffer(char* buffer);
+
 void vissue_diagnostic(int32_t number, int argc, va_list args);
 // Part two of issue_diagnostic: traceback, write, and return or end.
 void dispose_report(int32_t number, int32_t severity, char* report, ReportBufferKind kind);

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/processor.h"
 #include "platform/threads.h"
+#include "units/record_io.h"
 #include "units/unit_block.h"
 
 namespace riroze {
@@ -97,24 +98,29 @@ int32_t program_stop(const char* message, int32_t length, uint64_t flags, int32_
     }
   }
 
+  // The message unit: looked up, and connected on first use. A failure of
+  // either goes back to a caller that handles errors itself; otherwise it is
+  // reported with the file name "unknown".
   const int32_t unit_number = compatibility ? 6 : 0;
   uint64_t statement[2] = {0, 0};
   UnitBlock* unit = nullptr;
   int status = find_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, statement, &unit);
+  if (status == 0 && !unit->opened) {
+    unit->connection_flags = flags;
+    status = connect_implicitly(unit, "SEQUENTIAL", "UNKNOWN", "FORMATTED");
+    if (status != 0) {
+      reset_unit_connection(unit);
+      release_unit(unit);
+    }
+  }
   if (status != 0) {
     if (handles_errors) return status;
     issue_diagnostic(status, 2, unit_number, "unknown");
     finish(code, code_present);
   }
-  if (!unit->opened) {
-    unit->connection_flags = flags;
-    status = connect_implicitly(unit, "SEQUENTIAL", "UNKNOWN", "FORMATTED");
-    if (status != 0) {
-      const int32_t result = io_error_return(DISPOSE_RESET_CONNECTION, status, status, unit);
-      if (handles_errors) return result;
-      finish(code, code_present);
-    }
-  }
+  // A failed write is disposed of as a statement's: returned to a caller
+  // that handles errors itself, reported otherwise.
+  begin_statement(unit, flags, false);
 
   // One record: the text (with one blank first under FIRST_CHARACTER), completed.
   const std::size_t total = head_length + tail_length;
@@ -127,6 +133,7 @@ int32_t program_stop(const char* message, int32_t length, uint64_t flags, int32_
   if (status == 0) status = complete_record(unit);
   if (status == 0 || (unit->handle == platform::kInvalidHandle && total > 0)) {
     // A console program shows no message box for an unwritable stop message.
+    unit->error_handler = unit->end_handler = unit->eor_handler = unit->silent_conversion = false;
     release_unit(unit);
     finish(code, code_present);
   }

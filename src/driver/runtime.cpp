@@ -31,6 +31,9 @@ RuntimeGlobals g_runtime = {
 
 namespace {
 
+// The one ExceptionContext of the process (see runtime.h).
+ExceptionContext g_exception_context_record{};
+
 LockWord g_lock_table_lock{0};
 std::atomic<uint32_t> g_lock_tables_ready{0};
 
@@ -45,7 +48,10 @@ uint32_t backoff_ms(uint32_t attempt) {
 
 void release_exception_context() {
   ExceptionContext* context = g_runtime.exception_context.exchange(nullptr);
-  std::free(context);
+  if (context == nullptr) return;
+  context->exception_info.store(nullptr);
+  context->return_after_report.store(0);
+  context->debugger_notified.store(0);
 }
 
 }  // namespace
@@ -132,8 +138,7 @@ void runtime_init(int* argc, char*** argv) {
   prepare_lock_tables();
   (void)acquire_global_lock(&g_runtime.init_lock);
   if (g_runtime.initialised == 0) {
-    auto* context = static_cast<ExceptionContext*>(std::calloc(1, sizeof(ExceptionContext)));
-    g_runtime.exception_context.store(context);
+    g_runtime.exception_context.store(&g_exception_context_record);
     platform::at_exit(&release_exception_context);
     register_console_control_handler();
     if (env_flag("FOR_NOERROR_DIALOGS")) platform::set_error_mode_no_dialogs();

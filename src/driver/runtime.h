@@ -17,12 +17,17 @@ enum ReentrancyMode : int32_t {
   REENTRANCY_QUERY = 3,
 };
 
-// Created zeroed by runtime_init; filled by the exception reporter and read by
-// the error disposition and the traceback.
+// Made available by runtime_init; filled by the exception reporter and read by
+// the error disposition and the traceback, on whichever thread reports. The
+// record lives in static storage for the whole process: a thread that took
+// its address before the exit sequence released it still reads valid (by
+// then cleared) fields, never freed memory. The fields are atomic because
+// the main thread's exception report and the control thread's report and
+// exit sequence may touch them at the same moment.
 struct ExceptionContext {
-  ExceptionInfo* exception_info;
-  int32_t return_after_report;
-  int32_t debugger_notified;
+  std::atomic<ExceptionInfo*> exception_info;
+  std::atomic<int32_t> return_after_report;
+  std::atomic<int32_t> debugger_notified;
 };
 
 // A global lock: 0 free, 1 held.
@@ -74,7 +79,8 @@ void runtime_init(int* argc, char*** argv);
 int32_t set_reentrancy_mode(const int32_t* mode);
 int32_t runtime_finish();
 
-// Releases the ExceptionContext and clears the pointer (safe to repeat).
+// Releases the ExceptionContext: clears the pointer and the record's fields
+// (safe to repeat; the record itself is never freed).
 void release_runtime_exception_context();
 
 // Closes every unit and returns exit_status (exit_handler.cpp).

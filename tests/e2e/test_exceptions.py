@@ -19,6 +19,9 @@ REPORTS = [
     ("raise_breakpoint", "riroze: severe (159): Program Exception - breakpoint", 159),
     ("raise_float_divide", "riroze: error (73): floating divide by zero", 73),
     ("raise_traced", "riroze: severe (168): Program Exception - illegal instruction", 168),
+    ("raise_privileged", "riroze: severe (166): Program Exception - privileged instruction", 166),
+    ("raise_denormal",
+     "riroze: severe (162): Program Exception - denormal floating-point operand", 162),
 ]
 
 
@@ -104,15 +107,36 @@ class ExceptionReports(unittest.TestCase):
              ["riroze: error (73): floating divide by zero"], crash_status(0xC000008E, 8)),
             # The breakpoint row under a debugger: no report, the region is left.
             ("raise_breakpoint", {"FOR__IS_DEBUGGER_PRESENT": "true"}, [], 0),
-            # The disposition's variable is not the reporter's debugger test.
+            # The disposition's variable is not the reporter's debugger test,
+            # and does not keep a severe report from ending the process.
             ("raise_breakpoint", {"FOR_DEBUGGER_IS_PRESENT": "1"},
              ["riroze: severe (159): Program Exception - breakpoint"], 159),
+            ("raise_access", {"FOR_DEBUGGER_IS_PRESENT": "1"},
+             ["riroze: severe (157): Program Exception - access violation"], 157),
         ]
         for name, env, expected, status in cases:
             with self.subTest(name=name, env=env):
                 r = run(name, env)
                 self.assertEqual(reports(text_lines(r.err)), expected)
                 self.assertEqual(r.status, status)
+
+    def test_fault_while_the_allocator_lock_is_held_is_reported(self):
+        # The report takes no lock that the faulting thread may hold: a hang
+        # here (the run's time limit) is a report that waited for one.
+        if harness.target().sanitized():
+            self.skipTest("a sanitizer's allocator takes the place of the program's own")
+        cases = [
+            ("access", "riroze: severe (157): Program Exception - access violation", 157),
+            ("overflow", "riroze: severe (170): Program Exception - stack overflow", 170),
+        ]
+        for form, report, status in cases:
+            with self.subTest(form=form):
+                r = harness.run(harness.target().program("raise_in_allocator"),
+                                env={"ALLOCATOR_FAULT": form}, timeout=60)
+                lines = text_lines(r.err)
+                self.assertEqual((r.status, lines[:2]), (status, [report, HEADER]))
+                self.assertRegex(lines[2], FRAME)
+                self.assertEqual(FRAME.match(lines[2]).group(1), image_column("raise_in_allocator"))
 
     def test_disabled_traceback_leaves_the_report_line_alone(self):
         r = run("raise_access", {"FOR_DISABLE_STACK_TRACE": "1"})

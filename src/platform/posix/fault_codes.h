@@ -2,14 +2,36 @@
 // shared by the fault handler, the stack walker and the signal consultation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace riroze::platform::posix {
 
-// The Windows exception code for fault signal `signo` with `si_code`;
-// `in_stack_guard` tells that a SIGSEGV hit the stack's guard area. 0 for a
-// signal that is not a processor exception (sent by a process, say).
-uint32_t exception_code_of_signal(int signo, int si_code, bool in_stack_guard);
+// What the fault handler found out about a fault beyond the signal itself.
+struct FaultDetail {
+  // A SIGSEGV that hit the stack's guard area.
+  bool in_stack_guard;
+  // A SIGSEGV from the kernel (a general-protection fault) raised by a
+  // privileged instruction rather than by an address.
+  bool privileged_instruction;
+  // For a SIGFPE: the floating-point exception flags, x87 and SSE together,
+  // that are both raised and unmasked (the bits of unmasked_float_flags).
+  uint32_t unmasked_float_flags;
+};
+
+// The Windows exception code for fault signal `signo` with `si_code`. 0 for
+// a signal that is not a processor exception (sent by a process, say).
+uint32_t exception_code_of_signal(int signo, int si_code, const FaultDetail& detail);
+
+// True when the instruction in `bytes` (as many bytes as could be read at the
+// faulting address, up to 15) is one that only the kernel may run: the
+// processor raises a general-protection fault for it in user mode.
+bool is_privileged_instruction(const uint8_t* bytes, std::size_t size);
+
+// The exception flags (invalid 0x01, denormal 0x02, zero-divide 0x04,
+// overflow 0x08, underflow 0x10, inexact 0x20) that are raised and unmasked
+// in MXCSR or in the x87 status and control words.
+uint32_t unmasked_float_flags(uint32_t mxcsr, uint16_t x87_status, uint16_t x87_control);
 
 // True for the run-time layer's own fault handler, which the signal
 // consultation reads as the default action.
@@ -25,6 +47,18 @@ bool is_runtime_control_handler(const void* handler);
 // only calls that a signal handler may make for the main thread; 0 when the
 // bounds cannot be found.
 uintptr_t stack_low_of_faulting_thread(uintptr_t probe);
+
+// The lowest address of the calling thread's stack, for a thread other than
+// the main thread, from the thread's attributes. The look-up may use the heap:
+// it is made before any fault, when the guarded region is entered.
+uintptr_t stack_low_of_other_thread();
+
+// Copies the loader's list of images, for the fault handler, which must not
+// walk the loader's own list (its lock may be held by the faulting thread).
+void list_loaded_images();
+
+// True while the fault handler reports an exception on the calling thread.
+bool fault_handler_running();
 
 // Set by walk_stack while it walks on this thread: a fault raised inside the
 // walk returns there instead of being reported (the fault handler calls it

@@ -7,6 +7,8 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -35,6 +37,10 @@ struct Region {
   int (*filter)(ExceptionInfo*);
   sigjmp_buf exit;
   uintptr_t stack_probe;  // an address inside the guarded thread's stack
+  // The lowest address of the guarded thread's stack when that thread is not
+  // the main thread (found on entry: its look-up may use the heap); 0 for
+  // the main thread, whose stack is looked up when a fault arrives.
+  uintptr_t other_thread_stack_low;
   struct sigaction previous[kFaultSignalCount];
 };
 Region g_region;
@@ -59,7 +65,9 @@ void decline(int signo) {
 // The stack's bounds are looked up only now, when a fault has arrived: a run
 // without a fault never pays for reading the process's mappings.
 bool in_stack_guard(uintptr_t address) {
-  const uintptr_t low = posix::stack_low_of_faulting_thread(g_region.stack_probe);
+  const uintptr_t low = g_region.other_thread_stack_low != 0
+                            ? g_region.other_thread_stack_low
+                            : posix::stack_low_of_faulting_thread(g_region.stack_probe);
   if (low == 0) return false;
   return address + kStackGuardGap >= low && address < low + kStackGuardSlack;
 }
@@ -73,6 +81,28 @@ uint16_t read_es() {
   uint16_t value;
   asm volatile("mov %%es, %0" : "=r"(value));
   return value;
+}
+
+// Whether the instruction at `rip` is a privileged one. The processor has
+// just decoded it, but it is read without trusting that.
+bool privileged_at(uint64_t rip) {
+  uint8_t bytes[15];
+  iovec local = {bytes, sizeof bytes};
+  iovec remote = {reinterpret_cast<void*>(rip), sizeof bytes};
+  ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+  if (got <= 0) {
+    // The instruction may end just before an unreadable page: read up to it.
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    local.iov_len = remote.iov_len = page - (rip & (page - 1));
+    if (local.iov_len < sizeof bytes) got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+  }
+  return got > 0 && posix::is_privileged_instruction(bytes, static_cast<std::size_t>(got));
+}
+
+uint32_t unmasked_float_flags_of(const ucontext_t* uc) {
+  const auto* fp = uc->uc_mcontext.fpregs;
+  if (fp == nullptr) return 0;
+  return posix::unmasked_float_flags(fp->mxcsr, fp->swd, fp->cwd);
 }
 
 void describe_context(const ucontext_t* uc, ProcessorContext* c) {
@@ -122,8 +152,13 @@ void on_fault(int signo, siginfo_t* si, void* uc_void) {
     decline(signo);
     return;
   }
-  const bool guard = signo == SIGSEGV && si->si_code > 0 && in_stack_guard(address);
-  const uint32_t code = posix::exception_code_of_signal(signo, si->si_code, guard);
+  posix::FaultDetail detail = {false, false, 0};
+  detail.in_stack_guard = signo == SIGSEGV && si->si_code > 0 && in_stack_guard(address);
+  if (signo == SIGSEGV && si->si_code == SI_KERNEL) {
+    detail.privileged_instruction = privileged_at(uc->uc_mcontext.gregs[REG_RIP]);
+  }
+  if (signo == SIGFPE) detail.unmasked_float_flags = unmasked_float_flags_of(uc);
+  const uint32_t code = posix::exception_code_of_signal(signo, si->si_code, detail);
   if (code == 0) {
     decline(signo);
     return;
@@ -184,10 +219,16 @@ namespace posix {
 bool is_runtime_fault_handler(const void* handler) {
   return handler == reinterpret_cast<const void*>(&on_fault);
 }
+bool fault_handler_running() { return t_in_filter; }
 }  // namespace posix
 
 bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
   prepare_alternate_stack();
+  // What the fault handler must not look up itself, because the look-up takes
+  // a lock or the heap, is looked up now.
+  posix::list_loaded_images();
+  g_region.other_thread_stack_low =
+      syscall(SYS_gettid) == getpid() ? 0 : posix::stack_low_of_other_thread();
   g_region.thread = pthread_self();
   g_region.filter = filter;
   g_region.stack_probe = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));

@@ -2,20 +2,46 @@
 // image's ".trace" section, found in the section headers of the image's file.
 // A section loaded with the image is read where it lies in memory, with its
 // addresses already relocated; one that is not loaded is read from the file.
-#include <dlfcn.h>
+//
+// The loader's list of images is walked with dl_iterate_phdr, which takes the
+// loader's lock. The report of a processor exception must take no lock that
+// the faulting thread may hold, so the list is copied once when the guarded
+// region is entered, and while the fault handler runs on a thread every walk
+// of the list on that thread (ours and the unwinder's, whose calls the link
+// sends here with --wrap=dl_iterate_phdr) reads that copy instead. Section
+// bytes read from a file go into memory mapped for them, not the heap.
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/fault_codes.h"
 #include "platform/stack.h"
+
+extern "C" int __real_dl_iterate_phdr(int (*callback)(dl_phdr_info*, std::size_t, void*),
+                                      void* data);
 
 namespace riroze::platform {
 
 namespace {
+
+// The images loaded when the guarded region was entered. The names and
+// program headers they point to belong to the loader and stay in place while
+// the image is loaded (nothing here unloads one).
+constexpr int kListedImages = 64;
+dl_phdr_info g_image_list[kListedImages];
+int g_image_list_count = 0;
+
+int list_image(dl_phdr_info* info, std::size_t size, void*) {
+  if (g_image_list_count == kListedImages) return 1;
+  dl_phdr_info& entry = g_image_list[g_image_list_count++];
+  std::memset(&entry, 0, sizeof entry);
+  std::memcpy(&entry, info, size < sizeof entry ? size : sizeof entry);
+  return 0;
+}
 
 constexpr char kSectionName[] = ".trace";
 constexpr int kCachedImages = 32;
@@ -82,15 +108,17 @@ bool find_trace_section(const char* path, uintptr_t base, TraceSection* out) {
         out->size = section.sh_size;
         out->address_bias = 0;
         found = true;
-      } else if (section.sh_type != SHT_NOBITS) {
-        auto* bytes = static_cast<uint8_t*>(std::malloc(section.sh_size));
-        if (bytes != nullptr && read_at(fd, section.sh_offset, bytes, section.sh_size)) {
-          out->bytes = bytes;
+      } else if (section.sh_type != SHT_NOBITS && section.sh_size > 0) {
+        // Kept for the life of the process, as the cache below keeps it.
+        void* bytes = mmap(nullptr, section.sh_size, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (bytes != MAP_FAILED && read_at(fd, section.sh_offset, bytes, section.sh_size)) {
+          out->bytes = static_cast<const uint8_t*>(bytes);
           out->size = section.sh_size;
           out->address_bias = base;  // the file holds addresses before relocation
           found = true;
-        } else {
-          std::free(bytes);
+        } else if (bytes != MAP_FAILED) {
+          munmap(bytes, section.sh_size);
         }
       }
     }
@@ -100,6 +128,13 @@ bool find_trace_section(const char* path, uintptr_t base, TraceSection* out) {
 }
 
 }  // namespace
+
+namespace posix {
+void list_loaded_images() {
+  g_image_list_count = 0;
+  __real_dl_iterate_phdr(&list_image, nullptr);
+}
+}  // namespace posix
 
 void image_name_of(uint64_t address, char* out, std::size_t out_size) {
   if (out_size == 0) return;
@@ -144,3 +179,14 @@ bool trace_section_of(uint64_t address, TraceSection* out) {
 }
 
 }  // namespace riroze::platform
+
+// Every call of dl_iterate_phdr in the program comes here (the link wraps it).
+extern "C" int __wrap_dl_iterate_phdr(int (*callback)(dl_phdr_info*, std::size_t, void*),
+                                      void* data) {
+  if (!riroze::platform::posix::fault_handler_running()) return __real_dl_iterate_phdr(callback, data);
+  for (int i = 0; i < riroze::platform::g_image_list_count; ++i) {
+    const int answer = callback(&riroze::platform::g_image_list[i], sizeof(dl_phdr_info), data);
+    if (answer != 0) return answer;
+  }
+  return 0;
+}

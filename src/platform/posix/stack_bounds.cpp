@@ -2,7 +2,9 @@
 // tells a stack overflow from any other access violation. It is worked out
 // only when a fault arrives, inside the fault handler, so that a run without
 // a fault never reads the process's mappings: for the main thread that takes
-// a walk over /proc/self/maps, done here with plain system calls only.
+// a walk over /proc/self/maps, done here with plain system calls only. Another
+// thread's stack is described by its attributes, whose look-up may use the
+// heap: the guarded region asks for it on entry, before any fault.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -110,7 +112,11 @@ uintptr_t main_thread_stack_low(uintptr_t probe) {
 
 uintptr_t stack_low_of_faulting_thread(uintptr_t probe) {
   if (syscall(SYS_gettid) == getpid()) return main_thread_stack_low(probe);
-  // Another thread's stack is described by its own attributes, with no file read.
+  return stack_low_of_other_thread();
+}
+
+uintptr_t stack_low_of_other_thread() {
+  // Described by the thread's own attributes, with no file read.
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
   void* low = nullptr;
