@@ -27,6 +27,13 @@ inline constexpr int DIAG_DIRECT = 259;
 
 inline constexpr uint64_t DEFAULT_BLOCK_SIZE = 131072;
 
+// The largest record buffer: 2^31 bytes. The record layer's lengths are
+// 32-bit; with the buffer at most this size, a record, its terminator and the
+// room kept behind it, and the doubled size computed from any smaller buffer
+// all stay below 2^32. An input record that has not ended when a buffer of
+// this size is full is longer than any record can be.
+inline constexpr uint64_t MAX_RECORD_BUFFER = uint64_t{1} << 31;
+
 // How a statement body ended: 0, or the condition and what io_error_return
 // does with the unit (DISPOSE_RELEASE, or DISPOSE_RESET_CONNECTION when the
 // implicit connection failed). A failed internal check (8) names where it

@@ -204,6 +204,22 @@ TEST(UnitsRecordsRead, AConsoleLineLongerThanTheBufferDoublesIt) {
   EXPECT_EQ(items[0], "OK  ");
 }
 
+TEST(UnitsRecordsRead, EndlessInputEndsWith98WhenTheLargestBufferIsFull) {
+  // /dev/zero as standard input: a character device whose reads never bring a
+  // line end. The buffer doubles up to 2^31 bytes and no further.
+  FakeFiles files;
+  FakeHandle& zero = files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_CHAR);
+  zero.endless = true;
+  TestUnit unit(5, STDIN_HANDLE, platform::FILE_KIND_CHAR);
+  std::vector<std::string> items;
+  EXPECT_EQ(read(unit.get(), &items), DIAG_BUFFER_MEMORY);
+  EXPECT_EQ(items[0], "####");
+  EXPECT_EQ(unit->buffer_capacity, 0x80000000u);
+  uint64_t requested = 0;
+  for (uint32_t n : zero.read_requests) requested += n;
+  EXPECT_EQ(requested, 0x80000000u);  // the whole buffer was filled, nothing more asked
+}
+
 TEST(UnitsRecordsRead, EndOfInputAndReadErrors) {
   struct Case {
     const char* what;
