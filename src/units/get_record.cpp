@@ -98,7 +98,15 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
       platform::threads().sleep_ms(0);
     }
     first = false;
-    if (!ok) return read_failed(unit);
+    if (!ok) {
+      // The end of the input reported as a failed read (on Windows a pipe
+      // whose writer has gone fails with ERROR_BROKEN_PIPE) ends a last line
+      // without line end, as a read of 0 bytes does; only with nothing read
+      // is it the end of the file.
+      const int failed = read_failed(unit);
+      if (failed != DIAG_END_OF_FILE || *filled == 0) return failed;
+      got = 0;
+    }
 
     if (got == 0 && *filled == 0) return DIAG_END_OF_FILE;
     *filled += got;
