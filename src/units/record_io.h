@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "units/format.h"
+#include "units/record_checks.h"
 #include "units/unit_block.h"
 
 namespace riroze {
@@ -71,13 +72,19 @@ int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult resu
 
 // Takes the unit of a statement. 0 with *unit held; otherwise the failure's
 // number, already reported with the file name "unknown" unless the statement
-// handles errors itself (flags byte 0, bit 0).
+// handles errors itself (flags byte 0, bit 0). Unit -5 (internal files) fails
+// its internal check, always reported.
 int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,
                         UnitBlock** unit);
 
 // Copies the handler marks of the flags word into the unit and clears its
 // per-statement state.
 void begin_statement(UnitBlock* unit, uint64_t flags, bool input);
+
+// The first part of a statement, as its flags word describes it, that this
+// layer leaves out (a format given as character data, an advance specifier, a
+// list of statement keywords): its RecordCheck, or 0 when there is none.
+int32_t left_out_statement_part(uint64_t flags);
 
 // Makes room for `width` more bytes at cur, growing the record area by the
 // larger of 512 bytes, the excess and an eighth of the area. 0, or 66.
