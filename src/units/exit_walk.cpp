@@ -13,8 +13,8 @@ constexpr int DIAG_UNIT_ALREADY_HELD = 40;
 constexpr int WALK_STALLED = 2;
 
 // The stall guard: the last cursor given and how many more times it may be
-// given again. Only the exit handler walks, and only one call of it walks, so
-// the pair needs no lock.
+// given again. Only the exit handler walks, and it never lets two walks run
+// at once, so the pair needs no lock.
 int32_t g_last_cursor = -2;
 int32_t g_countdown = 4;
 
