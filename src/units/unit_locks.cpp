@@ -170,8 +170,13 @@ __attribute__((noinline)) int hold_hash_unit(int32_t unit, UnitBlock** out, bool
     drop_lock(bucket_ref);
     return DIAG_UNIT_ALREADY_HELD;
   }
+  // Counted, under the bucket's lock, as waiting for the block until its lock
+  // is taken or given up: the exit walk frees no block that a thread waits for.
+  block->lock_waiters.fetch_add(1);
   drop_lock(bucket_ref);
-  if (take_lock(unit_ref) != 0) return DIAG_LOCK_UNRESOLVED;
+  const int taken = take_lock(unit_ref);
+  block->lock_waiters.fetch_sub(1);
+  if (taken != 0) return DIAG_LOCK_UNRESOLVED;
   *out = block;
   return 0;
 }

@@ -1,5 +1,6 @@
 // The exit walk against the other thread: which lookups give the exit handler
-// units to walk, and a second walk while the first is under way.
+// units to walk, a second walk while the first is under way, and a block of
+// a hash chain that another thread waits for while the walk releases it.
 #include <atomic>
 #include <thread>
 
@@ -47,6 +48,13 @@ class UnitsTableExitWalkThreadsTest : public UnitsTest {
                           riroze::g_unit_table.slots[30 + 5].first == nullptr;
     return one_walk ? 0 : 11;
   }
+  static bool in_chain(int32_t number, const UnitBlock* block) {
+    for (UnitBlock* b = riroze::g_unit_table.slots[riroze::unit_slot_index(number)].first;
+         b != nullptr; b = b->hash_next) {
+      if (b == block) return true;
+    }
+    return false;
+  }
 };
 
 TEST_F(UnitsTableExitWalkThreadsTest, OnlyANewBlockOrAConnectionGivesTheExitHandlerUnits) {
@@ -83,6 +91,40 @@ TEST_F(UnitsTableExitWalkThreadsTest, ACallFromAnotherThreadDuringTheWalkDoesNot
   // 20 held by the first and end the process with diagnostic 8. The exit
   // handler's work lasts for the process, so the case runs in a child.
   EXPECT_EXIT(std::_Exit(walk_with_a_second_call()), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(UnitsTableExitWalkThreadsTest, TheWalkNeverFreesAHashBlockThatAnotherThreadWaitsFor) {
+  look_up(1000);
+  // The walk holds unit 1000, as it does while it closes it.
+  UnitBlock* walked = nullptr;
+  int32_t next = 0;
+  ASSERT_EQ(0, riroze::next_unit_at_exit(104, &walked, &next));
+  ASSERT_NE(nullptr, walked);
+  ASSERT_EQ(1000, walked->unit_number);
+
+  std::atomic<bool> started{false};
+  std::atomic<int> found{-1};
+  UnitBlock* taken = nullptr;
+  std::thread waiter([&] {
+    uint64_t statement[2] = {0, 0};
+    started = true;
+    found = riroze::find_unit(1000, kOutput, statement, &taken);
+    if (found == 0) riroze::release_unit(taken);
+  });
+  // The other thread waits for the block's lock once it sleeps in the lock schedule.
+  while (!started || threads.sleeps.load() == 0) std::this_thread::yield();
+
+  EXPECT_EQ(0, riroze::release_unit_at_exit(walked));
+  // A thread that waits for a freed block would wait for the whole schedule.
+  threads.instant_sleep = true;
+  waiter.join();
+
+  EXPECT_EQ(0, found.load());
+  // The block stays in its chain, unconnected, and the waiting thread got it.
+  ASSERT_TRUE(in_chain(1000, walked));
+  EXPECT_EQ(walked, taken);
+  EXPECT_EQ(1000, walked->unit_number);
+  EXPECT_FALSE(walked->opened);
 }
 
 }  // namespace
