@@ -15,6 +15,9 @@ namespace {
 
 LockWord g_final_reset_lock{0};
 std::atomic<uint32_t> g_final_reset_done{0};
+// Set while a call walks the units. The walk's stall guard is the walking
+// thread's alone, so a second walk must never run beside the first.
+std::atomic<bool> g_walking{false};
 
 constexpr int DIAG_INTERNAL_CHECK = 8;
 constexpr int LINE_WALK_FAILED = 397;
@@ -33,9 +36,16 @@ void final_lock_reset() { reset_lock_tables_once(&g_final_reset_lock, &g_final_r
 
 int32_t exit_handler() {
   release_runtime_exception_context();
-  // Only the first call that finds units walks them; a nested call made by a
-  // diagnostic raised during the walk returns at once.
-  if (g_runtime.units_created.exchange(0) == 0) return g_runtime.exit_status.load();
+  // Only the first call that finds units walks them. A call made while a walk
+  // is under way returns at once, whether it is nested (a diagnostic raised
+  // during the walk) or comes from another thread (whose units created since
+  // the walk began are left to the process's end).
+  if (g_runtime.units_created.load() == 0) return g_runtime.exit_status.load();
+  if (g_walking.exchange(true)) return g_runtime.exit_status.load();
+  if (g_runtime.units_created.exchange(0) == 0) {
+    g_walking.store(false);
+    return g_runtime.exit_status.load();
+  }
   g_runtime.reentrancy_mode.store(REENTRANCY_ASYNCHRONOUS);
 
   int32_t cursor = -1;
@@ -76,6 +86,7 @@ int32_t exit_handler() {
     if (release_unit_at_exit(unit) != 0) report_internal_failure(LINE_RELEASE_FAILED);
     cursor = next_cursor;
   }
+  g_walking.store(false);
   final_lock_reset();
   return g_runtime.exit_status.load();
 }

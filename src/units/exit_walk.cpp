@@ -13,8 +13,8 @@ constexpr int DIAG_UNIT_ALREADY_HELD = 40;
 constexpr int WALK_STALLED = 2;
 
 // The stall guard: the last cursor given and how many more times it may be
-// given again. Only the exit handler walks, and only one call of it walks, so
-// the pair needs no lock.
+// given again. Only the exit handler walks, and it never lets two walks run
+// at once, so the pair needs no lock.
 int32_t g_last_cursor = -2;
 int32_t g_countdown = 4;
 
@@ -123,8 +123,10 @@ int next_unit_at_exit(int32_t cursor, UnitBlock** unit, int32_t* new_cursor) {
 }
 
 // A preconnected block goes back to its pending default connection and is
-// let go; any other block leaves its slot or chain and is freed. 0, or 152
-// when the bucket of a hash unit cannot be held to unlink it.
+// let go; any other block leaves its slot or chain and is freed, except a
+// block of a hash chain that another thread waits for: that one stays in its
+// chain, closed, for the waiting thread to take. 0, or 152 when the bucket of
+// a hash unit cannot be held to unlink it.
 int release_unit_at_exit(UnitBlock* unit) {
   if (unit == nullptr) return 0;
   detach_file_node(unit);
@@ -144,12 +146,23 @@ int release_unit_at_exit(UnitBlock* unit) {
   }
   const LockRef bucket_ref = slot_lock_ref(slot.lock);
   if (take_lock(bucket_ref) != 0) return DIAG_LOCK_UNRESOLVED;
-  UnitBlock** link = &slot.first;
-  while (*link != nullptr && *link != unit) link = &(*link)->hash_next;
-  if (*link == unit) *link = unit->hash_next;
+  // A thread counts itself as waiting while it holds the bucket, so under the
+  // bucket's lock the count is final: a thread that comes later no longer
+  // finds the block in the chain.
+  const bool awaited = unit->lock_waiters.load() != 0;
+  if (awaited) {
+    // The block stays, unconnected as a failed connection leaves it. Emptied
+    // under the bucket's lock: the emptying rewrites the unit number, which
+    // the chain's searches read.
+    clear_connection_fields(unit);
+  } else {
+    UnitBlock** link = &slot.first;
+    while (*link != nullptr && *link != unit) link = &(*link)->hash_next;
+    if (*link == unit) *link = unit->hash_next;
+  }
   drop_lock(bucket_ref);
   release_unit(unit);
-  std::free(unit);
+  if (!awaited) std::free(unit);
   return 0;
 }
 

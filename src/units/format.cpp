@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "units/record_checks.h"
 #include "units/unit_block.h"
 
 namespace riroze {
@@ -84,9 +85,9 @@ void decode_operands(FormatState* state, const FormatCode* code, const uint8_t* 
   state->exponent_digits = exponent_digits;
 }
 
-int check_failed(FormatState* state, int line) {
-  state->check_source = "format.cpp";
-  state->check_line = line;
+int check_failed(FormatState* state, RecordCheck check) {
+  state->check_source = CHECKED_IN_FORMAT;
+  state->check_line = check;
   return 8;
 }
 
@@ -174,7 +175,7 @@ int next_format_item(UnitBlock* unit) {
   if (short_common_entry(state, e, &result)) return result;
   for (;;) {
     const FormatCode* code = code_of(e);
-    if (code == nullptr) return check_failed(state, __LINE__);
+    if (code == nullptr) return check_failed(state, CHECK_FORMAT_CODE);
     uint32_t length = code->length;
     if (is_long(code)) {
       if (code->operation == FORMAT_OP_CHARACTER_CONSTANT) {
@@ -182,7 +183,7 @@ int next_format_item(UnitBlock* unit) {
       } else if ((e[1] & COMPUTED_VALUE_FLAGS) != 0) {
         // Values computed while the statement runs need a compiler's help
         // that this layer does not have; no format it is given holds them.
-        return check_failed(state, __LINE__);
+        return check_failed(state, CHECK_COMPUTED_VALUES);
       }
     }
     switch (code->operation) {

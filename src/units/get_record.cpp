@@ -47,9 +47,14 @@ bool read_request(UnitBlock* unit, char* to, uint64_t want, uint64_t* got) {
   return true;
 }
 
-// Doubles the buffer for a record that does not fit; the area follows it.
+// Doubles the buffer for a record that does not fit, never beyond the largest
+// record buffer; the area follows it. 98 when the buffer is at its largest
+// already or memory is lacking.
 int double_buffer(UnitBlock* unit) {
-  if (resize_buffer(unit, unit->buffer_capacity * 2) != 0) return DIAG_BUFFER_MEMORY;
+  if (unit->buffer_capacity >= MAX_RECORD_BUFFER) return DIAG_BUFFER_MEMORY;
+  uint64_t doubled = unit->buffer_capacity * 2;
+  if (doubled > MAX_RECORD_BUFFER) doubled = MAX_RECORD_BUFFER;
+  if (resize_buffer(unit, doubled) != 0) return DIAG_BUFFER_MEMORY;
   unit->area_length = unit->buffer_capacity;
   return 0;
 }
@@ -73,7 +78,13 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
   for (;;) {
     uint64_t want = mode == READ_BLOCKS ? unit->buffer_capacity - *filled : read_size;
     while (want == 0 || *filled + want > unit->buffer_capacity) {
-      if (double_buffer(unit) != 0) return DIAG_BUFFER_MEMORY;
+      if (double_buffer(unit) != 0) {
+        // A buffer that cannot grow still takes what room it has left; a full
+        // one holds a record that cannot end (endless input such as /dev/zero).
+        if (*filled >= unit->buffer_capacity) return DIAG_BUFFER_MEMORY;
+        want = unit->buffer_capacity - *filled;
+        break;
+      }
       if (mode == READ_BLOCKS) want = unit->buffer_capacity - *filled;
     }
 
@@ -87,7 +98,15 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
       platform::threads().sleep_ms(0);
     }
     first = false;
-    if (!ok) return read_failed(unit);
+    if (!ok) {
+      // The end of the input reported as a failed read (on Windows a pipe
+      // whose writer has gone fails with ERROR_BROKEN_PIPE) ends a last line
+      // without line end, as a read of 0 bytes does; only with nothing read
+      // is it the end of the file.
+      const int failed = read_failed(unit);
+      if (failed != DIAG_END_OF_FILE || *filled == 0) return failed;
+      got = 0;
+    }
 
     if (got == 0 && *filled == 0) return DIAG_END_OF_FILE;
     *filled += got;
@@ -116,8 +135,9 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
       if (unit->buffer_capacity - *filled >= 2 * read_size) {
         read_size *= 2;
         unit->area_length = read_size;
-      } else if (double_buffer(unit) != 0) {
-        return DIAG_BUFFER_MEMORY;
+      } else {
+        // A buffer that cannot grow is used up by the reads that follow.
+        (void)double_buffer(unit);
       }
     }
   }

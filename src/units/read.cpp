@@ -62,7 +62,7 @@ StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* i
         CharacterItem item;
         const int taken = take_item(&cursor, &item);
         if (taken == ITEM_LIST_END) return statement_completed();
-        if (taken != ITEM_TAKEN) return statement_check_failed("read.cpp", __LINE__);
+        if (taken != ITEM_TAKEN) return statement_check_failed(CHECKED_IN_READ, CHECK_ITEM_KIND);
         const int status = edit_a_input(
             unit, item, format->operation == FORMAT_OP_A_WIDTH ? format->width : -1, flags);
         if (status != 0) return statement_failed(status);
@@ -78,7 +78,7 @@ StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* i
         break;
       }
       default:
-        return statement_check_failed("read.cpp", __LINE__);
+        return statement_check_failed(CHECKED_IN_READ, CHECK_EDIT_OPERATION);
     }
     if (next_format_item(unit) != 0) return statement_format_failed(unit);
   }
@@ -110,9 +110,8 @@ StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* 
   }
   if (unit->unformatted) return statement_failed(DIAG_UNFORMATTED);
   if (unit->direct) return statement_failed(DIAG_DIRECT);
-  // A format given as character data would be compiled here; this layer runs
-  // only formats compiled with the program.
-  if (flag_bit(flags, 0, 3)) return statement_check_failed("read.cpp", __LINE__);
+  const int32_t left_out = left_out_statement_part(flags);
+  if (left_out != 0) return statement_check_failed(CHECKED_IN_READ, left_out);
   if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
   reset_format_state(unit->format_state, format);
 

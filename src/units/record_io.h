@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "units/format.h"
+#include "units/record_checks.h"
 #include "units/unit_block.h"
 
 namespace riroze {
@@ -26,6 +27,13 @@ inline constexpr int DIAG_UNFORMATTED = 257;
 inline constexpr int DIAG_DIRECT = 259;
 
 inline constexpr uint64_t DEFAULT_BLOCK_SIZE = 131072;
+
+// The largest record buffer: 2^31 bytes. The record layer's lengths are
+// 32-bit; with the buffer at most this size, a record, its terminator and the
+// room kept behind it, and the doubled size computed from any smaller buffer
+// all stay below 2^32. An input record that has not ended when a buffer of
+// this size is full is longer than any record can be.
+inline constexpr uint64_t MAX_RECORD_BUFFER = uint64_t{1} << 31;
 
 // How a statement body ended: 0, or the condition and what io_error_return
 // does with the unit (DISPOSE_RELEASE, or DISPOSE_RESET_CONNECTION when the
@@ -64,13 +72,19 @@ int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult resu
 
 // Takes the unit of a statement. 0 with *unit held; otherwise the failure's
 // number, already reported with the file name "unknown" unless the statement
-// handles errors itself (flags byte 0, bit 0).
+// handles errors itself (flags byte 0, bit 0). Unit -5 (internal files) fails
+// its internal check, always reported.
 int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,
                         UnitBlock** unit);
 
 // Copies the handler marks of the flags word into the unit and clears its
 // per-statement state.
 void begin_statement(UnitBlock* unit, uint64_t flags, bool input);
+
+// The first part of a statement, as its flags word describes it, that this
+// layer leaves out (a format given as character data, an advance specifier, a
+// list of statement keywords): its RecordCheck, or 0 when there is none.
+int32_t left_out_statement_part(uint64_t flags);
 
 // Makes room for `width` more bytes at cur, growing the record area by the
 // larger of 512 bytes, the excess and an eighth of the area. 0, or 66.

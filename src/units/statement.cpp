@@ -15,8 +15,25 @@ void begin_statement(UnitBlock* unit, uint64_t flags, bool input) {
   unit->pad_count = 0;
 }
 
+int32_t left_out_statement_part(uint64_t flags) {
+  if (flag_bit(flags, 0, 3)) return CHECK_RUN_TIME_FORMAT;
+  if (flag_bit(flags, 2, 3)) return CHECK_ADVANCE_SPECIFIER;
+  // The keywords would follow as further arguments, which this layer never reads.
+  if (flag_bit(flags, 3, 7) && flag_bit(flags, 4, 4)) return CHECK_KEYWORD_LIST;
+  return 0;
+}
+
 int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,
                         UnitBlock** unit) {
+  // Internal files are checked before the unit lookup, which would otherwise
+  // enter a block for unit -5 and connect it to a file of that name.
+  if (unit_number == INTERNAL_FILE_UNIT) {
+    *unit = nullptr;
+    issue_diagnostic(DIAG_INTERNAL_CHECK, 2,
+                     kind == STATEMENT_FORMATTED_SEQUENTIAL_INPUT ? CHECKED_IN_READ : CHECKED_IN_WRITE,
+                     CHECK_INTERNAL_FILE);
+    return DIAG_INTERNAL_CHECK;
+  }
   const int found = find_unit(unit_number, kind, statement, unit);
   if (found != 0 && !flag_bit(flags, 0, 0)) issue_diagnostic(found, 2, unit_number, "unknown");
   return found;

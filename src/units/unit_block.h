@@ -2,6 +2,7 @@
 // and the record shared by the units of one file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "driver/runtime.h"
@@ -67,6 +68,8 @@ struct UnitBlock {
   uint32_t owner_thread;  // 0xFFFFFFFF when none
   uint32_t held;
   LockHold lock_hold;  // how the per-unit lock was taken
+  // Threads that found this block in its hash chain and wait for its lock.
+  std::atomic<uint32_t> lock_waiters;
   void* async_control;  // always null here
   UnitBlock* hash_next;
 

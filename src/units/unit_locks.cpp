@@ -170,8 +170,13 @@ __attribute__((noinline)) int hold_hash_unit(int32_t unit, UnitBlock** out, bool
     drop_lock(bucket_ref);
     return DIAG_UNIT_ALREADY_HELD;
   }
+  // Counted, under the bucket's lock, as waiting for the block until its lock
+  // is taken or given up: the exit walk frees no block that a thread waits for.
+  block->lock_waiters.fetch_add(1);
   drop_lock(bucket_ref);
-  if (take_lock(unit_ref) != 0) return DIAG_LOCK_UNRESOLVED;
+  const int taken = take_lock(unit_ref);
+  block->lock_waiters.fetch_sub(1);
+  if (taken != 0) return DIAG_LOCK_UNRESOLVED;
   *out = block;
   return 0;
 }
@@ -238,7 +243,10 @@ int find_unit(int32_t unit, int32_t kind, uint64_t* statement, UnitBlock** out) 
   const int result = (unit >= -5 && unit <= 99) ? hold_fixed_unit(unit, &block, &existed)
                                                  : hold_hash_unit(unit, &block, &existed);
   if (result != 0) return result;
-  g_runtime.units_created.store(1);
+  // Only a new block gives the exit handler more to walk; a lookup of a unit
+  // that exists does not, so a lookup made while the exit handler walks (an
+  // I/O failure's report looks up units 6, -2, 0 and -1) starts no second walk.
+  if (!existed) g_runtime.units_created.store(1);
   begin_statement(block, kind, statement, existed);
   *out = block;
   return 0;

@@ -46,7 +46,7 @@ StatementResult transfer_output(UnitBlock* unit, const uint8_t* items, const uin
         CharacterItem item;
         const int taken = take_item(&cursor, &item);
         if (taken == ITEM_LIST_END) return statement_completed();
-        if (taken != ITEM_TAKEN) return statement_check_failed("write.cpp", __LINE__);
+        if (taken != ITEM_TAKEN) return statement_check_failed(CHECKED_IN_WRITE, CHECK_ITEM_KIND);
         const int status =
             edit_a_output(unit, item, format->operation == FORMAT_OP_A_WIDTH ? format->width : -1);
         if (status != 0) return statement_failed(status);
@@ -64,7 +64,7 @@ StatementResult transfer_output(UnitBlock* unit, const uint8_t* items, const uin
         break;
       }
       default:
-        return statement_check_failed("write.cpp", __LINE__);
+        return statement_check_failed(CHECKED_IN_WRITE, CHECK_EDIT_OPERATION);
     }
     if (next_format_item(unit) != 0) return statement_format_failed(unit);
   }
@@ -83,9 +83,13 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
   if (unit->read_only) return statement_failed(DIAG_READONLY);
   if (unit->unformatted) return statement_failed(DIAG_UNFORMATTED);
   if (unit->direct) return statement_failed(DIAG_DIRECT);
-  // A format given as character data would be compiled here; this layer runs
-  // only formats compiled with the program.
-  if (flag_bit(flags, 0, 3)) return statement_check_failed("write.cpp", __LINE__);
+  const int32_t left_out = left_out_statement_part(flags);
+  if (left_out != 0) return statement_check_failed(CHECKED_IN_WRITE, left_out);
+  // Records under FIRST_CHARACTER carriage control would begin with control
+  // bytes chosen by their first character; this layer does not make them.
+  if (unit->carriage_control == FIRST_CHARACTER) {
+    return statement_check_failed(CHECKED_IN_WRITE, CHECK_FIRST_CHARACTER_OUTPUT);
+  }
   if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
   reset_format_state(unit->format_state, format);
 

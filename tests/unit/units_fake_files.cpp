@@ -157,6 +157,7 @@ bool set_end_of_file(Handle h) {
 
 bool close_handle(Handle h) {
   FakeFiles& f = fake();
+  if (f.on_close) f.on_close(h);
   f.closed.push_back(h);
   if (f.injected(FakeCall::CLOSE_HANDLE)) return false;
   if (f.handles.erase(h) == 0) {
@@ -185,6 +186,7 @@ uint32_t current_thread_id() {
 }
 
 void sleep_ms(uint32_t ms) {
+  FakeThreads::current->sleeps.fetch_add(1);
   if (FakeThreads::current->instant_sleep) return;
   if (ms == 0) {
     std::this_thread::yield();

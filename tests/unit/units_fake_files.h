@@ -5,7 +5,9 @@
 // with real mutexes and a sleep that can be made instant.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -57,6 +59,9 @@ class FakeFiles {
   // The Nth call (1 = the next one) of `call` from now fails with `code`.
   void fail_call(FakeCall call, int nth, uint32_t code);
 
+  // Called at the start of every close_handle, on the closing thread.
+  std::function<void(Handle)> on_close;
+
   std::vector<CreateCall> creates;   // every create_file call, in order
   std::vector<Handle> closed;        // every handle closed
   std::string current_directory = "/fake/dir";
@@ -96,7 +101,8 @@ class FakeThreads {
   explicit FakeThreads(bool instant_sleep);
   ~FakeThreads();
   static FakeThreads* current;
-  bool instant_sleep;
+  std::atomic<bool> instant_sleep;  // may be switched while another thread sleeps
+  std::atomic<int> sleeps{0};       // sleep_ms calls so far: a thread waiting for a lock
   bool no_mutexes = false;  // mutex_create answers null
   std::mutex guard;
   std::vector<std::mutex*> mutexes;

@@ -47,6 +47,11 @@ bool read_file(rp::Handle h, void* buf, uint32_t len, uint32_t* got) {
     *got = n;
     return true;
   }
+  if (f.endless) {
+    std::memset(buf, f.endless_byte, len);
+    *got = len;
+    return true;
+  }
   if (f.script.empty()) return true;
   ReadStep& step = f.script.front();
   if (step.error != 0) {

@@ -34,6 +34,10 @@ struct FakeHandle {
   // Consoles and pipes: what the reads deliver, in order; when it is used up a
   // read returns 0 bytes.
   std::deque<ReadStep> script;
+  // An endless device (such as /dev/zero): every read fills its whole request
+  // with this byte, and the script is not used.
+  bool endless = false;
+  char endless_byte = 0;
   // Every successful write_file call, as handed over.
   std::vector<std::string> writes;
   std::vector<uint32_t> read_requests;  // the size of every read_file call

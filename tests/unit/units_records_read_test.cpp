@@ -204,6 +204,22 @@ TEST(UnitsRecordsRead, AConsoleLineLongerThanTheBufferDoublesIt) {
   EXPECT_EQ(items[0], "OK  ");
 }
 
+TEST(UnitsRecordsRead, EndlessInputEndsWith98WhenTheLargestBufferIsFull) {
+  // /dev/zero as standard input: a character device whose reads never bring a
+  // line end. The buffer doubles up to 2^31 bytes and no further.
+  FakeFiles files;
+  FakeHandle& zero = files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_CHAR);
+  zero.endless = true;
+  TestUnit unit(5, STDIN_HANDLE, platform::FILE_KIND_CHAR);
+  std::vector<std::string> items;
+  EXPECT_EQ(read(unit.get(), &items), DIAG_BUFFER_MEMORY);
+  EXPECT_EQ(items[0], "####");
+  EXPECT_EQ(unit->buffer_capacity, 0x80000000u);
+  uint64_t requested = 0;
+  for (uint32_t n : zero.read_requests) requested += n;
+  EXPECT_EQ(requested, 0x80000000u);  // the whole buffer was filled, nothing more asked
+}
+
 TEST(UnitsRecordsRead, EndOfInputAndReadErrors) {
   struct Case {
     const char* what;
@@ -242,6 +258,42 @@ TEST(UnitsRecordsRead, EndOfInputAndReadErrors) {
     EXPECT_EQ(unit->last_os_error, c.kept_error);
     EXPECT_EQ(files.zero_sleeps, c.yields);
     EXPECT_EQ(items[0], "####");
+  }
+}
+
+TEST(UnitsRecordsRead, AnEndOfInputErrorAfterDataEndsTheLastRecord) {
+  // Windows ends an anonymous pipe with a read that fails with
+  // ERROR_BROKEN_PIPE, not with a read of 0 bytes: the bytes read before it
+  // are the last record, and the next READ meets the end of the file.
+  struct Case {
+    const char* what;
+    Handle handle;
+    uint32_t error;
+    int first, second;  // conditions of the two READs
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"broken pipe on standard input", STDIN_HANDLE, platform::err::BROKEN_PIPE, 0,
+       DIAG_END_OF_FILE, "OK  "},
+      {"handle at its end", FILE_HANDLE, platform::err::HANDLE_EOF, 0, DIAG_END_OF_FILE, "OK  "},
+      // Elsewhere a broken pipe is a read error, data or not.
+      {"broken pipe elsewhere", FILE_HANDLE, platform::err::BROKEN_PIPE, DIAG_READ_ERROR,
+       DIAG_READ_ERROR, "####"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFiles files;
+    files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_PIPE);
+    FakeHandle& pipe = files.handle(c.handle);
+    pipe.type = platform::FILE_KIND_PIPE;
+    pipe.script = {{"OK"}, {"", c.error}, {"", c.error}};
+    TestUnit unit(5, c.handle, platform::FILE_KIND_PIPE);
+    std::vector<std::string> items;
+    EXPECT_EQ(read(unit.get(), &items), c.first);
+    EXPECT_EQ(items[0], c.answer);
+    EXPECT_EQ(read(unit.get(), &items), c.second);
+    EXPECT_EQ(items[0], "####");
+    EXPECT_EQ(unit->last_os_error, c.error);
   }
 }
 
