@@ -71,6 +71,11 @@ def build_release(repo, folder):
     return os.path.join(folder, r.stdout.decode().strip()), r.stdout
 
 
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def pe_header(image):
     """The COFF header's fields of a PE image: machine, sections, time stamp,
     symbol table pointer and count, characteristics."""
@@ -92,7 +97,8 @@ class Release(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="kova-release-")
-        cls.version = open(os.path.join(REPO, "VERSION")).readline().strip()
+        with open(os.path.join(REPO, "VERSION")) as f:
+            cls.version = f.readline().strip()
         cls.epoch = int(git(REPO, "log", "-1", "--format=%ct"))
         cls.folders = [os.path.join(cls.tmp, "a"),
                        os.path.join(cls.tmp, "a much longer folder", "second copy")]
@@ -101,8 +107,7 @@ class Release(unittest.TestCase):
             archive, _ = build_release(REPO, folder)
             cls.archives.append(archive)
         cls.exe_path = os.path.join(cls.folders[0], "build", "release", "kova-check.exe")
-        with open(cls.exe_path, "rb") as f:
-            cls.exe = f.read()
+        cls.exe = read(cls.exe_path)
         sys.stderr.write("release executable: %d bytes\n" % len(cls.exe))
 
     @classmethod
@@ -110,9 +115,8 @@ class Release(unittest.TestCase):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     def test_two_builds_in_different_folders_are_byte_identical(self):
-        exes = [open(os.path.join(f, "build", "release", "kova-check.exe"), "rb").read()
-                for f in self.folders]
-        archives = [open(a, "rb").read() for a in self.archives]
+        exes = [read(os.path.join(f, "build", "release", "kova-check.exe")) for f in self.folders]
+        archives = [read(a) for a in self.archives]
         self.assertEqual(hashlib.sha256(exes[0]).hexdigest(), hashlib.sha256(exes[1]).hexdigest())
         self.assertEqual(hashlib.sha256(archives[0]).hexdigest(),
                          hashlib.sha256(archives[1]).hexdigest())
