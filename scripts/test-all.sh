@@ -72,6 +72,11 @@ wine_tests() {
   ctest --preset windows -j "$jobs"
 }
 
+# scripts/run.sh leaves standard output to the program, even while installing.
+script_checks() {
+  python3 tests/scripts/test_run_script.py
+}
+
 # Two release builds of the current commit in different folders: the same
 # bytes, and an executable that carries what a release must.
 release_checks() {
@@ -97,6 +102,7 @@ run_phase "wine setup" wine_setup
 run_phase "windows build" build windows
 run_phase "linux build" build linux
 run_phase "linux tests" linux_tests
+run_phase "scripts" script_checks
 run_phase "wine tests" wine_tests
 run_phase "release" release_checks
 run_phase "asan" asan_tests
