@@ -1,6 +1,8 @@
 # What makes kova-check.exe a file to hand over: its version resource and
 # application manifest (every build), and in the Release build the lean,
-# reproducible form that scripts/release.sh ships.
+# reproducible form that scripts/release.sh ships. The manifest asks for the
+# caller's rights (asInvoker), names Windows 7 to 11 as supported, and sets
+# no active code page: the console's code page stays the user's.
 
 enable_language(RC)
 
