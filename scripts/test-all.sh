@@ -104,6 +104,6 @@ run_phase "linux build" build linux
 run_phase "linux tests" linux_tests
 run_phase "scripts" script_checks
 run_phase "wine tests" wine_tests
-run_phase "release" release_checks
 run_phase "asan" asan_tests
 run_phase "tsan" tsan_tests
+run_phase "release" release_checks
