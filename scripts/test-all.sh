@@ -11,6 +11,7 @@ jobs=$(nproc)
 
 summary=()
 phase_name=
+own_wineserver=
 phase_started=0
 
 run_phase() {  # name, command...
@@ -29,7 +30,9 @@ finish() {
   if [ -n "$phase_name" ]; then
     summary+=("$(printf '%-16s FAILED  %5d s' "$phase_name" $((SECONDS - phase_started)))")
   fi
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  if [ -n "$own_wineserver" ]; then
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
+  fi
   echo "test-all: summary"
   printf 'test-all:   %s\n' "${summary[@]}"
   if [ "$status" -eq 0 ]; then
@@ -46,10 +49,15 @@ install_deps() {
 
 # The Wine prefix is made (or brought up to date) once, before any test, and
 # one Wine server serves the whole run: a server that shuts down between two
-# programs makes the next one fail to connect.
+# programs makes the next one fail to connect. A server that has not ended
+# within 30 s of the prefix update is a persistent one that was running
+# already: it serves this run too, is not waited for (it never ends), and is
+# left running at the end.
 wine_setup() {
   /usr/lib/wine/wine64 wineboot -u > /dev/null 2>&1 || true
-  /usr/lib/wine/wineserver -w || true
+  if timeout 30 /usr/lib/wine/wineserver -w; then
+    own_wineserver=yes
+  fi
   /usr/lib/wine/wineserver -p || true
   # Wine's own services start with the first program and live as long as the
   # server: start them here, with nothing of a test's pipes to inherit.
