@@ -6,7 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+if [ "$build" = build/bench ]; then
+  cmake --preset bench > /dev/null
+else
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+fi
 cmake --build "$build" --target kova-check-avx empty_program > /dev/null
 exe="$build/kova-check-avx"
 tmp=$(mktemp -d)

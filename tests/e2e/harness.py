@@ -138,21 +138,75 @@ def clean_env(extra=None):
     return env
 
 
-def run(cmd, stdin=b"", env=None, timeout=120, cwd=None, stdout=None):
-    """Runs a command with pipes; `stdin` is bytes, or an open file object.
+# Every run of a program has its own time limit, so that a hang fails within a
+# minute or two and names the test and the command, long before the whole
+# file's limit. A native run takes well under a second, one under qemu a
+# second or two; under Wine a run that reports an exception takes 8 to 13 s on
+# a 2-core machine loaded fifteen-fold (the image-help library starts slowly),
+# and the first console read several seconds. The limits leave room for that;
+# KOVA_TIME_LIMIT_SCALE multiplies them on a slower machine. A test that knows
+# its run is long passes its own `timeout`.
+TIME_LIMITS = {"native": 30, "qemu": 60, "wine": 90}
 
-    A program under Wine that has not ended after `timeout` seconds is killed
-    and started once more: Wine itself now and then hangs at start-up (seen
-    once in hundreds of runs, never reproduced); a program that really hangs
-    hangs twice and fails. Likewise a run whose Wine client lost its server."""
+
+def time_limit(cmd):
+    """The time limit in seconds of one run of `cmd`."""
+    kind = "wine" if cmd and cmd[0] == WINE else "qemu" if cmd and cmd[0] == QEMU else "native"
+    return TIME_LIMITS[kind] * float(os.environ.get("KOVA_TIME_LIMIT_SCALE", "1"))
+
+
+_CURRENT_TEST = None
+
+
+def current_case():
+    """The test (and sub-test) that is running, as unittest names it."""
+    if _CURRENT_TEST is None:
+        return "(outside a test)"
+    case = getattr(_CURRENT_TEST, "_subtest", None) or _CURRENT_TEST
+    return case.id()
+
+
+class _NamingResult(unittest.TextTestResult):
+    """Remembers the running test, for the message of a run that hangs."""
+    def startTest(self, test):
+        global _CURRENT_TEST
+        _CURRENT_TEST = test
+        super().startTest(test)
+
+    def stopTest(self, test):
+        global _CURRENT_TEST
+        _CURRENT_TEST = None
+        super().stopTest(test)
+
+
+class RunTimedOut(AssertionError):
+    pass
+
+
+def hang_message(cmd, limit, what, out=b"", err=b""):
+    return "%s: %s %s within its limit of %.0f s (output so far %r, error stream %r)" % (
+        current_case(), " ".join(cmd), what, limit, bytes(out[-200:]), bytes(err[-200:]))
+
+
+def run(cmd, stdin=b"", env=None, timeout=None, cwd=None, stdout=None):
+    """Runs a command with pipes; `stdin` is bytes, or an open file object.
+    A run that outlives `timeout` seconds (by default the limit of its kind,
+    `time_limit`) is killed and fails, naming the test and the command.
+
+    A program under Wine that hangs is started once more: Wine itself now and
+    then hangs at start-up (seen once in hundreds of runs, never reproduced);
+    a program that really hangs hangs twice and fails. Likewise a run whose
+    Wine client lost its server."""
+    limit = timeout if timeout is not None else time_limit(cmd)
     attempts = 2 if cmd and cmd[0] == WINE and isinstance(stdin, (bytes, bytearray)) else 1
     for attempt in range(attempts):
         try:
-            result = _run_once(cmd, stdin, env, timeout, cwd, stdout)
-        except AssertionError:
+            result = _run_once(cmd, stdin, env, limit, cwd, stdout)
+        except RunTimedOut:
             if attempt + 1 == attempts:
                 raise
-            sys.stderr.write("note: %s hung under Wine; running it once more\n" % " ".join(cmd))
+            sys.stderr.write("note: %s: %s hung under Wine; running it once more\n"
+                             % (current_case(), " ".join(cmd)))
             continue
         # Wine's own client lost its server (it was just shutting down): the
         # program never ran.
@@ -162,22 +216,23 @@ def run(cmd, stdin=b"", env=None, timeout=120, cwd=None, stdout=None):
         return result
 
 
-def _run_once(cmd, stdin, env, timeout, cwd, stdout):
+def _run_once(cmd, stdin, env, limit, cwd, stdout):
     stdin_arg = subprocess.PIPE if isinstance(stdin, (bytes, bytearray)) else stdin
     p = subprocess.Popen(cmd, stdin=stdin_arg, stdout=stdout or subprocess.PIPE,
                          stderr=subprocess.PIPE, env=clean_env(env), cwd=cwd)
     try:
         out, err = p.communicate(stdin if stdin_arg is subprocess.PIPE else None,
-                                 timeout=timeout)
+                                 timeout=limit)
     except subprocess.TimeoutExpired:
         p.kill()
+        out = err = b""
         try:
-            p.communicate(timeout=5)
+            out, err = p.communicate(timeout=5)
         except subprocess.TimeoutExpired:
             # Something else holds the pipes open (a Wine service started by
             # this program inherited them): give up on them.
             pass
-        raise AssertionError("%s did not end within %d s" % (" ".join(cmd), timeout))
+        raise RunTimedOut(hang_message(cmd, limit, "did not end", out or b"", err or b""))
     return Result(p.returncode, out or b"", strip_emulator_noise(err))
 
 
@@ -201,7 +256,7 @@ def _controlling_terminal():
 ANSI = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
 
 
-def run_pty(cmd, steps=(), env=None, timeout=120, cwd=None, stderr_pipe=True, settle=0.0):
+def run_pty(cmd, steps=(), env=None, timeout=None, cwd=None, stderr_pipe=True, settle=0.0):
     """Runs a command with standard input and output on a pseudo-terminal.
 
     `steps` is a sequence of (expect, send): wait until the output so far
@@ -213,7 +268,10 @@ def run_pty(cmd, steps=(), env=None, timeout=120, cwd=None, stderr_pipe=True, se
     not echo, so what is read is exactly what the program wrote; input bytes
     arrive unchanged (type `target().enter` to end a line). `expect` is matched
     against the output without terminal control sequences; `settle` seconds
-    pass between seeing it and typing."""
+    pass between seeing it and typing. The whole run has the time limit of
+    `run`; a run that outlives it is killed and fails, naming the test, the
+    command and what it waited for."""
+    limit = timeout if timeout is not None else time_limit(cmd)
     master, slave = pty.openpty()
     attrs = termios.tcgetattr(slave)
     attrs[1] &= ~termios.OPOST
@@ -230,7 +288,7 @@ def run_pty(cmd, steps=(), env=None, timeout=120, cwd=None, stderr_pipe=True, se
         os.close(err_w)
     out = bytearray()
     err = bytearray()
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + limit
 
     def pump(wait):
         fds = [master] + ([err_r] if err_r is not None else [])
@@ -246,27 +304,30 @@ def run_pty(cmd, steps=(), env=None, timeout=120, cwd=None, stderr_pipe=True, se
                 got = True
         return got
 
-    for expect, send in steps:
-        while expect is not None and expect not in ANSI.sub(b"", bytes(out)):
+    try:
+        for expect, send in steps:
+            while expect is not None and expect not in ANSI.sub(b"", bytes(out)):
+                if time.monotonic() > deadline:
+                    raise RunTimedOut(hang_message(cmd, limit, "did not write %r" % expect, out, err))
+                pump(0.1)
+            settle_until = time.monotonic() + settle
+            while time.monotonic() < settle_until:
+                pump(0.05)
+            if send:
+                os.write(master, send)
+        while p.poll() is None:
             if time.monotonic() > deadline:
-                p.kill()
-                raise AssertionError("timed out waiting for %r; got %r" % (expect, bytes(out)))
-            pump(0.1)
-        settle_until = time.monotonic() + settle
-        while time.monotonic() < settle_until:
+                raise RunTimedOut(hang_message(cmd, limit, "did not end", out, err))
             pump(0.05)
-        if send:
-            os.write(master, send)
-    while p.poll() is None:
-        if time.monotonic() > deadline:
+        while pump(0.05):
+            pass
+    finally:
+        if p.poll() is None:
             p.kill()
-            raise AssertionError("timed out; output so far %r" % bytes(out))
-        pump(0.05)
-    while pump(0.05):
-        pass
-    os.close(master)
-    if err_r is not None:
-        os.close(err_r)
+            p.wait()
+        os.close(master)
+        if err_r is not None:
+            os.close(err_r)
     return Result(p.returncode, bytes(out), strip_emulator_noise(bytes(err)))
 
 
@@ -277,4 +338,5 @@ def main():
     parser.add_argument("--bin", required=True)
     args, rest = parser.parse_known_args()
     _TARGET = Target(args.platform, args.bin)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    unittest.main(argv=[sys.argv[0]] + rest,
+                  testRunner=unittest.TextTestRunner(resultclass=_NamingResult, verbosity=2))

@@ -26,7 +26,7 @@ REPORTS = [
 
 
 def run(name, env=None):
-    return harness.run(harness.target().program(name), env=env, timeout=240)
+    return harness.run(harness.target().program(name), env=env)
 
 
 def reports(lines):

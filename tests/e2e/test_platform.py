@@ -18,10 +18,10 @@ class PlatformProbe(unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix="probe-")
         self.addCleanup(shutil.rmtree, self.dir, True)
 
-    def probe(self, name, stdin=b"", stdout=None):
+    def probe(self, name, stdin=b"", stdout=None, timeout=None):
         t = harness.target()
         return harness.run(t.program("platform_probe"), stdin=stdin, env={"PLATFORM_PROBE": name},
-                           cwd=self.dir, stdout=stdout)
+                           cwd=self.dir, stdout=stdout, timeout=timeout)
 
     def write(self, name, data):
         with open(os.path.join(self.dir, name), "wb") as f:
@@ -121,7 +121,9 @@ class PlatformProbe(unittest.TestCase):
         self.assertEqual(self.read("r.txt"), b"x\nyx\ny")
 
     def test_locks_exclude_other_threads(self):
-        r = self.probe("locks")
+        # 400,000 waits on a contended mutex: under Wine each is a round trip to
+        # its server, 2.5 minutes on a 2-core machine loaded elevenfold.
+        r = self.probe("locks", timeout=420)
         self.assertEqual(r.out, b"mutex=200000 section=200000\n")
 
     def test_debugger_subsystem_and_error_text(self):
