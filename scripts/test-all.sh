@@ -98,11 +98,12 @@ asan_tests() {
 }
 
 # The thread sanitizer over the paths where two threads meet: console control
-# events against the main thread's statements, and the exit paths.
+# events against the main thread's statements, a processor exception against a
+# control event, and the exit paths.
 tsan_tests() {
   build tsan
   ctest --preset tsan -j "$jobs" \
-   -R 'e2e\.linux\.(test_control_events|test_program_stop|test_dialogue)|UnitsTable(Lock|ExitWalk)|PlatformProcessEnd|PlatformLocks|GlobalLock'
+   -R 'e2e\.linux\.(test_control_events|test_program_stop|test_dialogue|test_exception_event_race)|UnitsTable(Lock|ExitWalk)|PlatformProcessEnd|PlatformLocks|GlobalLock|DriverExceptionContext'
 }
 
 run_phase "dependencies" install_deps
