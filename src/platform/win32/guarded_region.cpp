@@ -18,6 +18,7 @@
 #include "platform/win32/fault_reporter.h"
 #include "platform/win32/image_help.h"
 #include "platform/win32/module_names.h"
+#include "platform/win32/stack_guarantee.h"
 #include "platform/win32/walk_recovery.h"
 
 extern "C" EXCEPTION_DISPOSITION riroze_win32_region_handler(EXCEPTION_RECORD* record, void* frame,
@@ -142,8 +143,7 @@ __attribute__((noinline)) bool enter_region(void (*body)()) {
 }  // namespace
 
 bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
-  ULONG guarantee = kStackGuarantee;
-  SetThreadStackGuarantee(&guarantee);
+  win32::keep_stack_guarantee(kStackGuarantee);
   win32::restrict_library_search();
   win32::remember_loaded_modules();
   (void)win32::reserve_fault_reporter();
