@@ -34,6 +34,7 @@ class FaultsWithTheHeapLocked(WindowsOnly):
         cases = [
             ("win_overflow_heap_locked", OVERFLOW, 170),
             ("win_overflow_allocating", OVERFLOW, 170),
+            ("win_overflow_small_frames", OVERFLOW, 170),
             ("win_access_heap_locked", ACCESS, 157),
         ]
         for name, report, status in cases:

@@ -11,7 +11,8 @@
 // program replace malloc and its siblings), a bump allocator behind one
 // non-recursive mutex. On Windows the access fault is raised while the
 // thread holds the process heap's lock (HeapLock), and the recursion
-// allocates from the C library's heap at every level.
+// allocates from the C library's heap at every level, holding that heap's
+// lock while it touches the stack below and allocates.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "driver/main_program.h"
 
 #if defined(_WIN32)
+#include <malloc.h>
 #include <windows.h>
 #else
 #include <pthread.h>
@@ -31,16 +33,6 @@ constexpr std::size_t kFaultingSize = 0xFA017;  // the size that faults inside t
 
 volatile bool g_bottom_reached = false;  // never set: keeps the recursion unbounded
 
-#if !defined(_WIN32)
-// The allocator: a bump pointer in a large zero-filled area, each block
-// preceded by a header that keeps its size; free gives nothing back.
-constexpr std::size_t kArenaSize = std::size_t{256} << 20;
-constexpr std::size_t kHeader = 16;
-alignas(64) unsigned char g_arena[kArenaSize];
-std::size_t g_used = 0;
-pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;  // not recursive
-volatile bool g_probe_stack = false;
-
 // Touches the stack 8 KiB below this frame, as a stack probe does, so that
 // during the recursion the deepest access of every level is made here.
 __attribute__((noinline)) void probe_stack_below() {
@@ -49,6 +41,25 @@ __attribute__((noinline)) void probe_stack_below() {
   const auto* probe = reinterpret_cast<const volatile char*>(reinterpret_cast<uintptr_t>(here) - 8192);
   here[1] = *probe;
 }
+
+#if defined(_WIN32)
+void* allocate_with_heap_locked(std::size_t size) {
+  HANDLE heap = reinterpret_cast<HANDLE>(_get_heap_handle());
+  HeapLock(heap);
+  probe_stack_below();
+  void* block = std::malloc(size);
+  HeapUnlock(heap);
+  return block;
+}
+#else
+// The allocator: a bump pointer in a large zero-filled area, each block
+// preceded by a header that keeps its size; free gives nothing back.
+constexpr std::size_t kArenaSize = std::size_t{256} << 20;
+constexpr std::size_t kHeader = 16;
+alignas(64) unsigned char g_arena[kArenaSize];
+std::size_t g_used = 0;
+pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;  // not recursive
+volatile bool g_probe_stack = false;
 
 // The fault is the point: the undefined-behaviour sanitizer must not stop it first.
 __attribute__((no_sanitize("undefined"))) void* allocate(std::size_t size, std::size_t alignment) {
@@ -79,7 +90,11 @@ std::size_t size_of(void* block) {
 
 __attribute__((noinline)) int descend(int depth) {
   if (g_bottom_reached) return depth;
+#if defined(_WIN32)
+  volatile char* block = static_cast<volatile char*>(allocate_with_heap_locked(48));
+#else
   volatile char* block = static_cast<volatile char*>(std::malloc(48));
+#endif
   if (block == nullptr) return depth;
   block[0] = static_cast<char>(depth);
   return descend(depth + 1) + block[0];

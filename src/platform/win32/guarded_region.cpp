@@ -18,7 +18,9 @@
 #include "platform/win32/fault_reporter.h"
 #include "platform/win32/image_help.h"
 #include "platform/win32/module_names.h"
+#include "platform/win32/stack_guarantee.h"
 #include "platform/win32/walk_recovery.h"
+#include "platform/x86/float_fault_code.h"
 
 extern "C" EXCEPTION_DISPOSITION riroze_win32_region_handler(EXCEPTION_RECORD* record, void* frame,
                                                              CONTEXT* context, void* dispatch);
@@ -63,7 +65,9 @@ constexpr ULONG kStackGuarantee = 64 * 1024;
 void describe(const EXCEPTION_RECORD* native, const CONTEXT* c, ExceptionRecord* record,
               ProcessorContext* context) {
   std::memset(record, 0, sizeof *record);
-  record->code = native->ExceptionCode;
+  // Wine reports an unmasked denormal operand as a floating underflow.
+  record->code = x86::float_fault_code(native->ExceptionCode, c->MxCsr, c->FltSave.StatusWord,
+                                       c->FltSave.ControlWord);
   record->flags = native->ExceptionFlags;
   record->address = reinterpret_cast<uint64_t>(native->ExceptionAddress);
   record->parameter_count = native->NumberParameters < EXCEPTION_PARAMETERS_MAX
@@ -142,8 +146,7 @@ __attribute__((noinline)) bool enter_region(void (*body)()) {
 }  // namespace
 
 bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
-  ULONG guarantee = kStackGuarantee;
-  SetThreadStackGuarantee(&guarantee);
+  win32::keep_stack_guarantee(kStackGuarantee);
   win32::restrict_library_search();
   win32::remember_loaded_modules();
   (void)win32::reserve_fault_reporter();
