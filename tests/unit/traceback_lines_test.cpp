@@ -102,6 +102,10 @@ struct ProgramCase {
   Outcome expected;
 };
 
+// Each case shows as its name (in the test list too, which keeps the listed
+// test names free of the object's bytes and addresses).
+void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
+
 class TracebackLineProgram : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(TracebackLineProgram, Finds) {
