@@ -93,6 +93,9 @@ const Row kRows[] = {
     {"AVX2 without AVX state", "GenuineIntel", 0xd, F6, kAllEcx, 3, kAllLeaf7, kLz, LEVEL_AES},
 };
 
+// A row shows as its name, also in the listed test names.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 class GateClassifyTest : public ::testing::TestWithParam<Row> {
  protected:
   void SetUp() override { gate_test::install_fake_processor(); }

@@ -41,6 +41,9 @@ const Row kRows[] = {
     {"bits already set are never cleared", 6, 1, 0, 0x1fbf, {"read", "write 0x9fbf"}, 0x9fbf},
 };
 
+// A row shows as its name, also in the listed test names.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 class GateFloatControlTest : public ::testing::TestWithParam<Row> {
  protected:
   void SetUp() override { gate_test::install_fake_processor(); }
