@@ -50,13 +50,14 @@ bool convert_and_write(HANDLE handle, const char* bytes, int len) {
   return write_console_all(handle, wide, static_cast<DWORD>(n));
 }
 
-}  // namespace
-
+// The console's output code page when `handle` is a console, else 0.
 UINT console_output_code_page(HANDLE handle) {
   DWORD mode = 0;
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return 0;
   return GetConsoleOutputCP();
 }
+
+}  // namespace
 
 bool needs_wide_console(HANDLE handle) {
   const UINT code_page = console_output_code_page(handle);
@@ -66,8 +67,7 @@ bool needs_wide_console(HANDLE handle) {
 // The bytes are gathered into pieces of whole characters: a lead byte at the
 // end of the data waits in `stream` for the next write; LF becomes CR LF (an
 // LF is never the second byte of a character in code page 932).
-bool write_wide_console(ConsoleText* stream, HANDLE handle, const char* data, std::size_t len,
-                        bool crlf) {
+bool write_wide_console(ConsoleText* stream, HANDLE handle, const char* data, std::size_t len) {
   char piece[kPiece + 2];
   int used = 0;
   if (stream->has_pending) {
@@ -94,7 +94,7 @@ bool write_wide_console(ConsoleText* stream, HANDLE handle, const char* data, st
       piece[used++] = data[++i];
       continue;
     }
-    if (c == '\n' && crlf) piece[used++] = '\r';
+    if (c == '\n') piece[used++] = '\r';
     piece[used++] = static_cast<char>(c);
   }
   return convert_and_write(handle, piece, used);

@@ -18,22 +18,17 @@ namespace riroze::platform::win32 {
 // One standard handle's text stream. A double-byte character may be split
 // between two writes: its lead byte waits here for the next write.
 struct ConsoleText {
-  DWORD std_handle_id;  // STD_OUTPUT_HANDLE or STD_ERROR_HANDLE
   unsigned char pending_lead;
   bool has_pending;
 };
-
-// The console's output code page when `handle` is a console, else 0.
-UINT console_output_code_page(HANDLE handle);
 
 // True when text for `handle` must go through the wide conversion.
 bool needs_wide_console(HANDLE handle);
 
 // Writes `len` bytes of code page 932 text to the console `handle` as UTF-16,
-// LF as CR LF when `crlf`. Stack memory only: no heap, no C library stream.
+// every LF as CR LF. Stack memory only: no heap, no C library stream.
 // False when the console refused a write (its error is current).
-bool write_wide_console(ConsoleText* stream, HANDLE handle, const char* data, std::size_t len,
-                        bool crlf);
+bool write_wide_console(ConsoleText* stream, HANDLE handle, const char* data, std::size_t len);
 
 // Writes `len` bytes to `handle` unchanged but for every LF going out as CR
 // LF, with WriteFile; false when a write failed.

@@ -74,7 +74,7 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
   return ok;
 }
 
-win32::ConsoleText g_stdout_text = {STD_OUTPUT_HANDLE, 0, false};
+win32::ConsoleText g_stdout_text = {0, false};
 
 // The C library's descriptor 1 in text mode turns every LF into CR LF. _write
 // answers how many of the caller's bytes it took; go on until all are taken.
@@ -83,7 +83,7 @@ win32::ConsoleText g_stdout_text = {STD_OUTPUT_HANDLE, 0, false};
 bool text_write_stdout(const void* buf, uint32_t len) {
   HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
   if (win32::needs_wide_console(console)) {
-    return win32::write_wide_console(&g_stdout_text, console, static_cast<const char*>(buf), len, true);
+    return win32::write_wide_console(&g_stdout_text, console, static_cast<const char*>(buf), len);
   }
   const char* p = static_cast<const char*>(buf);
   uint32_t done = 0;

@@ -24,7 +24,7 @@ void stdout_stream_flush() { std::fflush(stdout); }
 namespace {
 // Keeps one caller's text together when it takes more than one write.
 CriticalSection g_stderr_lock;
-win32::ConsoleText g_stderr_text = {STD_ERROR_HANDLE, 0, false};
+win32::ConsoleText g_stderr_text = {0, false};
 }  // namespace
 
 // Unbuffered, to the process's standard error handle; failed writes are
@@ -33,7 +33,7 @@ void stderr_stream_write(const char* data, std::size_t len) {
   g_stderr_lock.enter();
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   if (win32::needs_wide_console(handle)) {
-    (void)win32::write_wide_console(&g_stderr_text, handle, data, len, true);
+    (void)win32::write_wide_console(&g_stderr_text, handle, data, len);
   } else {
     (void)win32::write_crlf(handle, data, len);
   }
