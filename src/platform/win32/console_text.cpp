@@ -2,6 +2,8 @@
 // to any handle, in small pieces on the stack.
 #include "platform/win32/console_text.h"
 
+#include "platform/files.h"
+
 namespace riroze::platform::win32 {
 
 namespace {
@@ -12,18 +14,9 @@ constexpr std::size_t kPiece = 512;
 // Code page 932 lead bytes: 0x81 to 0x9F and 0xE0 to 0xFC.
 bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+// The file table's write, which goes on until every byte is taken.
 bool write_file_all(HANDLE handle, const char* data, DWORD len) {
-  while (len > 0) {
-    DWORD put = 0;
-    if (!WriteFile(handle, data, len, &put, nullptr)) return false;
-    if (put == 0) {
-      SetLastError(ERROR_WRITE_FAULT);
-      return false;
-    }
-    data += put;
-    len -= put;
-  }
-  return true;
+  return len == 0 || native_files().write_file(reinterpret_cast<Handle>(handle), data, len, nullptr);
 }
 
 bool write_console_all(HANDLE handle, const wchar_t* text, DWORD len) {
