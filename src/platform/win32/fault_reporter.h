@@ -20,9 +20,10 @@ bool run_on_fault_reporter(void (*fn)(void*), void* arg);
 // True on the reporter thread itself.
 bool on_fault_reporter_thread();
 
-// Called by a thread when it starts, and by the reporter before it waits:
-// makes the C library's per-thread state and the backend's thread-local
-// variables now, so that their first use on a report path allocates nothing.
+// Called by the guarded thread before it enters the region, and by the
+// reporter before it waits: makes the C library's per-thread state and the
+// backend's thread-local variables now, so that their first use on a report
+// path allocates nothing.
 void prepare_thread_for_reports();
 
 }  // namespace riroze::platform::win32
