@@ -67,9 +67,9 @@ int acquire_global_lock(LockWord* lock) {
 void release_global_lock(LockWord* lock) { lock->store(0, std::memory_order_release); }
 
 bool env_flag(const char* name) {
-  if (name == nullptr) return false;
+  // Null for a name that is missing, unset or set to nothing.
   const char* value = platform::environment_value(name);
-  if (value == nullptr || value[0] == '\0') return false;
+  if (value == nullptr) return false;
   const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(value[0])));
   if (first == 't' || first == 'y') return true;
   bool nonzero = false;

@@ -11,7 +11,6 @@
 // handler at its next wait (a read cut short, a sleep), see
 // take_control_event_here. A second signal that arrives before the first is
 // taken ends the process by the signal's own action.
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -23,6 +22,7 @@
 
 #include "platform/control.h"
 #include "platform/posix/fault_codes.h"
+#include "platform/posix/posix_io.h"
 
 namespace riroze::platform {
 
@@ -122,17 +122,8 @@ void record_control_signal(int signo) {
   g_recorded_signal = signo;
 }
 
-// Keeps a descriptor of the run-time layer clear of 0, 1 and 2, which stand
-// for the standard handles even when the process was started without them.
-int above_standard_descriptors(int fd) {
-  if (fd < 0 || fd > 2) return fd;
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  close(fd);
-  return moved;
-}
-
 bool start_control_thread(const sigset_t& set) {
-  g_signal_fd = above_standard_descriptors(signalfd(-1, &set, SFD_CLOEXEC));
+  g_signal_fd = posix::keep_above_standard_descriptors(signalfd(-1, &set, SFD_CLOEXEC));
   if (g_signal_fd < 0) return false;
   // The thread runs until the process ends and is never joined, so it needs
   // no attributes (detaching it would change nothing but the start-up cost).

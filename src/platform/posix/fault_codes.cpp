@@ -8,8 +8,6 @@ namespace riroze::platform::posix {
 
 namespace {
 
-constexpr uint32_t kFloatDenormal = 0x02;
-
 bool is_prefix(uint8_t byte) {
   switch (byte) {
     case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:  // segments
@@ -75,12 +73,6 @@ bool is_privileged_instruction(const uint8_t* bytes, std::size_t size) {
   }
 }
 
-uint32_t unmasked_float_flags(uint32_t mxcsr, uint16_t x87_status, uint16_t x87_control) {
-  const uint32_t sse = mxcsr & ~(mxcsr >> 7) & 0x3F;
-  const uint32_t x87 = x87_status & ~x87_control & 0x3Fu;
-  return sse | x87;
-}
-
 uint32_t exception_code_of_signal(int signo, int si_code, const FaultDetail& detail) {
   // Codes at or below 0 are signals sent by kill, tgkill or sigqueue: not
   // processor exceptions. SI_KERNEL (0x80) is the processor's, for int3 too.
@@ -112,8 +104,7 @@ uint32_t exception_code_of_signal(int signo, int si_code, const FaultDetail& det
           // The kernel names a denormal operand underflow too. The denormal
           // test comes before the operation computes anything, so with its
           // flag raised and unmasked the instruction stopped there.
-          if ((detail.unmasked_float_flags & kFloatDenormal) != 0) return 0xC000008Du;
-          return 0xC0000093u;
+          return x86::float_fault_code(0xC0000093u, detail.unmasked_float_flags);
         case FPE_FLTRES: return 0xC000008Fu;
         case FPE_FLTSUB: return 0xC000008Cu;
         default: return 0xC0000090u;  // an unnamed floating fault: invalid operation

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/x86/float_fault_code.h"
+
 namespace riroze::platform::posix {
 
 // What the fault handler found out about a fault beyond the signal itself.
@@ -28,10 +30,9 @@ uint32_t exception_code_of_signal(int signo, int si_code, const FaultDetail& det
 // processor raises a general-protection fault for it in user mode.
 bool is_privileged_instruction(const uint8_t* bytes, std::size_t size);
 
-// The exception flags (invalid 0x01, denormal 0x02, zero-divide 0x04,
-// overflow 0x08, underflow 0x10, inexact 0x20) that are raised and unmasked
-// in MXCSR or in the x87 status and control words.
-uint32_t unmasked_float_flags(uint32_t mxcsr, uint16_t x87_status, uint16_t x87_control);
+// The flags raised and unmasked at a floating-point fault: the rule is the
+// processor's, shared with the Windows backend.
+using x86::unmasked_float_flags;
 
 // True for the run-time layer's own fault handler, which the signal
 // consultation reads as the default action.

@@ -7,17 +7,25 @@ namespace {
 
 constexpr uint32_t kFloatDenormalOperand = 0xC000008Du;
 constexpr uint32_t kFloatUnderflow = 0xC0000093u;
-constexpr uint32_t kDenormalFlag = 1u << 1;       // in MXCSR and in the x87 status word
-constexpr uint32_t kMxcsrDenormalMask = 1u << 8;  // MXCSR's DM
-constexpr uint32_t kX87DenormalMask = 1u << 1;    // the x87 control word's DM
+constexpr uint32_t kExceptionFlags = 0x3Fu;  // the low six bits of MXCSR and of the x87 words
+constexpr uint32_t kDenormalFlag = 1u << 1;
+constexpr int kMxcsrMaskShift = 7;  // MXCSR keeps each flag's mask seven bits above it
 
 }  // namespace
 
+uint32_t unmasked_float_flags(uint32_t mxcsr, uint16_t x87_status, uint16_t x87_control) {
+  const uint32_t sse = mxcsr & ~(mxcsr >> kMxcsrMaskShift) & kExceptionFlags;
+  const uint32_t x87 = x87_status & ~static_cast<uint32_t>(x87_control) & kExceptionFlags;
+  return sse | x87;
+}
+
+uint32_t float_fault_code(uint32_t reported, uint32_t unmasked_flags) {
+  if (reported == kFloatUnderflow && (unmasked_flags & kDenormalFlag) != 0) return kFloatDenormalOperand;
+  return reported;
+}
+
 uint32_t float_fault_code(uint32_t reported, uint32_t mxcsr, uint16_t x87_status, uint16_t x87_control) {
-  if (reported != kFloatUnderflow) return reported;
-  const bool sse_denormal = (mxcsr & kDenormalFlag) != 0 && (mxcsr & kMxcsrDenormalMask) == 0;
-  const bool x87_denormal = (x87_status & kDenormalFlag) != 0 && (x87_control & kX87DenormalMask) == 0;
-  return sse_denormal || x87_denormal ? kFloatDenormalOperand : reported;
+  return float_fault_code(reported, unmasked_float_flags(mxcsr, x87_status, x87_control));
 }
 
 }  // namespace riroze::platform::x86
