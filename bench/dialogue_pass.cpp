@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/statement_flags.h"
 #include "units/record_io.h"
 
 namespace {

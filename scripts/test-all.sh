@@ -83,6 +83,12 @@ wine_tests() {
 # scripts/run.sh leaves standard output to the program, even while installing.
 script_checks() {
   python3 tests/scripts/test_run_script.py
+  python3 tests/scripts/test_check_layers.py
+}
+
+# Every #include in src/ points down the layering (README, Layout).
+layer_check() {
+  python3 scripts/check_layers.py
 }
 
 # Two release builds of the current commit in different folders: the same
@@ -107,6 +113,7 @@ tsan_tests() {
 }
 
 run_phase "dependencies" install_deps
+run_phase "layering" layer_check
 run_phase "wine setup" wine_setup
 run_phase "windows build" build windows
 run_phase "linux build" build linux

@@ -8,6 +8,8 @@
 #include "driver/program_stop.h"
 #include "driver/runtime.h"
 #include "gate/gate.h"
+#include "runtime/runtime_state.h"
+#include "runtime/statement_flags.h"
 #include "units/unit_block.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <atomic>
 
 #include "diagnostics/diagnostics.h"
-#include "driver/runtime.h"
+#include "diagnostics/process_exit.h"
 #include "platform/control.h"
 #include "platform/signals.h"
 #include "platform/threads.h"

@@ -38,8 +38,6 @@ const char* diagnostic_text(int32_t number, int argc, ...);
 void issue_diagnostic(int32_t number, int argc, ...);
 // Puts a finished report where it belongs (log file, display).
 void write_report(const char* report, std::size_t len, int32_t number);
-// The failure path of a record statement; returns what the statement returns.
-int32_t io_error_return(int32_t mode, int32_t condition, int32_t status, UnitBlock* unit);
 // Appends the traceback behind the text in the 16384-byte report buffer.
 void append_traceback(ExceptionInfo* info, char* report_buffer);
 // Frees the localized message module and its prefixes (runtime_finish).

@@ -6,8 +6,10 @@
 #include "diagnostics/control_events.h"
 #include "diagnostics/report_internal.h"
 #include "diagnostics/report_io.h"
-#include "driver/runtime.h"
 #include "platform/process.h"
+#include "runtime/env_flag.h"
+#include "runtime/exit_sequence.h"
+#include "runtime/runtime_state.h"
 
 namespace riroze::diag {
 
@@ -53,7 +55,7 @@ void dispose_report(int32_t number, int32_t severity, char* report, ReportBuffer
   }
   write_and_release(report, number);
   if (returns_after_report) return;
-  exit_handler();
+  (void)run_exit_sequence();
   if (io.debugger_present()) io.breakpoint_trap();
   if (env_flag("f77_dump_flag") || env_flag("riroze_dump_flag")) platform::abort_process();
   platform::exit_process(number & 0xFFFF);

@@ -16,10 +16,11 @@
 #include "diagnostics/exception_filter.h"
 #include "diagnostics/exception_tables.h"
 #include "diagnostics/report_internal.h"
-#include "driver/runtime.h"
 #include "platform/exceptions.h"
 #include "platform/process.h"
 #include "platform/signals.h"
+#include "runtime/env_flag.h"
+#include "runtime/runtime_state.h"
 
 namespace riroze {
 

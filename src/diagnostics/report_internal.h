@@ -8,18 +8,17 @@
 #include <cstdint>
 
 #include "diagnostics/diagnostics.h"
+#include "diagnostics/statement_report.h"
 
 namespace riroze::diag {
 
 // Catalogue rows used by the layer itself.
-inline constexpr int32_t DIAG_INTERNAL_CHECK = 8;
 inline constexpr int32_t DIAG_PREFIX_FIRST = 450;  // 450 to 454, by severity
 inline constexpr int32_t DIAG_PROGRAM_NAME = 455;
 inline constexpr int32_t DIAG_MESSAGE_NOT_FOUND = 500;
 inline constexpr int32_t DIAG_NO_MESSAGE_BUFFER = 502;
 inline constexpr int32_t DIAG_NO_SYSTEM_TEXT = 504;
 inline constexpr int32_t DIAG_CAPTION = 505;
-inline constexpr int32_t DIAG_UNKNOWN_NAME = 513;
 inline constexpr int32_t DIAG_STACK_OVERFLOW = 170;
 inline constexpr int32_t DIAG_PARALLEL_IMAGE = 779;
 
@@ -72,15 +71,5 @@ void dispose_report(int32_t number, int32_t severity, char* report, ReportBuffer
 void redirect_error_stream_once();
 void reset_error_stream_redirection();  // tests
 
-// The statement's message variable that the next composition fills.
-void set_message_target(char* address, std::size_t length);
-void clear_message_target();
-void fill_message_target(const char* text);
-// Copies `text` into `dest` of `length` bytes: cut, or padded with blanks.
-void fill_blank_padded(char* dest, std::size_t length, const char* text);
-
-// "riroze: <text>" on the error stream for a system error code; row 504 when
-// the system has no text for it.
-void write_system_error_line(uint32_t code);
 
 }  // namespace riroze::diag

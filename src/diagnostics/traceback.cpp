@@ -9,11 +9,11 @@
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/trace_lines.h"
 #include "diagnostics/traceback_format.h"
-#include "driver/runtime.h"
-#include "gate/gate.h"
+#include "diagnostics/support_messages.h"
 #include "platform/exceptions.h"
 #include "platform/stack.h"
 #include "platform/threads.h"
+#include "runtime/env_flag.h"
 
 namespace riroze {
 

@@ -5,8 +5,8 @@
 
 #include "diagnostics/report_internal.h"
 #include "diagnostics/report_io.h"
-#include "driver/runtime.h"
 #include "platform/environment.h"
+#include "runtime/env_flag.h"
 
 namespace riroze {
 

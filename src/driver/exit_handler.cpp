@@ -7,6 +7,8 @@
 #include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
 #include "driver/runtime.h"
+#include "runtime/global_lock.h"
+#include "runtime/runtime_state.h"
 #include "units/unit_block.h"
 
 namespace riroze {

@@ -11,7 +11,11 @@
 #include "platform/process.h"
 #include "platform/processor.h"
 #include "platform/threads.h"
+#include "runtime/global_lock.h"
+#include "runtime/runtime_state.h"
+#include "runtime/statement_flags.h"
 #include "units/record_io.h"
+#include "units/io_error_return.h"
 #include "units/unit_block.h"
 
 namespace riroze {

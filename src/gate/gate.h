@@ -1,5 +1,6 @@
 // The processor gate: classification into a CapabilityLevel, the gate that
-// refuses below AVX, and the support-message catalogue it prints from.
+// refuses below AVX. Its texts come from the support-message catalogue
+// (diagnostics/support_messages.h).
 #pragma once
 
 #include <atomic>
@@ -13,9 +14,6 @@ struct ProcessorApi;
 
 void processor_start_check(uint32_t flags);
 void processor_gate(uint32_t flags);
-// Support-message catalogue texts (also used by the traceback's status texts).
-void print_support_message(uint32_t number, int count, ...);
-const char* support_message_text(uint32_t number, int count, ...);
 
 // Capability levels: one bit each, ordered by bit position, so that "at least
 // level L" is one AND with the mask of all bits from L upward.
@@ -53,23 +51,5 @@ void set_float_control(uint32_t known, uint32_t flags);
 // Prints the four-line refusal naming catalogue entry `requirement` on
 // standard output and ends the process with status 1.
 [[noreturn]] void refuse_processor(uint32_t requirement);
-
-// The support-message catalogue: number (its position), kind and text.
-inline constexpr uint32_t SUPPORT_KIND_MESSAGE = 1;
-inline constexpr uint32_t SUPPORT_KIND_REQUIREMENT = 4;
-
-struct SupportMessageEntry {
-  uint32_t number;
-  uint32_t kind;
-  const char* text;
-};
-
-inline constexpr uint32_t SUPPORT_MESSAGE_COUNT = 56;
-extern const SupportMessageEntry SupportMessageCatalogue[SUPPORT_MESSAGE_COUNT];
-
-// Catalogue entries the gate prints.
-inline constexpr uint32_t SUPPORT_LINE_FEED = 0;
-inline constexpr uint32_t SUPPORT_NOT_BUILT_FOR_SYSTEM = 49;
-inline constexpr uint32_t SUPPORT_REQUIRES_AVX = 50;
 
 }  // namespace riroze

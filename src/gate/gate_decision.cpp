@@ -1,6 +1,7 @@
 // The two entries of the processor gate: the start-up check, which only makes
 // sure the level is known, and the gate of the main program, which refuses
 // every processor below LEVEL_AVX.
+#include "diagnostics/support_messages.h"
 #include "gate/gate.h"
 #include "platform/process.h"
 #include "platform/streams.h"

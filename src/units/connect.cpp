@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/environment.h"
+#include "runtime/env_flag.h"
+#include "runtime/statement_flags.h"
 #include "units/connection.h"
 #include "units/device_names.h"
 #include "units/terminator_setting.h"

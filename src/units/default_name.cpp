@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/environment.h"
+#include "runtime/statement_flags.h"
 #include "units/connection.h"
 #include "units/device_names.h"
 

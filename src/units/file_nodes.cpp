@@ -6,6 +6,7 @@
 
 #include "diagnostics/diagnostics.h"
 #include "units/unit_table.h"
+#include "units/io_error_return.h"
 
 namespace riroze {
 

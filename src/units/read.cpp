@@ -5,7 +5,7 @@
 
 #include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
-#include "driver/runtime.h"
+#include "runtime/statement_flags.h"
 #include "units/format.h"
 #include "units/items.h"
 #include "units/record_io.h"

@@ -2,8 +2,9 @@
 // taken from the flags word, and the release of the unit or the hand-over of
 // a failure to the error disposition.
 #include "diagnostics/diagnostics.h"
-#include "driver/runtime.h"
+#include "runtime/statement_flags.h"
 #include "units/record_io.h"
+#include "units/io_error_return.h"
 
 namespace riroze {
 

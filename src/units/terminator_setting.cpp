@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "diagnostics/diagnostics.h"
-#include "driver/runtime.h"
 #include "platform/environment.h"
+#include "runtime/global_lock.h"
 #include "units/unit_block.h"
 
 namespace riroze {

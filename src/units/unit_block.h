@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "driver/runtime.h"
 #include "platform/files.h"
+#include "runtime/runtime_state.h"
 
 namespace riroze {
 
@@ -171,6 +171,12 @@ int next_unit_at_exit(int32_t cursor, UnitBlock** unit, int32_t* new_cursor);
 int release_unit_at_exit(UnitBlock* unit);
 // Resets every lock of the lock tables (final step of exit_handler).
 void reset_unit_locks();
+// Prepares the lock tables of the unit table and file-node registry once per
+// process (under its own global lock; 152 ends the process).
+void prepare_lock_tables();
+// Resets every lock of the lock tables once per `done` flag, under `lock`; a
+// lock that cannot be taken ends the process with 152.
+void reset_lock_tables_once(LockWord* lock, std::atomic<uint32_t>* done);
 // The unit's name as reports show it: its file name, or "Unknown" in quotes.
 const char* unit_display_name(const UnitBlock* unit);
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "diagnostics/diagnostics.h"
-#include "driver/runtime.h"
+#include "runtime/statement_flags.h"
 #include "units/format.h"
 #include "units/items.h"
 #include "units/record_io.h"

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/streams.h"
 #include "units/unit_block.h"
+#include "units/io_error_return.h"
 
 namespace {
 

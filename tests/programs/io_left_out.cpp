@@ -15,6 +15,7 @@
 #include "driver/main_program.h"
 #include "driver/program_stop.h"
 #include "driver/runtime.h"
+#include "runtime/statement_flags.h"
 #include "units/unit_block.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "driver/program_stop.h"
 #include "driver/runtime.h"
 #include "platform/files.h"
+#include "runtime/statement_flags.h"
 #include "units/unit_block.h"
 
 namespace {

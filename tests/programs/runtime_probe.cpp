@@ -7,6 +7,7 @@
 #include "driver/runtime.h"
 #include "platform/process.h"
 #include "platform/streams.h"
+#include "runtime/statement_flags.h"
 
 extern "C" void main_program() {
   const int32_t query = riroze::REENTRANCY_QUERY;

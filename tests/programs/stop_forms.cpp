@@ -23,6 +23,7 @@
 #include "driver/program_stop.h"
 #include "driver/runtime.h"
 #include "platform/processor.h"
+#include "runtime/statement_flags.h"
 
 namespace {
 

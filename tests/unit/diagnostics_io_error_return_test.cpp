@@ -7,6 +7,7 @@
 
 #include "diagnostics_fake_io.h"
 #include "units/unit_block.h"
+#include "units/io_error_return.h"
 
 namespace diagnostics_test {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "driver/runtime.h"
 #include "platform/threads.h"
+#include "runtime/env_flag.h"
 
 namespace riroze {
 namespace {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "diagnostics/support_messages.h"
 #include "gate/gate.h"
 #include "gate_fake_processor.h"
 #include "platform/streams.h"

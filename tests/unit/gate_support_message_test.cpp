@@ -8,8 +8,9 @@
 #include <map>
 #include <string>
 
+#include "diagnostics/support_messages.h"
 #include "gate/gate.h"
-#include "gate/support_lookup.h"
+#include "diagnostics/support_lookup.h"
 #include "platform/streams.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/statement_flags.h"
 #include "units/connection.h"
 #include "units_test_fixture.h"
 

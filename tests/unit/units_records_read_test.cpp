@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/statement_flags.h"
 #include "units/record_io.h"
 #include "units_records_fake_files.h"
 

@@ -1,6 +1,7 @@
 // The lock reset of start-up and exit: it visits only the locks taken since
 // the last reset, so every lock must come out free and without holder,
 // whichever way it was taken and whatever state it was left in.
+#include "runtime/statement_flags.h"
 #include "units_test_fixture.h"
 
 namespace units_test {

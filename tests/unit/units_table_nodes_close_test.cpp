@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/statement_flags.h"
 #include "units_test_fixture.h"
 
 namespace units_test {

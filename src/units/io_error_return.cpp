@@ -2,11 +2,14 @@
 // that handles the condition itself gets its status back; any other failure
 // is reported, after the error stream has been brought to the start of a line
 // and the system's text for a failed platform call has been written.
+#include "units/io_error_return.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
-#include "diagnostics/report_internal.h"
+#include "diagnostics/diagnostics.h"
+#include "diagnostics/statement_report.h"
 #include "platform/files.h"
 #include "units/unit_block.h"
 

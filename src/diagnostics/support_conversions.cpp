@@ -2,7 +2,7 @@
 // used as a format only when it takes exactly the built-in text's arguments.
 #include <cstring>
 
-#include "gate/support_lookup.h"
+#include "diagnostics/support_lookup.h"
 
 namespace riroze {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gate/gate.h"
-#include "gate/support_lookup.h"
+#include "diagnostics/support_messages.h"
+#include "diagnostics/support_lookup.h"
 #include "platform/process.h"
 #include "platform/streams.h"
 

@@ -1,7 +1,7 @@
 // The support-message catalogue: the 56 numbered texts of the processor gate
 // and of the traceback's status lines. Kind 4 marks the texts that name
 // processor features or a requirement; every other text is a message (kind 1).
-#include "gate/gate.h"
+#include "diagnostics/support_messages.h"
 
 namespace riroze {
 

@@ -1,0 +1,45 @@
+// The four record settings: parsing and reading them from the environment.
+#include "runtime/record_settings.h"
+
+#include "platform/environment.h"
+#include "runtime/runtime_state.h"
+
+namespace riroze {
+
+int32_t parse_record_setting(const char* value, int kind) {
+  if (value == nullptr) return SETTING_UNSET;
+  const char* p = value;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = (*p++ == '-');
+  if (*p < '0' || *p > '9') return SETTING_INVALID;
+  int64_t number = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    number = number * 10 + (*p - '0');
+    if (number > 0x80000000LL) return SETTING_INVALID;
+  }
+  if (*p != '\0') return SETTING_INVALID;
+  if (negative) number = -number;
+  if (number > INT32_MAX || number < INT32_MIN) return SETTING_INVALID;
+  switch (kind) {
+    case 0:  // block size
+      if (number < 0 || number > 2147467264) return SETTING_INVALID;
+      return static_cast<int32_t>((number + 511) / 512 * 512);
+    case 1:  // buffer count
+      if (number < 0 || number > 127) return SETTING_INVALID;
+      return static_cast<int32_t>(number);
+    default:  // record lengths
+      if (number < 0) return SETTING_INVALID;
+      return static_cast<int32_t>(number);
+  }
+}
+
+void read_record_settings() {
+  using platform::environment_value;
+  g_runtime.settings.block_size = parse_record_setting(environment_value("FORT_BLOCKSIZE"), 0);
+  g_runtime.settings.buffer_count = parse_record_setting(environment_value("FORT_BUFFERCOUNT"), 1);
+  g_runtime.settings.fmt_recl = parse_record_setting(environment_value("FORT_FMT_RECL"), 2);
+  g_runtime.settings.ufmt_recl = parse_record_setting(environment_value("FORT_UFMT_RECL"), 3);
+}
+
+}  // namespace riroze
