@@ -7,7 +7,7 @@
 #include "diagnostics/report_internal.h"
 #include "diagnostics/report_io.h"
 #include "platform/process.h"
-#include "runtime/env_flag.h"
+#include "runtime/environment_variables.h"
 #include "runtime/exit_sequence.h"
 #include "runtime/runtime_state.h"
 
@@ -32,7 +32,7 @@ void write_and_release(char* report, int32_t number) {
 void dispose_report(int32_t number, int32_t severity, char* report, ReportBufferKind kind) {
   const ReportIo& io = report_io();
   ExceptionContext* context = g_runtime.exception_context.load();
-  const bool trace_off = env_flag("FOR_DISABLE_STACK_TRACE");
+  const bool trace_off = env_on(EnvFlag::FOR_DISABLE_STACK_TRACE);
   const bool returns_after_report = context != nullptr && context->return_after_report != 0;
 
   if (severity != SEVERITY_SEVERE) {
@@ -57,7 +57,7 @@ void dispose_report(int32_t number, int32_t severity, char* report, ReportBuffer
   if (returns_after_report) return;
   (void)run_exit_sequence();
   if (io.debugger_present()) io.breakpoint_trap();
-  if (env_flag("f77_dump_flag") || env_flag("riroze_dump_flag")) platform::abort_process();
+  if (env_on(EnvFlag::f77_dump_flag) || env_on(EnvFlag::riroze_dump_flag)) platform::abort_process();
   platform::exit_process(number & 0xFFFF);
 }
 

@@ -5,7 +5,7 @@
 
 #include "diagnostics/report_internal.h"
 #include "diagnostics/report_io.h"
-#include "platform/environment.h"
+#include "runtime/environment_variables.h"
 #include "runtime/global_lock.h"
 
 namespace riroze::diag {
@@ -22,7 +22,7 @@ void redirect_error_stream_once() {
   if (g_redirect_done.load(std::memory_order_acquire)) return;
   const bool locked = acquire_global_lock(&g_redirect_lock) == 0;
   if (!g_redirect_done.load(std::memory_order_relaxed)) {
-    const char* path = platform::environment_value("FORT0");
+    const char* path = env_unit_file(0);
     // After a failed reopen the stream keeps writing where it wrote before.
     if (path != nullptr) (void)report_io().stderr_reopen_append(path);
     g_redirect_done.store(true, std::memory_order_release);

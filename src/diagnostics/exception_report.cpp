@@ -19,7 +19,7 @@
 #include "platform/exceptions.h"
 #include "platform/process.h"
 #include "platform/signals.h"
-#include "runtime/env_flag.h"
+#include "runtime/environment_variables.h"
 #include "runtime/runtime_state.h"
 
 namespace riroze {
@@ -39,7 +39,7 @@ bool is_program_handler(platform::SignalAction action) {
 }
 
 bool debugger_test() {
-  return platform::debugger_present() || env_flag("FOR__IS_DEBUGGER_PRESENT");
+  return platform::debugger_present() || env_on(EnvFlag::FOR__IS_DEBUGGER_PRESENT);
 }
 
 void raise_row(const ExceptionDiagnostic& d) {
@@ -74,7 +74,7 @@ int exception_report_filter(ExceptionInfo* info, int* signal_number,
                             platform::SignalAction* action) {
   *signal_number = 0;
   *action = 0;
-  if (env_flag("FOR_IGNORE_EXCEPTIONS")) return platform::FILTER_DECLINE;
+  if (env_on(EnvFlag::FOR_IGNORE_EXCEPTIONS)) return platform::FILTER_DECLINE;
   const FaultReportScope scope;
 
   const ExceptionRecord* record = info != nullptr ? info->record : nullptr;

@@ -13,7 +13,7 @@
 #include "platform/exceptions.h"
 #include "platform/stack.h"
 #include "platform/threads.h"
-#include "runtime/env_flag.h"
+#include "runtime/environment_variables.h"
 
 namespace riroze {
 
@@ -70,7 +70,7 @@ void append_traceback(ExceptionInfo* info, char* report_buffer) {
   if (report_buffer == nullptr) return;
   if (g_busy.exchange(true)) return;
   const bool verbose =
-      env_flag("TBK_ENABLE_VERBOSE_STACK_TRACE") || env_flag("FOR_ENABLE_VERBOSE_STACK_TRACE");
+      env_on(EnvFlag::TBK_ENABLE_VERBOSE_STACK_TRACE) || env_on(EnvFlag::FOR_ENABLE_VERBOSE_STACK_TRACE);
 
   if (std::memchr(report_buffer, 0, REPORT_BUFFER_SIZE) == nullptr) {  // no room at all
     g_busy.store(false);

@@ -5,8 +5,7 @@
 
 #include "diagnostics/report_internal.h"
 #include "diagnostics/report_io.h"
-#include "platform/environment.h"
-#include "runtime/env_flag.h"
+#include "runtime/environment_variables.h"
 
 namespace riroze {
 
@@ -18,7 +17,7 @@ void write_report(const char* report, std::size_t len, int32_t number) {
   const diag::ReportIo& io = diag::report_io();
   const bool raw = number == diag::DIAG_STACK_OVERFLOW;
 
-  const char* log = platform::environment_value("FOR_DIAGNOSTIC_LOG_FILE");
+  const char* log = env_text(EnvText::FOR_DIAGNOSTIC_LOG_FILE);
   if (log != nullptr) {
     // A log file that cannot be opened is skipped without a word.
     if (raw) {
@@ -28,7 +27,7 @@ void write_report(const char* report, std::size_t len, int32_t number) {
     }
   }
 
-  if (env_flag("FOR_DISABLE_DIAGNOSTIC_DISPLAY")) return;
+  if (env_on(EnvFlag::FOR_DISABLE_DIAGNOSTIC_DISPLAY)) return;
 
   // A windowed image would show the report in a message box captioned
   // caption_text(). The programs on this layer are console images, so the

@@ -5,7 +5,7 @@
 #include "diagnostics/diagnostics.h"
 #include "platform/process.h"
 #include "platform/processor.h"
-#include "runtime/env_flag.h"
+#include "runtime/environment_variables.h"
 #include "runtime/exit_sequence.h"
 #include "runtime/global_lock.h"
 #include "units/unit_block.h"
@@ -23,7 +23,7 @@ void runtime_init(int* argc, char*** argv) {
     make_exception_context_available();
     platform::at_exit(&release_runtime_exception_context);
     register_console_control_handler();
-    if (env_flag("FOR_NOERROR_DIALOGS")) platform::set_error_mode_no_dialogs();
+    if (env_on(EnvFlag::FOR_NOERROR_DIALOGS)) platform::set_error_mode_no_dialogs();
     platform::clear_float_status();
     preconnect_units();
     read_record_settings();

@@ -1,7 +1,7 @@
 // The four record settings: parsing and reading them from the environment.
 #include "runtime/record_settings.h"
 
-#include "platform/environment.h"
+#include "runtime/environment_variables.h"
 #include "runtime/runtime_state.h"
 
 namespace riroze {
@@ -35,11 +35,10 @@ int32_t parse_record_setting(const char* value, int kind) {
 }
 
 void read_record_settings() {
-  using platform::environment_value;
-  g_runtime.settings.block_size = parse_record_setting(environment_value("FORT_BLOCKSIZE"), 0);
-  g_runtime.settings.buffer_count = parse_record_setting(environment_value("FORT_BUFFERCOUNT"), 1);
-  g_runtime.settings.fmt_recl = parse_record_setting(environment_value("FORT_FMT_RECL"), 2);
-  g_runtime.settings.ufmt_recl = parse_record_setting(environment_value("FORT_UFMT_RECL"), 3);
+  g_runtime.settings.block_size = parse_record_setting(env_text(EnvText::FORT_BLOCKSIZE), 0);
+  g_runtime.settings.buffer_count = parse_record_setting(env_text(EnvText::FORT_BUFFERCOUNT), 1);
+  g_runtime.settings.fmt_recl = parse_record_setting(env_text(EnvText::FORT_FMT_RECL), 2);
+  g_runtime.settings.ufmt_recl = parse_record_setting(env_text(EnvText::FORT_UFMT_RECL), 3);
 }
 
 }  // namespace riroze

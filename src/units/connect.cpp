@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/environment.h"
-#include "runtime/env_flag.h"
+#include "runtime/environment_variables.h"
 #include "runtime/statement_flags.h"
 #include "units/connection.h"
 #include "units/device_names.h"
@@ -44,8 +43,7 @@ void apply_preconnection_defaults(UnitBlock* unit, ConnectionRequest* request) {
     case 0: direction = DEFAULT_BOTH; break;
     default: return;
   }
-  const char* variable = reader_variable_of(unit->unit_number, unit->connection_flags);
-  if (variable != nullptr && platform::environment_value(variable) != nullptr) {
+  if (reader_variable_value(unit->unit_number, unit->connection_flags) != nullptr) {
     unit->preconnection = 2;
     return;
   }
@@ -171,7 +169,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   unit->file_name_length = static_cast<uint16_t>(std::strlen(unit->file_name));
   if (device_code == -4 && store_name(unit, "COM1") != 0) return DIAG_NO_MEMORY;
   const bool buffer_by_default = flag_bit(flags, 3, 7) && flag_bit(flags, 4, 1);
-  unit->buffered = (buffer_by_default || env_flag("FORT_BUFFERED")) &&
+  unit->buffered = (buffer_by_default || env_on(EnvFlag::FORT_BUFFERED)) &&
                    device_code == DEVICE_ORDINARY_FILE;
   if (unit->formatted && unit->sequential) {
     unit->organisation = device_code == DEVICE_ORDINARY_FILE ? 3 : 1;

@@ -51,9 +51,10 @@ int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t share, uint32_t di
 // The diagnostic number of a failed open by name (30 for unlisted codes).
 int open_error_diagnostic(uint32_t os_error);
 
-// The variable (FOR_READ, FOR_ACCEPT, FOR_TYPE, FOR_PRINT) that may name the
-// file of units -4 to -1, when the flags word lets it be consulted; null for
-// other units or when it may not be consulted. Set or not is the caller's test.
-const char* reader_variable_of(int32_t unit, uint64_t flags);
+// The value of the variable (FOR_READ, FOR_ACCEPT, FOR_TYPE, FOR_PRINT) that
+// may name the file of units -4 to -1, read now, when the flags word lets it
+// be consulted; null for other units, when it may not be consulted, and when
+// it is unset or set to nothing.
+const char* reader_variable_value(int32_t unit, uint64_t flags);
 
 }  // namespace riroze

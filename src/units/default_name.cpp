@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/environment.h"
+#include "runtime/environment_variables.h"
+#include "runtime/name_with_number.h"
 #include "runtime/statement_flags.h"
 #include "units/connection.h"
 #include "units/device_names.h"
@@ -89,37 +90,17 @@ int classify_given_name(UnitBlock* unit, const char* given, DefaultName* out) {
   return result;
 }
 
-// `prefix` followed by `number` in decimal ("FORT%d", "fort.%d") into `out`,
-// which has room for any 32-bit number. Done by hand: a formatted print costs
-// more than the whole connection of a unit.
-void name_with_number(const char* prefix, int32_t number, char* out) {
-  while (*prefix != '\0') *out++ = *prefix++;
-  uint32_t magnitude = static_cast<uint32_t>(number);
-  if (number < 0) {
-    *out++ = '-';
-    magnitude = 0u - magnitude;
-  }
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (count > 0) *out++ = digits[--count];
-  *out = '\0';
-}
-
 }  // namespace
 
-const char* reader_variable_of(int32_t unit, uint64_t flags) {
+const char* reader_variable_value(int32_t unit, uint64_t flags) {
   // Byte 3, bit 4 (names from the command line) hides the variables unless
   // byte 0, bit 7 (console control characters) is set.
   if (flag_bit(flags, 3, 4) && !flag_bit(flags, 0, 7)) return nullptr;
   switch (unit) {
-    case -4: return "FOR_READ";
-    case -3: return "FOR_ACCEPT";
-    case -2: return "FOR_TYPE";
-    case -1: return "FOR_PRINT";
+    case -4: return env_text(EnvText::FOR_READ);
+    case -3: return env_text(EnvText::FOR_ACCEPT);
+    case -2: return env_text(EnvText::FOR_TYPE);
+    case -1: return env_text(EnvText::FOR_PRINT);
     default: return nullptr;
   }
 }
@@ -135,13 +116,11 @@ int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, Defa
   const char* given = nullptr;
   char fort_name[24];
   if (number >= -4 && number <= -1) {
-    const char* variable = reader_variable_of(number, unit->connection_flags);
-    if (variable != nullptr) given = platform::environment_value(variable);
+    given = reader_variable_value(number, unit->connection_flags);
   } else if (request.file_name != nullptr) {
     given = request.file_name;
   } else {
-    name_with_number("FORT", number, fort_name);
-    given = platform::environment_value(fort_name);
+    given = env_unit_file(number);
   }
 
   StandardName standard{};

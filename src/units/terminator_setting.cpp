@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "diagnostics/diagnostics.h"
-#include "platform/environment.h"
+#include "runtime/environment_variables.h"
 #include "runtime/global_lock.h"
 #include "units/unit_block.h"
 
@@ -112,7 +112,7 @@ const TerminatorSetting& process_terminator_setting() {
   // Without the lock (152) the value is still read; at worst twice.
   const bool locked = acquire_global_lock(&g_setting_lock) == 0;
   if (g_setting_read.load(std::memory_order_relaxed) == 0) {
-    const char* value = platform::environment_value("FOR_FMT_TERMINATOR");
+    const char* value = env_text(EnvText::FOR_FMT_TERMINATOR);
     invalid = !parse_terminator_setting(value, &g_setting);
     g_setting_read.store(1, std::memory_order_release);
   }

@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "platform/files.h"
-#include "platform/environment.h"
+#include "runtime/environment_variables.h"
 
 namespace riroze {
 
@@ -67,7 +67,7 @@ int unit_slot_index(int32_t unit) {
 int32_t unit_cursor(int32_t unit) { return unit >= -5 ? unit + 5 : unit; }
 
 // Units 0, 5 and 6 are preconnected to the environment when FORT0, FORT5 or
-// FORT6 exists at all, even with an empty value.
+// FORT6 has a value.
 void preconnect_units() {
   for (int i = 0; i < PRECONNECTED_COUNT; ++i) {
     UnitBlock* unit = &g_preconnected[i];
@@ -79,10 +79,8 @@ void preconnect_units() {
     unit->hash_next = nullptr;
     reset_block_lock(*unit);
     clear_connection_fields(unit);
-    if (unit->unit_number >= 0) {
-      // "FORT%d" for the one-digit units 0, 5 and 6, without a formatted print.
-      const char variable[] = {'F', 'O', 'R', 'T', static_cast<char>('0' + unit->unit_number), '\0'};
-      if (platform::environment_value(variable) != nullptr) unit->preconnection = 2;
+    if (unit->unit_number >= 0 && env_unit_file(unit->unit_number) != nullptr) {
+      unit->preconnection = 2;
     }
     g_unit_table.slots[unit_slot_index(unit->unit_number)].first = unit;
   }
