@@ -11,4 +11,13 @@ namespace riroze::platform {
 // stays valid until the environment is changed.
 const char* environment_value(const char* name);
 
+// Where environment_value looks variables up: the process's own environment
+// unless a test installs a table of its own. `lookup` answers as getenv does,
+// null for a variable that is not set; an empty value still reads as unset.
+struct EnvironmentApi {
+  const char* (*lookup)(const char* name);
+};
+// Installs `api` in place of the process environment; null restores it.
+void set_environment(const EnvironmentApi* api);
+
 }  // namespace riroze::platform

@@ -15,6 +15,7 @@
 #include "diagnostics/report_internal.h"
 #include "diagnostics/report_io.h"
 #include "driver/runtime.h"
+#include "platform_fake_environment.h"
 
 namespace diagnostics_test {
 
@@ -101,18 +102,13 @@ inline const riroze::diag::ReportIo kFakeIo = {
     fake_locale,       fake_load,       fake_module_message, fake_free_module,
 };
 
-inline const char* const kLayerVariables[] = {
-    "FOR_DIAGNOSTIC_LOG_FILE", "FOR_DISABLE_DIAGNOSTIC_DISPLAY", "FOR_DISABLE_STACK_TRACE",
-    "FOR__IS_DEBUGGER_PRESENT", "FOR_DEBUGGER_IS_PRESENT", "f77_dump_flag", "riroze_dump_flag",
-    "FORT0"};
-
 // Installs the fake and an ExceptionContext; a test sets return_after_report
 // to keep a severe report from ending the test process.
 class DiagnosticsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     world() = FakeWorld{};
-    for (const char* name : kLayerVariables) unsetenv(name);
+    env.clear();
     riroze::diag::set_report_io(&kFakeIo);
     riroze::diag::reset_message_module();
     riroze::diag::reset_error_stream_redirection();
@@ -124,10 +120,11 @@ class DiagnosticsFixture : public ::testing::Test {
     riroze::diag::reset_message_module();
     riroze::diag::set_report_io(nullptr);
     std::free(riroze::g_runtime.exception_context.exchange(saved_context_));
-    for (const char* name : kLayerVariables) unsetenv(name);
+    env.clear();
   }
   void returns_after_severe() { context_->return_after_report = 1; }
 
+  platform_test::FakeEnvironment env;  // empty until a test sets a variable
   riroze::ExceptionContext* context_ = nullptr;
   riroze::ExceptionContext* saved_context_ = nullptr;
 };

@@ -16,7 +16,7 @@ class DiagnosticsIoErrorReturn : public DiagnosticsFixture {
  protected:
   void SetUp() override {
     DiagnosticsFixture::SetUp();
-    setenv("FOR_DISABLE_STACK_TRACE", "1", 1);
+    env.set("FOR_DISABLE_STACK_TRACE", "1");
     returns_after_severe();
     unit_.unit_number = 7;
     unit_.file_name = name_;

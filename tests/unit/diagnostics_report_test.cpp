@@ -17,7 +17,7 @@ using riroze::issue_diagnostic;
 class DiagnosticsReport : public DiagnosticsFixture {};
 
 TEST_F(DiagnosticsReport, ReportLineIsPrefixTextAndCrLf) {
-  setenv("FOR_DISABLE_STACK_TRACE", "1", 1);
+  env.set("FOR_DISABLE_STACK_TRACE", "1");
   returns_after_severe();
   struct Case {
     int32_t number;
@@ -40,7 +40,7 @@ TEST_F(DiagnosticsReport, ReportLineIsPrefixTextAndCrLf) {
 }
 
 TEST_F(DiagnosticsReport, ArgumentsFillTheTextAndLongResultsAreCut) {
-  setenv("FOR_DISABLE_STACK_TRACE", "1", 1);
+  env.set("FOR_DISABLE_STACK_TRACE", "1");
   returns_after_severe();
   issue_diagnostic(24, 2, 5, "CONIN$");
   issue_diagnostic(200, 1, "control-C");
@@ -113,9 +113,9 @@ TEST_F(DiagnosticsReport, TracebackFollowsErrorsSevereAndTheListedRows) {
     world().tracebacks = 0;
     context_->return_after_report = c.return_after_report;
     if (c.trace_off != nullptr) {
-      setenv("FOR_DISABLE_STACK_TRACE", c.trace_off, 1);
+      env.set("FOR_DISABLE_STACK_TRACE", c.trace_off);
     } else {
-      unsetenv("FOR_DISABLE_STACK_TRACE");
+      env.unset("FOR_DISABLE_STACK_TRACE");
     }
     issue_diagnostic(c.number, 0);
     EXPECT_EQ(world().tracebacks, c.traced ? 1 : 0);
@@ -126,7 +126,7 @@ TEST_F(DiagnosticsReport, TracebackFollowsErrorsSevereAndTheListedRows) {
   // Without an ExceptionContext there is no traceback at all.
   riroze::ExceptionContext* context = riroze::g_runtime.exception_context.exchange(nullptr);
   world().tracebacks = 0;
-  unsetenv("FOR_DISABLE_STACK_TRACE");
+  env.unset("FOR_DISABLE_STACK_TRACE");
   issue_diagnostic(200, 1, "control-C");
   EXPECT_EQ(world().tracebacks, 0);
   riroze::g_runtime.exception_context.store(context);
@@ -149,16 +149,16 @@ TEST_F(DiagnosticsReport, BreakpointTrapOnlyUnderAnAttachedDebugger) {
       {true, nullptr, 525, 0, 0},  // warnings never trap
       {true, nullptr, 200, 1, 0},  // an exception report hands on to the debugger itself
   };
-  setenv("FOR_DISABLE_STACK_TRACE", "1", 1);
+  env.set("FOR_DISABLE_STACK_TRACE", "1");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.number);
     world().traps = 0;
     world().debugger = c.attached;
     context_->return_after_report = c.return_after_report;
-    if (c.variable != nullptr) setenv(c.variable, "1", 1);
+    if (c.variable != nullptr) env.set(c.variable, "1");
     issue_diagnostic(c.number, 1, "control-C");
     EXPECT_EQ(world().traps, c.traps);
-    if (c.variable != nullptr) unsetenv(c.variable);
+    if (c.variable != nullptr) env.unset(c.variable);
   }
 }
 
@@ -169,13 +169,13 @@ TEST_F(DiagnosticsReport, DisplaySwitchAndLogFile) {
   };
   const Case kCases[] = {{"1", false},  {"yes", false}, {"True", false}, {"0", true},
                          {"no", true},  {"00", true},   {"1a", true},    {"", true}};
-  setenv("FOR_DIAGNOSTIC_LOG_FILE", "/logs/run.log", 1);
+  env.set("FOR_DIAGNOSTIC_LOG_FILE", "/logs/run.log");
   const std::string line = "riroze: warning (526): IEEE_INVALID is signaling\r\n";
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.value);
     world().err.clear();
     world().text_logs.clear();
-    setenv("FOR_DISABLE_DIAGNOSTIC_DISPLAY", c.value, 1);
+    env.set("FOR_DISABLE_DIAGNOSTIC_DISPLAY", c.value);
     issue_diagnostic(526, 0);
     EXPECT_EQ(world().err, c.displayed ? line : "");
     EXPECT_EQ(world().text_logs["/logs/run.log"], line);  // logged either way
@@ -183,7 +183,7 @@ TEST_F(DiagnosticsReport, DisplaySwitchAndLogFile) {
 }
 
 TEST_F(DiagnosticsReport, StackOverflowReportIsWrittenRaw) {
-  setenv("FOR_DIAGNOSTIC_LOG_FILE", "/logs/run.log", 1);
+  env.set("FOR_DIAGNOSTIC_LOG_FILE", "/logs/run.log");
   const char report[] = "riroze: severe (170): Program Exception - stack overflow\r\n";
   riroze::write_report(report, sizeof report - 1, 170);
   EXPECT_EQ(world().raw_err, report);
@@ -193,14 +193,14 @@ TEST_F(DiagnosticsReport, StackOverflowReportIsWrittenRaw) {
 }
 
 TEST_F(DiagnosticsReport, UnopenableLogLeavesTheDisplayAlone) {
-  setenv("FOR_DIAGNOSTIC_LOG_FILE", "/missing/dir/run.log", 1);
+  env.set("FOR_DIAGNOSTIC_LOG_FILE", "/missing/dir/run.log");
   world().log_opens = false;
   issue_diagnostic(527, 0);
   EXPECT_EQ(world().err, "riroze: warning (527): IEEE_OVERFLOW is signaling\r\n");
 }
 
 TEST_F(DiagnosticsReport, Fort0RedirectsTheErrorStreamOnce) {
-  setenv("FORT0", "/logs/unit0.txt", 1);
+  env.set("FORT0", "/logs/unit0.txt");
   issue_diagnostic(525, 0);
   issue_diagnostic(526, 0);
   ASSERT_EQ(world().reopened.size(), 1u);
@@ -208,7 +208,7 @@ TEST_F(DiagnosticsReport, Fort0RedirectsTheErrorStreamOnce) {
 
   riroze::diag::reset_error_stream_redirection();
   world().reopened.clear();
-  setenv("FORT0", "", 1);  // an empty name redirects nothing
+  env.set("FORT0", "");  // an empty name redirects nothing
   issue_diagnostic(525, 0);
   EXPECT_TRUE(world().reopened.empty());
 }
@@ -232,7 +232,7 @@ class DiagnosticsLocalized : public DiagnosticsFixture {
  protected:
   void SetUp() override {
     DiagnosticsFixture::SetUp();
-    setenv("FOR_DISABLE_STACK_TRACE", "1", 1);
+    env.set("FOR_DISABLE_STACK_TRACE", "1");
     returns_after_severe();
     FakeWorld& w = world();
     w.module_present = true;
@@ -287,15 +287,15 @@ TEST_F(DiagnosticsLocalized, DiagnosticTextFormatsOnlyMatchingTexts) {
 class DiagnosticsSevereDeathTest : public DiagnosticsFixture {};
 
 TEST_F(DiagnosticsSevereDeathTest, ExitStatusIsTheNumberOrThree) {
-  setenv("FOR_DISABLE_STACK_TRACE", "1", 1);
+  env.set("FOR_DISABLE_STACK_TRACE", "1");
   EXPECT_EXIT(issue_diagnostic(39, 2, 5, "CONIN$"), ::testing::ExitedWithCode(39), "");
   EXPECT_EXIT(issue_diagnostic(65536 + 24, 2, 5, "CONIN$"), ::testing::ExitedWithCode(24), "");
   EXPECT_EXIT(issue_diagnostic(201, 0), ::testing::ExitedWithCode(201), "");
-  EXPECT_EXIT((setenv("f77_dump_flag", "y", 1), issue_diagnostic(24, 2, 5, "CONIN$")),
+  EXPECT_EXIT((env.set("f77_dump_flag", "y"), issue_diagnostic(24, 2, 5, "CONIN$")),
               ::testing::ExitedWithCode(3), "");
-  EXPECT_EXIT((setenv("riroze_dump_flag", "1", 1), issue_diagnostic(24, 2, 5, "CONIN$")),
+  EXPECT_EXIT((env.set("riroze_dump_flag", "1"), issue_diagnostic(24, 2, 5, "CONIN$")),
               ::testing::ExitedWithCode(3), "");
-  EXPECT_EXIT((setenv("f77_dump_flag", "0", 1), issue_diagnostic(24, 2, 5, "CONIN$")),
+  EXPECT_EXIT((env.set("f77_dump_flag", "0"), issue_diagnostic(24, 2, 5, "CONIN$")),
               ::testing::ExitedWithCode(24), "");
 }
 
@@ -308,9 +308,9 @@ TEST_F(DiagnosticsSevereDeathTest, DebuggerVariablesAloneDoNotTrap) {
   static riroze::diag::ReportIo io = kFakeIo;
   io.breakpoint_trap = &TrapEndsWithZero::trap;
   riroze::diag::set_report_io(&io);
-  setenv("FOR_DISABLE_STACK_TRACE", "1", 1);
-  setenv("FOR__IS_DEBUGGER_PRESENT", "1", 1);
-  setenv("FOR_DEBUGGER_IS_PRESENT", "1", 1);
+  env.set("FOR_DISABLE_STACK_TRACE", "1");
+  env.set("FOR__IS_DEBUGGER_PRESENT", "1");
+  env.set("FOR_DEBUGGER_IS_PRESENT", "1");
   EXPECT_EXIT(issue_diagnostic(38, 2, 6, "CONOUT$"), ::testing::ExitedWithCode(38), "");
   world().debugger = true;
   EXPECT_EXIT(issue_diagnostic(38, 2, 6, "CONOUT$"), ::testing::ExitedWithCode(0), "");

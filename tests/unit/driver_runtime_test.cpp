@@ -9,6 +9,7 @@
 
 #include "driver/runtime.h"
 #include "platform/threads.h"
+#include "platform_fake_environment.h"
 #include "runtime/env_flag.h"
 
 namespace riroze {
@@ -23,13 +24,9 @@ class EnvFlagTest : public ::testing::TestWithParam<EnvFlagCase> {};
 
 TEST_P(EnvFlagTest, FollowsTheTruthRule) {
   const EnvFlagCase& c = GetParam();
-  if (c.value == nullptr) {
-    unsetenv("KOVA_TEST_FLAG");
-  } else {
-    setenv("KOVA_TEST_FLAG", c.value, 1);
-  }
+  platform_test::FakeEnvironment env;
+  if (c.value != nullptr) env.set("KOVA_TEST_FLAG", c.value);
   EXPECT_EQ(env_flag("KOVA_TEST_FLAG"), c.expected) << (c.value ? c.value : "(unset)");
-  unsetenv("KOVA_TEST_FLAG");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,9 +1,11 @@
-// The environment seam: a variable set to nothing reads as one not set.
+// The environment seam: a variable set to nothing reads as one not set, in
+// the process's environment and in a table installed in its place.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "platform/environment.h"
+#include "platform_fake_environment.h"
 
 namespace {
 
@@ -24,6 +26,23 @@ TEST(PlatformEnvironment, EmptyReadsAsUnset) {
   EXPECT_STREQ("out.txt", p::environment_value(kName));
   unsetenv(kName);
   EXPECT_EQ(nullptr, p::environment_value(nullptr));
+}
+
+TEST(PlatformEnvironment, AnInstalledTableStandsInForTheProcesss) {
+  setenv(kName, "process", 1);
+  {
+    platform_test::FakeEnvironment fake;
+    EXPECT_EQ(nullptr, p::environment_value(kName));
+    fake.set(kName, "table");
+    ASSERT_NE(nullptr, p::environment_value(kName));
+    EXPECT_STREQ("table", p::environment_value(kName));
+    fake.set(kName, "");
+    EXPECT_EQ(nullptr, p::environment_value(kName));
+    EXPECT_EQ(nullptr, p::environment_value(nullptr));
+  }
+  ASSERT_NE(nullptr, p::environment_value(kName));
+  EXPECT_STREQ("process", p::environment_value(kName));
+  unsetenv(kName);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "diagnostics/exception_filter.h"
 #include "diagnostics/exception_tables.h"
 #include "platform/exceptions.h"
+#include "platform_fake_environment.h"
 
 namespace {
 
@@ -106,11 +107,12 @@ TEST(TracebackExceptionReporter, DefersWithoutReporting) {
   int signal_number = -1;
   riroze::platform::SignalAction action = 99;
 
-  setenv("FOR_IGNORE_EXCEPTIONS", "yes", 1);
+  platform_test::FakeEnvironment env;
+  env.set("FOR_IGNORE_EXCEPTIONS", "yes");
   EXPECT_EQ(riroze::exception_report_filter(&info, &signal_number, &action), 0);
   EXPECT_EQ(signal_number, 0);
   EXPECT_EQ(action, 0u);
-  unsetenv("FOR_IGNORE_EXCEPTIONS");
+  env.unset("FOR_IGNORE_EXCEPTIONS");
 
   void (*previous)(int) = std::signal(SIGFPE, &program_fpe_handler);
   EXPECT_EQ(riroze::exception_report_filter(&info, &signal_number, &action), 0);

@@ -388,8 +388,8 @@ TEST_F(UnitsConnectTest, BufferingOnlyForOrdinaryFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.fort6 ? c.fort6 : "console") << " FORT_BUFFERED="
                                     << (c.buffered_variable ? c.buffered_variable : "unset"));
-    if (c.fort6 != nullptr) setenv("FORT6", c.fort6, 1);
-    if (c.buffered_variable != nullptr) setenv("FORT_BUFFERED", c.buffered_variable, 1);
+    if (c.fort6 != nullptr) env.set("FORT6", c.fort6);
+    if (c.buffered_variable != nullptr) env.set("FORT_BUFFERED", c.buffered_variable);
     riroze::preconnect_units();
     UnitBlock* u = nullptr;
     ASSERT_EQ(0, connect(6, true, &u, c.flags));
@@ -440,7 +440,7 @@ TEST_F(UnitsConnectTest, TerminatorSettingAppliesToTheListedAndOtherUnits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    setenv("FOR_FMT_TERMINATOR", c.value, 1);
+    env.set("FOR_FMT_TERMINATOR", c.value);
     UnitBlock* six = connected(6, true);
     UnitBlock* five = connected(5, false);
     EXPECT_EQ(c.six_type, six->record_type);
@@ -456,7 +456,7 @@ TEST_F(UnitsConnectTest, TerminatorSettingAppliesToTheListedAndOtherUnits) {
 TEST_F(UnitsConnectTest, LongNamesKeepTheirFormOrFailWith43) {
   const std::string fits(250, 'a');      // expanded it would pass 256: kept relative
   const std::string too_long(300, 'b');  // longer than 256 either way
-  setenv("FORT6", fits.c_str(), 1);
+  env.set("FORT6", fits.c_str());
   riroze::preconnect_units();
   UnitBlock* six = nullptr;
   ASSERT_EQ(0, connect(6, true, &six));
@@ -465,7 +465,7 @@ TEST_F(UnitsConnectTest, LongNamesKeepTheirFormOrFailWith43) {
   files.creates.clear();
   SetUp();
 
-  setenv("FORT6", too_long.c_str(), 1);
+  env.set("FORT6", too_long.c_str());
   riroze::preconnect_units();
   EXPECT_EQ(43, connect(6, true, &six));
   EXPECT_EQ(too_long.substr(0, 256), six->file_name);

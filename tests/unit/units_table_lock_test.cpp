@@ -238,7 +238,7 @@ TEST_F(UnitsTableLockTest, PreconnectionTwoWhenTheUnitsVariableHasAValue) {
     SCOPED_TRACE(testing::Message() << c.variable << "=\"" << c.value << "\" unit " << c.unit);
     environment({{c.variable, c.value}});
     EXPECT_EQ(c.expected, riroze::g_unit_table.slots[c.unit + 5].first->preconnection);
-    unsetenv(c.variable);
+    env.unset(c.variable);
   }
   riroze::preconnect_units();
   EXPECT_EQ(1, riroze::g_unit_table.slots[10].first->preconnection);

@@ -165,7 +165,7 @@ TEST_F(UnitsTableCloseTest, FailuresGive28AndKeepThePlatformError) {
   EXPECT_FALSE(unit->opened);
 
   // A file of its own whose close fails: the handle is still let go.
-  setenv("FORT7", "/d/seven.txt", 1);
+  env.set("FORT7", "/d/seven.txt");
   files.add_file("/d/seven.txt", "line\r\n");
   UnitBlock* seven = connect(7);
   const p::Handle handle = seven->handle;

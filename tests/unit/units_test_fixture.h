@@ -12,6 +12,7 @@
 #include "driver/runtime.h"
 #include "units/terminator_setting.h"
 #include "units/unit_table.h"
+#include "platform_fake_environment.h"
 #include "units_fake_files.h"
 
 namespace units_test {
@@ -21,7 +22,7 @@ class UnitsTest : public ::testing::Test {
   UnitsTest() : threads(false) {}
 
   void SetUp() override {
-    for (const char* name : kVariables) unsetenv(name);
+    env.clear();
     riroze::g_runtime.settings = {riroze::SETTING_UNSET, riroze::SETTING_UNSET,
                                   riroze::SETTING_UNSET, riroze::SETTING_UNSET};
     set_mode(riroze::REENTRANCY_THREADED);
@@ -48,13 +49,13 @@ class UnitsTest : public ::testing::Test {
     }
     forget_mutexes();
     riroze::g_runtime.units_created.store(0);
-    for (const char* name : kVariables) unsetenv(name);
+    env.clear();
   }
 
   // Sets environment variables, then enters the preconnected units again as
   // start-up would with that environment.
   void environment(std::initializer_list<std::pair<const char*, const char*>> variables) {
-    for (const auto& v : variables) setenv(v.first, v.second, 1);
+    for (const auto& v : variables) env.set(v.first, v.second);
     riroze::preconnect_units();
   }
 
@@ -65,10 +66,7 @@ class UnitsTest : public ::testing::Test {
     for (auto& bucket : riroze::g_file_nodes.buckets) bucket.lock.mutex = nullptr;
   }
 
-  static constexpr const char* kVariables[] = {
-      "FORT0",     "FORT5",      "FORT6",    "FORT7",     "FORT_BUFFERED", "FOR_FMT_TERMINATOR",
-      "FOR_READ",  "FOR_ACCEPT", "FOR_TYPE", "FOR_PRINT"};
-
+  platform_test::FakeEnvironment env;  // empty until a test sets a variable
   FakeFiles files;
   FakeThreads threads;
 };
