@@ -84,6 +84,7 @@ wine_tests() {
 script_checks() {
   python3 tests/scripts/test_run_script.py
   python3 tests/scripts/test_check_layers.py
+  python3 tests/scripts/test_environment_table.py
 }
 
 # Every #include in src/ points down the layering (README, Layout).
