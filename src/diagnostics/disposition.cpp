@@ -57,7 +57,9 @@ void dispose_report(int32_t number, int32_t severity, char* report, ReportBuffer
   if (returns_after_report) return;
   (void)run_exit_sequence();
   if (io.debugger_present()) io.breakpoint_trap();
-  if (env_on(EnvFlag::f77_dump_flag) || env_on(EnvFlag::riroze_dump_flag)) platform::abort_process();
+  if (env_on(EnvFlag::f77_dump_flag) || env_on(EnvFlag::riroze_dump_flag)) {
+    platform::abort_process();
+  }
   platform::exit_process(number & 0xFFFF);
 }
 

@@ -69,8 +69,8 @@ int visit_frame(const platform::StackFrame& frame, void* arg) {
 void append_traceback(ExceptionInfo* info, char* report_buffer) {
   if (report_buffer == nullptr) return;
   if (g_busy.exchange(true)) return;
-  const bool verbose =
-      env_on(EnvFlag::TBK_ENABLE_VERBOSE_STACK_TRACE) || env_on(EnvFlag::FOR_ENABLE_VERBOSE_STACK_TRACE);
+  const bool verbose = env_on(EnvFlag::TBK_ENABLE_VERBOSE_STACK_TRACE) ||
+                       env_on(EnvFlag::FOR_ENABLE_VERBOSE_STACK_TRACE);
 
   if (std::memchr(report_buffer, 0, REPORT_BUFFER_SIZE) == nullptr) {  // no room at all
     g_busy.store(false);

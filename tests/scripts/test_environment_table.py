@@ -12,7 +12,8 @@ import unittest
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 TABLE = os.path.join("src", "runtime", "environment_variables.inc")
 
-ROW = re.compile(r'^RIROZE_ENV_(\w+)\(\s*(\w+)\s*,\s*"([^"]*)"\s*,\s*"([^"]*)"\s*\)', re.M)
+TEXT = r'"[^"\n]*"(?:\s*"[^"\n]*")*'  # adjacent literals make one text
+ROW = re.compile(r'^RIROZE_ENV_(\w+)\(\s*(\w+)\s*,\s*%s\s*,\s*%s\s*\)' % (TEXT, TEXT), re.M)
 ROW_START = re.compile(r"^RIROZE_ENV_", re.M)
 KINDS = {"FLAG", "TEXT", "NUMBER", "FILE", "UNIT_FILE", "NO_EFFECT"}
 LITERAL = re.compile(r'"([A-Za-z_][A-Za-z0-9_-]*)"')
@@ -27,7 +28,7 @@ RAW_READERS = {
 
 def table_rows(text):
     """(kind, name) of every row, and the problems of rows that do not parse."""
-    rows = [(m.group(1), m.group(2)) for m in ROW.finditer(text)]
+    rows = [m.groups() for m in ROW.finditer(text)]
     problems = []
     if len(rows) != len(ROW_START.findall(text)):
         problems.append("%s: a row that is not RIROZE_ENV_<KIND>(NAME, \"when\", \"help\")" % TABLE)
