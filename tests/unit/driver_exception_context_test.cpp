@@ -20,6 +20,7 @@ namespace {
 using diagnostics_test::kFakeIo;
 
 TEST(DriverExceptionContext, ReleasedWhileTheReporterRuns) {
+  platform_test::FakeEnvironment env;  // none of the reporter's variables set
   riroze::diag::set_report_io(&kFakeIo);
   riroze::ExceptionContext* const saved = riroze::g_runtime.exception_context.load();
   const int32_t saved_status = riroze::g_runtime.exit_status.load();
