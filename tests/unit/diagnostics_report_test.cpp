@@ -305,9 +305,7 @@ TEST_F(DiagnosticsSevereDeathTest, DebuggerVariablesAloneDoNotTrap) {
   struct TrapEndsWithZero {
     static void trap() { std::_Exit(0); }
   };
-  static riroze::diag::ReportIo io = kFakeIo;
-  io.breakpoint_trap = &TrapEndsWithZero::trap;
-  riroze::diag::set_report_io(&io);
+  world().on_trap = &TrapEndsWithZero::trap;
   setenv("FOR_DISABLE_STACK_TRACE", "1", 1);
   setenv("FOR__IS_DEBUGGER_PRESENT", "1", 1);
   setenv("FOR_DEBUGGER_IS_PRESENT", "1", 1);
