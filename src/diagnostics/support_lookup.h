@@ -1,5 +1,4 @@
-// Inside the support-message lookup: its buffers, the reset that tests use,
-// and the check that decides whether a localized text may be used as a format.
+// Inside the support-message lookup: its buffers and the reset that tests use.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +13,5 @@ inline constexpr std::size_t SUPPORT_TEXT_BUFFER_SIZE = 512;
 // no module. The module is found through platform::process(), where a test
 // installs its fake before this.
 void reset_support_lookup();
-
-// True when both texts are usable printf formats that consume the same
-// arguments in the same order: the same conversions with the same length
-// modifiers, '*' widths and precisions in the same places. A text with %n, a
-// positional argument or a malformed conversion never matches.
-bool same_conversions(const char* a, const char* b);
 
 }  // namespace riroze

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "diagnostics/conversions.h"
 #include "diagnostics/support_messages.h"
 #include "diagnostics/support_lookup.h"
 #include "platform/process.h"
@@ -65,7 +66,7 @@ const char* lookup_entry(uint32_t number, bool* localized) {
 const char* format_entry(uint32_t number, const char* text, bool localized, char* out,
                          std::size_t out_size, va_list args) {
   const char* format = text;
-  if (localized && !same_conversions(text, SupportMessageCatalogue[number].text)) {
+  if (localized && !diag::same_conversions(text, SupportMessageCatalogue[number].text)) {
     format = SupportMessageCatalogue[number].text;
   }
   std::vsnprintf(out, out_size, format, args);

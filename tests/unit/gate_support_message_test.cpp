@@ -54,36 +54,6 @@ TEST(GateSupportCatalogue, EntriesAreNumberedByPositionWithTheirKindAndText) {
   EXPECT_EQ(std::strlen(SupportMessageCatalogue[50].text), 84u);
 }
 
-// --- Conversions ------------------------------------------------------------
-
-TEST(GateSupportConversions, SameArgumentsInTheSameOrder) {
-  struct Row {
-    const char* a;
-    const char* b;
-    bool same;
-  };
-  const Row rows[] = {
-      {"Code %d", "Fehler %d", true},
-      {"no conversion", "100%% sure", true},
-      {"%5.2f and %-8s", "%f and %s", true},  // width and flags take no argument
-      {"%x", "%d", true},                     // same argument size
-      {"%lx:%lx", "%lx %lx", true},
-      {"%d", "%s", false},
-      {"%ld", "%d", false},
-      {"%d %s", "%s %d", false},
-      {"%d", "", false},
-      {"%*d", "%d", false},
-      {"%.*s", "%.*s", true},
-      {"%d%n", "%d%n", false},  // %n is never accepted
-      {"%1$d", "%1$d", false},  // nor positional arguments
-      {"ends in %", "ends in %", false},
-      {"%p", "%s", false},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(same_conversions(row.a, row.b), row.same) << row.a << " | " << row.b;
-  }
-}
-
 // --- Lookup with a fake module ----------------------------------------------
 
 // The module side of the process table, faked: a module under locale 1041.
@@ -187,6 +157,8 @@ TEST_F(GateSupportLookupTest, FormatsALocalizedTextOnlyWhenItTakesTheSameArgumen
       {"Abbruch, Code %d\r\n", "Abbruch, Code 5"},
       {"Abbruch, Code %s\r\n", "StackWalk is terminated abnormally. Error code 5"},
       {"Abbruch %d%n\r\n", "StackWalk is terminated abnormally. Error code 5"},
+      {"Abbruch, Code %5d\r\n", "StackWalk is terminated abnormally. Error code 5"},
+      {"Abbruch, Code %x\r\n", "StackWalk is terminated abnormally. Error code 5"},
       {"Abbruch %d %d\r\n", "StackWalk is terminated abnormally. Error code 5"},
   };
   for (const Row& row : rows) {
