@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "units/record_io.h"
-#include "../tests/unit/units_records_fake_files.h"
+#include "unit/units_test_unit.h"
 
 namespace {
 

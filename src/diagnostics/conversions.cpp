@@ -1,9 +1,12 @@
-// printf conversions of catalogue texts. A localized text is used as a format
-// only when its conversions are exactly those of the built-in text, so that a
-// module can never make the formatter read arguments that were not passed.
-#include <cstring>
+// printf conversions of catalogue and support texts. A localized text is used
+// as a format only when its conversions are exactly those of the built-in
+// text, so that a module can never make the formatter read arguments that
+// were not passed, write through %n, or take a form that one platform's
+// formatter reads otherwise than another's.
+#include "diagnostics/conversions.h"
 
-#include "diagnostics/report_internal.h"
+#include <cstddef>
+#include <cstring>
 
 namespace riroze::diag {
 
@@ -13,7 +16,8 @@ enum ScanResult { SCAN_END, SCAN_CONVERSION, SCAN_MALFORMED };
 
 // Finds the next conversion at or after *p and leaves its parts
 // (from '%' to the conversion character) in [*start, *p). "%%" is skipped as
-// text. A '%' that does not begin a complete conversion is malformed.
+// text. A '%' that does not begin a complete conversion of the accepted set
+// is malformed.
 ScanResult next_conversion(const char** p, const char** start) {
   const char* s = *p;
   for (;;) {
@@ -40,14 +44,12 @@ ScanResult next_conversion(const char** p, const char** start) {
       while (*s >= '0' && *s <= '9') ++s;
     }
   }
-  if (std::strncmp(s, "I64", 3) == 0 || std::strncmp(s, "I32", 3) == 0) {
-    s += 3;
-  } else if (std::strncmp(s, "hh", 2) == 0 || std::strncmp(s, "ll", 2) == 0) {
+  if (std::strncmp(s, "hh", 2) == 0 || std::strncmp(s, "ll", 2) == 0) {
     s += 2;
-  } else if (*s != '\0' && std::strchr("hlLzjtI", *s) != nullptr) {
+  } else if (*s != '\0' && std::strchr("hlLzjt", *s) != nullptr) {
     ++s;
   }
-  if (*s == '\0' || std::strchr("diouxXeEfFgGaAcspn", *s) == nullptr) return SCAN_MALFORMED;
+  if (*s == '\0' || std::strchr("diouxXeEfFgGaAcsp", *s) == nullptr) return SCAN_MALFORMED;
   *p = s + 1;
   return SCAN_CONVERSION;
 }
@@ -68,13 +70,6 @@ bool same_conversions(const char* a, const char* b) {
     const std::size_t lb = static_cast<std::size_t>(pb - sb);
     if (la != lb || std::memcmp(sa, sb, la) != 0) return false;
   }
-}
-
-const char* format_for(int32_t number, const char* text) {
-  const DiagnosticEntry* row = find_catalogue_row(number);
-  if (row == nullptr) return same_conversions(text, "") ? text : "";
-  if (text == row->text || same_conversions(text, row->text)) return text;
-  return row->text;
 }
 
 }  // namespace riroze::diag

@@ -41,8 +41,9 @@ void dispose_report(int32_t number, int32_t severity, char* report, ReportBuffer
       io.append_traceback(context->exception_info, report);
     }
     write_and_release(report, number);
-    if (severity == SEVERITY_ERROR && !returns_after_report && io.debugger_present()) {
-      io.breakpoint_trap();
+    if (severity == SEVERITY_ERROR && !returns_after_report &&
+        platform::process().debugger_present()) {
+      platform::process().breakpoint_trap();
     }
     return;
   }
@@ -56,7 +57,7 @@ void dispose_report(int32_t number, int32_t severity, char* report, ReportBuffer
   write_and_release(report, number);
   if (returns_after_report) return;
   (void)run_exit_sequence();
-  if (io.debugger_present()) io.breakpoint_trap();
+  if (platform::process().debugger_present()) platform::process().breakpoint_trap();
   if (env_on(EnvFlag::f77_dump_flag) || env_on(EnvFlag::riroze_dump_flag)) {
     platform::abort_process();
   }

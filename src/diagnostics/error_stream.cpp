@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "diagnostics/report_internal.h"
-#include "diagnostics/report_io.h"
+#include "platform/process.h"
 #include "runtime/environment_variables.h"
 #include "runtime/global_lock.h"
 
@@ -24,7 +24,7 @@ void redirect_error_stream_once() {
   if (!g_redirect_done.load(std::memory_order_relaxed)) {
     const char* path = env_unit_file(0);
     // After a failed reopen the stream keeps writing where it wrote before.
-    if (path != nullptr) (void)report_io().stderr_reopen_append(path);
+    if (path != nullptr) (void)platform::process().stderr_reopen_append(path);
     g_redirect_done.store(true, std::memory_order_release);
   }
   if (locked) release_global_lock(&g_redirect_lock);

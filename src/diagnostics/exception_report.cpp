@@ -39,7 +39,7 @@ bool is_program_handler(platform::SignalAction action) {
 }
 
 bool debugger_test() {
-  return platform::debugger_present() || env_on(EnvFlag::FOR__IS_DEBUGGER_PRESENT);
+  return platform::process().debugger_present() || env_on(EnvFlag::FOR__IS_DEBUGGER_PRESENT);
 }
 
 void raise_row(const ExceptionDiagnostic& d) {

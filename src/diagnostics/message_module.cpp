@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "diagnostics/report_internal.h"
-#include "diagnostics/report_io.h"
+#include "platform/process.h"
 
 namespace riroze {
 
@@ -84,8 +84,8 @@ const DiagnosticEntry* find_catalogue_row(int32_t number) {
 
 void ensure_message_module() {
   if (!g_module.first_use.exchange(false)) return;
-  const ReportIo& io = report_io();
-  void* handle = io.load_message_module(io.thread_locale(), kModuleName);
+  const platform::ProcessApi& process = platform::process();
+  void* handle = process.load_message_module(process.thread_locale(), kModuleName);
   if (handle == nullptr) return;
   g_module.handle = handle;
   g_module.use_builtin.store(false);
@@ -125,7 +125,7 @@ int lookup_diagnostic(int32_t number, int32_t* severity, const char** text) {
   // One buffer per thread: reports may come from the console-control thread
   // while the main thread composes one. Callers copy the text at once.
   thread_local char localized[kLocalizedTextSize];
-  const std::size_t len = diag::report_io().module_message(
+  const std::size_t len = platform::process().module_message(
       g_module.handle, kModuleIdBase + static_cast<uint32_t>(number), kModuleLanguage, localized,
       sizeof localized);
   if (len == 0 || len >= sizeof localized) return 0;
@@ -137,7 +137,7 @@ int lookup_diagnostic(int32_t number, int32_t* severity, const char** text) {
 
 void release_message_module() {
   if (g_module.use_builtin.load()) return;
-  diag::report_io().free_message_module(g_module.handle);
+  platform::process().free_message_module(g_module.handle);
   g_module.handle = nullptr;
   for (char*& copy : g_prefix_copies) {
     std::free(copy);

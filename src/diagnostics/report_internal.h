@@ -39,11 +39,8 @@ const char* caption_text();
 // Returns the module state to untried, releasing a loaded module (tests).
 void reset_message_module();
 
-// ---- printf conversions (conversions.cpp) ----
+// ---- localized formats (localized_format.cpp) ----
 
-// True when both texts are well-formed formats with the same sequence of
-// conversions ("%%" is text, not a conversion).
-bool same_conversions(const char* a, const char* b);
 // The text to use as a format for `number`: `text` itself when its
 // conversions match the built-in text's, otherwise the built-in text.
 const char* format_for(int32_t number, const char* text);

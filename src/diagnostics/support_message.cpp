@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "diagnostics/conversions.h"
 #include "diagnostics/support_messages.h"
 #include "diagnostics/support_lookup.h"
 #include "platform/process.h"
@@ -18,16 +19,9 @@ constexpr char kModuleName[] = "zar_oza.dll";
 constexpr uint32_t kMessageIdBase = 0x80000000u;
 constexpr uint32_t kMessageLanguage = 0x409;
 
-const SupportModuleSource kPlatformSource = {
-    &platform::thread_locale,
-    &platform::load_message_module,
-    &platform::module_message,
-};
-
 // Process-wide lookup state. No lock: the gate runs on the main thread before
 // any other exists, and callers of the text lookup must not overlap.
 struct SupportLookupState {
-  const SupportModuleSource* source;
   bool probe_pending;
   bool use_built_in;
   void* module;
@@ -36,7 +30,7 @@ struct SupportLookupState {
   char returned_text[SUPPORT_TEXT_BUFFER_SIZE];
 };
 
-SupportLookupState g_lookup = {&kPlatformSource, true, true, nullptr, {}, {}, {}};
+SupportLookupState g_lookup = {true, true, nullptr, {}, {}, {}};
 
 // The text of entry `number` (non-zero) and whether it came from the module.
 // The module is probed at the first call; a module that did not load is never
@@ -48,15 +42,16 @@ const char* lookup_entry(uint32_t number, bool* localized) {
   if (number >= SUPPORT_MESSAGE_COUNT) return "";
   if (g_lookup.probe_pending) {
     g_lookup.probe_pending = false;
-    g_lookup.module = g_lookup.source->load(g_lookup.source->thread_locale(), kModuleName);
+    const platform::ProcessApi& process = platform::process();
+    g_lookup.module = process.load_message_module(process.thread_locale(), kModuleName);
     if (g_lookup.module != nullptr) g_lookup.use_built_in = false;
   }
   const char* text = SupportMessageCatalogue[number].text;
   if (g_lookup.use_built_in) return text;
 
-  const std::size_t len =
-      g_lookup.source->message(g_lookup.module, kMessageIdBase + number, kMessageLanguage,
-                               g_lookup.module_text, sizeof g_lookup.module_text);
+  const std::size_t len = platform::process().module_message(
+      g_lookup.module, kMessageIdBase + number, kMessageLanguage, g_lookup.module_text,
+      sizeof g_lookup.module_text);
   if (len == 0) return text;
   if (len >= 2 && g_lookup.module_text[len - 2] == '\r' && g_lookup.module_text[len - 1] == '\n') {
     g_lookup.module_text[len - 2] = '\0';
@@ -71,7 +66,7 @@ const char* lookup_entry(uint32_t number, bool* localized) {
 const char* format_entry(uint32_t number, const char* text, bool localized, char* out,
                          std::size_t out_size, va_list args) {
   const char* format = text;
-  if (localized && !same_conversions(text, SupportMessageCatalogue[number].text)) {
+  if (localized && !diag::same_conversions(text, SupportMessageCatalogue[number].text)) {
     format = SupportMessageCatalogue[number].text;
   }
   std::vsnprintf(out, out_size, format, args);
@@ -80,8 +75,7 @@ const char* format_entry(uint32_t number, const char* text, bool localized, char
 
 }  // namespace
 
-void set_support_module_source(const SupportModuleSource* source) {
-  g_lookup.source = source != nullptr ? source : &kPlatformSource;
+void reset_support_lookup() {
   g_lookup.probe_pending = true;
   g_lookup.use_built_in = true;
   g_lookup.module = nullptr;

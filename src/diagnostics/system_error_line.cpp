@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "diagnostics/report_internal.h"
-#include "diagnostics/report_io.h"
+#include "platform/process.h"
 
 namespace riroze::diag {
 
@@ -18,9 +18,9 @@ constexpr std::size_t kSystemTextSize = 1024;
 // "riroze: <text>" followed by CR CR LF.
 void write_system_error_line(uint32_t code) {
   ensure_message_module();
-  const ReportIo& io = report_io();
+  const platform::ProcessApi& process = platform::process();
   char text[kSystemTextSize + 1];
-  std::size_t len = io.system_error_text(code, text, kSystemTextSize);
+  std::size_t len = process.system_error_text(code, text, kSystemTextSize);
   if (len == 0 || len > kSystemTextSize) {
     std::snprintf(text, sizeof text, "%s\r\n",
                   diagnostic_text(DIAG_NO_SYSTEM_TEXT, 1, static_cast<int>(code)));
@@ -30,7 +30,7 @@ void write_system_error_line(uint32_t code) {
   redirect_error_stream_once();
   char line[kSystemTextSize + 64];
   std::snprintf(line, sizeof line, "%s: %s", program_name(), text);
-  io.stderr_write(line, std::strlen(line));
+  process.stderr_write(line, std::strlen(line));
 }
 
 }  // namespace riroze::diag

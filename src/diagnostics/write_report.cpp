@@ -5,6 +5,7 @@
 
 #include "diagnostics/report_internal.h"
 #include "diagnostics/report_io.h"
+#include "platform/process.h"
 #include "runtime/environment_variables.h"
 
 namespace riroze {
@@ -34,10 +35,11 @@ void write_report(const char* report, std::size_t len, int32_t number) {
   // box counts as one that cannot be shown and the report goes to the error
   // stream as below.
 
+  const platform::ProcessApi& process = platform::process();
   if (raw) {
-    io.stderr_raw(report, len);
+    process.stderr_raw(report, len);
   } else {
-    io.stderr_write(report, len);
+    process.stderr_write(report, len);
   }
 }
 

@@ -1,5 +1,8 @@
 // The process: ending it, the debugger query, error boxes, locale and the
-// optional localized message modules.
+// optional localized message modules. What the diagnostics layer and the gate
+// reach of it (with the error stream of streams.h) goes through the table
+// `process()`, which is the native backend unless a test has installed a fake
+// with `set_process`.
 #pragma once
 
 #include <cstddef>
@@ -61,5 +64,31 @@ std::size_t system_error_text(uint32_t code, char* out, std::size_t out_size);
 
 // True when the executable image is of the windowed subsystem.
 bool windowed_image();
+
+// The process-level services that reports and support texts use. Each member
+// behaves like the function of this header or of streams.h that it is named
+// after.
+struct ProcessApi {
+  // The error stream: the text-mode stream, its redirection, and one raw write
+  // to the standard error handle.
+  void (*stderr_write)(const char* data, std::size_t len);
+  bool (*stderr_reopen_append)(const char* path);
+  void (*stderr_raw)(const char* data, std::size_t len);
+  std::size_t (*system_error_text)(uint32_t code, char* out, std::size_t out_size);
+  bool (*debugger_present)();
+  void (*breakpoint_trap)();
+  uint32_t (*thread_locale)();
+  void* (*load_message_module)(uint32_t locale, const char* name);
+  std::size_t (*module_message)(void* module, uint32_t id, uint32_t lang, char* out,
+                                std::size_t out_size);
+  void (*free_message_module)(void* module);
+};
+
+// The table in force: the native backend by default.
+const ProcessApi& process();
+// Installs a replacement table (tests); nullptr restores the native backend.
+void set_process(const ProcessApi* api);
+// The native backend's table.
+const ProcessApi& native_process();
 
 }  // namespace riroze::platform

@@ -2,7 +2,9 @@
 #include <atomic>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/processor.h"
+#include "platform/streams.h"
 #include "platform/threads.h"
 
 namespace riroze::platform {
@@ -11,6 +13,15 @@ namespace {
 std::atomic<const FileApi*> g_files{nullptr};
 std::atomic<const ThreadApi*> g_threads{nullptr};
 std::atomic<const ProcessorApi*> g_processor{nullptr};
+std::atomic<const ProcessApi*> g_process{nullptr};
+
+// Every entry is a function that each backend implements under the same name.
+const ProcessApi kNativeProcess = {
+    &stderr_stream_write,     &stderr_stream_reopen_append, &stderr_handle_write_raw,
+    &system_error_text,       &debugger_present,            &breakpoint_trap,
+    &thread_locale,           &load_message_module,         &module_message,
+    &free_message_module,
+};
 }  // namespace
 
 const FileApi& files() {
@@ -30,5 +41,12 @@ const ProcessorApi& processor() {
   return api != nullptr ? *api : native_processor();
 }
 void set_processor(const ProcessorApi* api) { g_processor.store(api, std::memory_order_release); }
+
+const ProcessApi& process() {
+  const ProcessApi* api = g_process.load(std::memory_order_acquire);
+  return api != nullptr ? *api : kNativeProcess;
+}
+void set_process(const ProcessApi* api) { g_process.store(api, std::memory_order_release); }
+const ProcessApi& native_process() { return kNativeProcess; }
 
 }  // namespace riroze::platform

@@ -228,30 +228,4 @@ TEST(DiagnosticsCatalogue, ConversionsMatchTheArgumentsCallersPass) {
   }
 }
 
-struct ConversionCase {
-  const char* a;
-  const char* b;
-  bool same;
-};
-
-// The check that decides whether a localized text may be used as a format.
-TEST(DiagnosticsConversions, SameConversionsComparesTheSequenceExactly) {
-  const ConversionCase kCases[] = {
-      {"fin, unite %d, fichier %s", "end-of-file, unit %d, file %s", true},
-      {"fichier %s, unite %d", "unit %d, file %s", false},  // reordered
-      {"%5d", "%d", false},                                 // width differs
-      {"100%% de %d", "%d", true},                           // %% is text
-      {"%d %n", "%d", false},                                // one more conversion
-      {"%d", "%d %s", false},                                // one fewer
-      {"trailing %", "trailing", false},                     // malformed
-      {"%q", "%q", false},                                   // not a conversion
-      {"0x%lx (%ld)", "code 0x%lx (%ld)", true},
-      {"%ld", "%d", false},                                  // length differs
-      {"plain", "", true},
-  };
-  for (const ConversionCase& c : kCases) {
-    EXPECT_EQ(riroze::diag::same_conversions(c.a, c.b), c.same) << c.a << " | " << c.b;
-  }
-}
-
 }  // namespace

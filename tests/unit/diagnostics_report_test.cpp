@@ -305,9 +305,7 @@ TEST_F(DiagnosticsSevereDeathTest, DebuggerVariablesAloneDoNotTrap) {
   struct TrapEndsWithZero {
     static void trap() { std::_Exit(0); }
   };
-  static riroze::diag::ReportIo io = kFakeIo;
-  io.breakpoint_trap = &TrapEndsWithZero::trap;
-  riroze::diag::set_report_io(&io);
+  world().on_trap = &TrapEndsWithZero::trap;
   env.set("FOR_DISABLE_STACK_TRACE", "1");
   env.set("FOR__IS_DEBUGGER_PRESENT", "1");
   env.set("FOR_DEBUGGER_IS_PRESENT", "1");

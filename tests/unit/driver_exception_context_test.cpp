@@ -17,11 +17,9 @@
 
 namespace {
 
-using diagnostics_test::kFakeIo;
-
 TEST(DriverExceptionContext, ReleasedWhileTheReporterRuns) {
   platform_test::FakeEnvironment env;  // none of the reporter's variables set
-  riroze::diag::set_report_io(&kFakeIo);
+  diagnostics_test::install_fake_world();
   riroze::ExceptionContext* const saved = riroze::g_runtime.exception_context.load();
   const int32_t saved_status = riroze::g_runtime.exit_status.load();
   // The row's signal gets the default action, which the reporter reports
@@ -71,7 +69,7 @@ TEST(DriverExceptionContext, ReleasedWhileTheReporterRuns) {
   if (read) riroze::platform::install_signal_action(riroze::platform::SIGNAL_FLOATING, saved_action);
   riroze::g_runtime.exception_context.store(saved);
   riroze::g_runtime.exit_status.store(saved_status);
-  riroze::diag::set_report_io(nullptr);
+  diagnostics_test::remove_fake_world();
 }
 
 }  // namespace

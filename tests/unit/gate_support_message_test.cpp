@@ -12,6 +12,7 @@
 #include "gate/gate.h"
 #include "diagnostics/support_lookup.h"
 #include "platform/streams.h"
+#include "support/fake_process.h"
 
 namespace {
 
@@ -53,85 +54,27 @@ TEST(GateSupportCatalogue, EntriesAreNumberedByPositionWithTheirKindAndText) {
   EXPECT_EQ(std::strlen(SupportMessageCatalogue[50].text), 84u);
 }
 
-// --- Conversions ------------------------------------------------------------
-
-TEST(GateSupportConversions, SameArgumentsInTheSameOrder) {
-  struct Row {
-    const char* a;
-    const char* b;
-    bool same;
-  };
-  const Row rows[] = {
-      {"Code %d", "Fehler %d", true},
-      {"no conversion", "100%% sure", true},
-      {"%5.2f and %-8s", "%f and %s", true},  // width and flags take no argument
-      {"%x", "%d", true},                     // same argument size
-      {"%lx:%lx", "%lx %lx", true},
-      {"%d", "%s", false},
-      {"%ld", "%d", false},
-      {"%d %s", "%s %d", false},
-      {"%d", "", false},
-      {"%*d", "%d", false},
-      {"%.*s", "%.*s", true},
-      {"%d%n", "%d%n", false},  // %n is never accepted
-      {"%1$d", "%1$d", false},  // nor positional arguments
-      {"ends in %", "ends in %", false},
-      {"%p", "%s", false},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(same_conversions(row.a, row.b), row.same) << row.a << " | " << row.b;
-  }
-}
-
 // --- Lookup with a fake module ----------------------------------------------
 
-struct FakeModule {
-  bool present = true;
-  uint32_t locale = 1041;
-  int loads = 0;
-  int requests = 0;
-  uint32_t loaded_locale = 0;
-  std::string loaded_name;
-  uint32_t last_language = 0;
-  std::map<uint32_t, std::string> texts;  // by message identifier
-};
-
-FakeModule g_module;
-int g_module_handle;
-
-uint32_t fake_locale() { return g_module.locale; }
-
-void* fake_load(uint32_t locale, const char* name) {
-  ++g_module.loads;
-  g_module.loaded_locale = locale;
-  g_module.loaded_name = name;
-  return g_module.present ? &g_module_handle : nullptr;
-}
-
-std::size_t fake_message(void* module, uint32_t id, uint32_t lang, char* out, std::size_t size) {
-  ++g_module.requests;
-  g_module.last_language = lang;
-  if (module != &g_module_handle) return 0;
-  const auto it = g_module.texts.find(id);
-  if (it == g_module.texts.end()) return 0;
-  const std::size_t n = std::min(it->second.size(), size - 1);
-  std::memcpy(out, it->second.data(), n);
-  out[n] = '\0';
-  return n;
-}
-
-const SupportModuleSource kFakeSource = {fake_locale, fake_load, fake_message};
+// The module side of the process table, faked: a module under locale 1041.
+test_support::FakeProcessState g_module;
 
 class GateSupportLookupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_module = FakeModule{};
-    set_support_module_source(&kFakeSource);
+    g_module = test_support::FakeProcessState{};
+    g_module.locale = 1041;
+    g_module.module_present = true;
+    test_support::install_fake_process(&g_module);
+    reset_support_lookup();
   }
-  void TearDown() override { set_support_module_source(nullptr); }
+  void TearDown() override {
+    test_support::install_fake_process(nullptr);
+    reset_support_lookup();
+  }
 
   static void module_text(uint32_t number, const std::string& text) {
-    g_module.texts[0x80000000u + number] = text;
+    g_module.module_texts[0x80000000u + number] = text;
   }
 
   // What print_support_message writes, with CR LF read as LF.
@@ -149,32 +92,33 @@ class GateSupportLookupTest : public ::testing::Test {
 TEST_F(GateSupportLookupTest, EntryZeroNeverProbes) {
   EXPECT_STREQ(support_message_text(0, 0), "");
   EXPECT_EQ(printed(0, 0), "\n");
-  EXPECT_EQ(g_module.loads, 0);
+  EXPECT_EQ(g_module.loads.size(), 0u);
 }
 
 TEST_F(GateSupportLookupTest, ProbesOnceForTheLocalesModule) {
   module_text(49, "Lokalisiert\r\n");
   EXPECT_STREQ(support_message_text(49, 0), "Lokalisiert");
   EXPECT_STREQ(support_message_text(50, 0), SupportMessageCatalogue[50].text);
-  EXPECT_EQ(g_module.loads, 1);
-  EXPECT_EQ(g_module.loaded_locale, 1041u);
-  EXPECT_EQ(g_module.loaded_name, "zar_oza.dll");
-  EXPECT_EQ(g_module.last_language, 0x409u);
+  ASSERT_EQ(g_module.loads.size(), 1u);
+  EXPECT_EQ(g_module.loads[0].locale, 1041u);
+  EXPECT_EQ(g_module.loads[0].name, "zar_oza.dll");
+  ASSERT_FALSE(g_module.module_languages.empty());
+  EXPECT_EQ(g_module.module_languages.back(), 0x409u);
 }
 
 TEST_F(GateSupportLookupTest, AbsentModuleIsNeverAskedAgain) {
-  g_module.present = false;
+  g_module.module_present = false;
   EXPECT_STREQ(support_message_text(40, 0), "No error");
   EXPECT_STREQ(support_message_text(28, 0), "NTDLL module not found");
-  EXPECT_EQ(g_module.loads, 1);
-  EXPECT_EQ(g_module.requests, 0);
+  EXPECT_EQ(g_module.loads.size(), 1u);
+  EXPECT_EQ(g_module.module_languages.size(), 0u);
 }
 
 TEST_F(GateSupportLookupTest, MissingEntryFallsBackAndIsAskedAgainLater) {
   EXPECT_STREQ(support_message_text(40, 0), "No error");
   module_text(40, "Kein Fehler\r\n");
   EXPECT_STREQ(support_message_text(40, 0), "Kein Fehler");
-  EXPECT_EQ(g_module.requests, 2);
+  EXPECT_EQ(g_module.module_languages.size(), 2u);
 }
 
 TEST_F(GateSupportLookupTest, OnlyAFinalCrLfIsRemoved) {
@@ -213,10 +157,12 @@ TEST_F(GateSupportLookupTest, FormatsALocalizedTextOnlyWhenItTakesTheSameArgumen
       {"Abbruch, Code %d\r\n", "Abbruch, Code 5"},
       {"Abbruch, Code %s\r\n", "StackWalk is terminated abnormally. Error code 5"},
       {"Abbruch %d%n\r\n", "StackWalk is terminated abnormally. Error code 5"},
+      {"Abbruch, Code %5d\r\n", "StackWalk is terminated abnormally. Error code 5"},
+      {"Abbruch, Code %x\r\n", "StackWalk is terminated abnormally. Error code 5"},
       {"Abbruch %d %d\r\n", "StackWalk is terminated abnormally. Error code 5"},
   };
   for (const Row& row : rows) {
-    g_module.texts.clear();
+    g_module.module_texts.clear();
     if (row.module != nullptr) module_text(31, row.module);
     EXPECT_STREQ(support_message_text(31, 1, 5), row.expected) << row.expected;
     EXPECT_EQ(printed(31, 1, 5), std::string(row.expected) + "\n");

@@ -307,7 +307,7 @@ TEST_F(UnitsConnectTest, PlatformErrorsOfAFailedOpenMapToDiagnostics) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "error " << c.error);
     environment({{"FORT6", "out.txt"}});
-    for (int i = 0; i < c.failing_calls; ++i) files.fail_call(FakeCall::CREATE_FILE, 1, c.error);
+    files.fail_call(FakeCall::CREATE_FILE, 1, c.error, /*persist=*/true);
     UnitBlock* u = nullptr;
     EXPECT_EQ(c.diagnostic, connect(6, true, &u));
     EXPECT_EQ(static_cast<std::size_t>(c.failing_calls), files.creates.size());
@@ -317,7 +317,7 @@ TEST_F(UnitsConnectTest, PlatformErrorsOfAFailedOpenMapToDiagnostics) {
     riroze::reset_unit_connection(u);
     TearDown();
     files.creates.clear();
-    files.injections.clear();
+    files.clear_failures();
     SetUp();
   }
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "units/format.h"
-#include "units_records_fake_files.h"
+#include "units_test_unit.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 
 #include "runtime/statement_flags.h"
 #include "units/record_io.h"
-#include "units_records_fake_files.h"
+#include "support/fake_threads.h"
+#include "units_test_unit.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST(UnitsRecordsRead, AFailedGiveBackOfADiskStandardInputIsAReadError) {
   FakeFiles files;
   FakeHandle& file = files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_DISK);
   file.content = "abc\nmore\n";
-  file.seek_error = platform::err::INVALID_PARAMETER;
+  files.fail_call(FakeCall::SET_FILE_POINTER, 1, platform::err::INVALID_PARAMETER, /*persist=*/true);
   TestUnit unit(5, STDIN_HANDLE, platform::FILE_KIND_DISK);
   std::vector<std::string> items;
   EXPECT_EQ(read(unit.get(), &items), DIAG_READ_ERROR);
@@ -249,6 +250,7 @@ TEST(UnitsRecordsRead, EndOfInputAndReadErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFiles files;
+    test_support::FakeThreads threads(/*instant_sleep=*/true);
     files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_CHAR);
     FakeHandle& h = files.handle(c.handle);
     h.type = c.type;
@@ -257,7 +259,7 @@ TEST(UnitsRecordsRead, EndOfInputAndReadErrors) {
     std::vector<std::string> items;
     EXPECT_EQ(read(unit.get(), &items), c.condition);
     EXPECT_EQ(unit->last_os_error, c.kept_error);
-    EXPECT_EQ(files.zero_sleeps, c.yields);
+    EXPECT_EQ(threads.zero_sleeps.load(), c.yields);
     EXPECT_EQ(items[0], "####");
   }
 }

@@ -9,7 +9,7 @@
 
 #include "runtime/statement_flags.h"
 #include "units/record_io.h"
-#include "units_records_fake_files.h"
+#include "units_test_unit.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST(UnitsRecordsWrite, DialogueBlockRedirectedGoesOutUnchanged) {
 TEST(UnitsRecordsWrite, AConsoleWhoseTextStreamFailsGetsTheSameBytesThroughWriteFile) {
   FakeFiles files;
   files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_CHAR);
-  files.text_write_fails = true;
+  files.fail_call(FakeCall::TEXT_WRITE_STDOUT, 1, platform::err::WRITE_FAULT, /*persist=*/true);
   TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_CHAR);
   ASSERT_EQ(write(unit.get(), {"line\nbreak"}), 0);
   EXPECT_EQ(files.written(STDOUT_HANDLE), "line\nbreak\r\n");
@@ -297,7 +297,7 @@ TEST(UnitsRecordsWrite, FailedWrites) {
     files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
     TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
     unit->device_code = c.device_code;
-    files.handle(STDOUT_HANDLE).write_error = c.error;
+    if (c.error != 0) files.fail_call(FakeCall::WRITE_FILE, 1, c.error, /*persist=*/true);
     files.handle(STDOUT_HANDLE).write_takes_nothing = c.takes_nothing;
     EXPECT_EQ(write(unit.get(), {"text"}), c.condition);
     EXPECT_EQ(unit->last_os_error, c.kept_error);
@@ -321,7 +321,7 @@ TEST(UnitsRecordsWrite, TheFirstRecordCutsTheFileBehindItself) {
 TEST(UnitsRecordsWrite, AFailedTruncationIsAWriteError) {
   FakeFiles files;
   FakeHandle& file = files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_DISK);
-  file.truncate_error = platform::err::ACCESS_DENIED;
+  files.fail_call(FakeCall::SET_END_OF_FILE, 1, platform::err::ACCESS_DENIED, /*persist=*/true);
   TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_DISK);
   unit->truncate_after_write = true;
   EXPECT_EQ(write(unit.get(), {"new"}), DIAG_WRITE_ERROR);
@@ -377,7 +377,7 @@ TEST(UnitsRecordsWrite, LeavingInputModeGivesASeekableFileItsReadAheadBack) {
     FakeHandle& file = files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_DISK);
     file.content = "0123456789";
     file.position = 10;
-    file.seek_error = seek_error;
+    if (seek_error != 0) files.fail_call(FakeCall::SET_FILE_POINTER, 1, seek_error, /*persist=*/true);
     TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_DISK);
     unit->read_ahead_present = true;
     unit->next_record = unit->buffer + 6;

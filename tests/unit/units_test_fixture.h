@@ -13,13 +13,20 @@
 #include "units/terminator_setting.h"
 #include "units/unit_table.h"
 #include "platform_fake_environment.h"
-#include "units_fake_files.h"
+#include "support/fake_files.h"
+#include "support/fake_threads.h"
 
 namespace units_test {
 
+using riroze::platform::FileType;
+using riroze::platform::Handle;
+using test_support::FakeCall;
+using test_support::FakeFiles;
+using test_support::FakeThreads;
+
 class UnitsTest : public ::testing::Test {
  protected:
-  UnitsTest() : threads(false) {}
+  UnitsTest() : threads(false) { files.set_console_std_handles(); }
 
   void SetUp() override {
     env.clear();

@@ -1,0 +1,171 @@
+// The one fake of the file table for the unit tests and fuzz targets.
+//
+// Handles carry their own state: a type, a position, and either the content
+// of a named file (opened by create_file, or set_std_input_file) or content
+// of their own (a disk handle set up directly). Console and pipe reads follow
+// a script; every call is recorded where a test wants to see it.
+//
+// Faults are injected by kind of call, as a system-call fault injector does:
+// the calls of each kind are counted, the Nth one from the moment of
+// `fail_call` fails with the chosen error code and, when asked, so does
+// every call of that kind after it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace test_support {
+
+using riroze::platform::FileType;
+using riroze::platform::Handle;
+
+// The kinds of call that faults can be injected into.
+enum class FakeCall {
+  CREATE_FILE,
+  FULL_PATH_NAME,
+  READ_FILE,
+  WRITE_FILE,
+  TEXT_WRITE_STDOUT,
+  SET_FILE_POINTER,
+  SET_END_OF_FILE,
+  CLOSE_HANDLE,
+  KIND_COUNT
+};
+
+// One scripted answer of a console or pipe read.
+struct ReadStep {
+  std::string bytes;     // delivered over as many reads as it takes
+  uint32_t error = 0;    // the read fails with this code
+  bool aborted = false;  // the read succeeds with 0 bytes and leaves error 995
+};
+
+struct CreateCall {
+  std::string name;
+  uint32_t access;
+  uint32_t share;
+  uint32_t disposition;
+};
+
+// A file by full path, as create_file finds or makes it.
+struct FakeFile {
+  std::string content;
+  bool read_only = false;     // opening for writing is denied
+  bool other_writer = false;  // another process writes it: opens without write sharing fail
+  FileType type = riroze::platform::FILE_KIND_DISK;
+};
+
+struct FakeHandle {
+  FileType type = riroze::platform::FILE_KIND_PIPE;
+  // The named file that reads, writes and truncation reach; empty: the handle
+  // has no file (a device, a standard handle) and, when of disk type, uses
+  // `content` below as its own.
+  std::string path;
+  std::string content;
+  int64_t position = 0;
+  // Consoles and pipes: what the reads deliver, in order; when it is used up
+  // a read returns 0 bytes.
+  std::deque<ReadStep> script;
+  // An endless device (such as /dev/zero): every read fills its whole request
+  // with this byte, and the script is not used.
+  bool endless = false;
+  char endless_byte = 0;
+
+  uint32_t max_write = 0xFFFFFFFFu;  // a write takes at most this many bytes
+  bool write_takes_nothing = false;  // every write succeeds with 0 bytes
+
+  std::vector<std::string> writes;      // every successful write_file, as handed over
+  std::vector<uint32_t> read_requests;  // the size of every read_file call
+  std::vector<int64_t> seeks;           // the distance of every set_file_pointer call
+  int truncations = 0;                  // successful set_end_of_file calls
+};
+
+// Installs itself as platform::files() for its lifetime.
+class FakeFiles {
+ public:
+  FakeFiles();
+  ~FakeFiles();
+  FakeFiles(const FakeFiles&) = delete;
+  FakeFiles& operator=(const FakeFiles&) = delete;
+
+  static constexpr Handle kStdIn = 10, kStdOut = 11, kStdErr = 12;
+
+  // The state of handle `h`, made on first use.
+  FakeHandle& handle(Handle h) { return handles[h]; }
+  // Makes `h` the standard handle `which`, of type `type`, forgetting the
+  // handle it replaces. An invalid `h` has no state: the answer is scratch.
+  FakeHandle& set_std(riroze::platform::StdHandleId which, Handle h, FileType type);
+  // The three standard handles kStdIn, kStdOut and kStdErr as consoles
+  // (at construction all three are invalid).
+  void set_console_std_handles();
+  // Standard input as a disk file holding `content`, positioned at `position`.
+  void set_std_input_file(const std::string& content, int64_t position);
+
+  void add_file(const std::string& path, const std::string& content = "", bool read_only = false,
+                bool other_writer = false);
+  // A device name that opens by name (NUL, CONOUT$, ...), of the given type.
+  void add_device(const std::string& name, FileType type);
+  bool exists(const std::string& path) const;
+
+  // The Nth call (1 = the next one) of kind `call` from now fails with `code`;
+  // with `persist`, every later call of that kind fails too. Replaces an
+  // earlier injection into the same kind.
+  void fail_call(FakeCall call, int nth, uint32_t code, bool persist = false);
+  void clear_failures();
+  // Calls of kind `call` since construction.
+  int calls(FakeCall call) const;
+
+  // Called at the start of every close_handle, on the closing thread.
+  std::function<void(Handle)> on_close;
+
+  std::vector<CreateCall> creates;  // every create_file call, in order
+  std::vector<Handle> closed;       // every handle closed
+  std::string current_directory = "/fake/dir";
+  // What reached the console through the text-mode stream (every LF as CR
+  // LF), and each text-mode write as it was handed over.
+  std::string console;
+  std::vector<std::string> text_writes;
+
+  // Every byte written to `h` by write_file, in order.
+  std::string written(Handle h);
+  int64_t position(Handle h) const;  // -1 for an unknown handle
+  FileType type_of(Handle h) const;
+  // The bytes that the handle reads and writes: its file's, or its own;
+  // null for a handle that has neither.
+  std::string* content_of(FakeHandle& h);
+
+  // Counts a call of kind `call`; true, with the code as the last error,
+  // when this one is to fail.
+  bool injected(FakeCall call);
+
+  // The table entries call into the installed instance.
+  static FakeFiles* current;
+
+  std::map<std::string, FakeFile> files;
+  std::map<std::string, FileType> devices;
+  std::map<Handle, FakeHandle> handles;
+  Handle std_handles[3] = {riroze::platform::kInvalidHandle, riroze::platform::kInvalidHandle,
+                           riroze::platform::kInvalidHandle};
+  Handle next_handle = 100;
+
+ private:
+  struct Injection {
+    bool armed = false;
+    int remaining = 0;
+    uint32_t code = 0;
+    bool persist = false;
+  };
+  // Calls come from several threads in the lock and exit tests.
+  mutable std::mutex injection_guard_;
+  Injection injections_[static_cast<int>(FakeCall::KIND_COUNT)];
+  int calls_[static_cast<int>(FakeCall::KIND_COUNT)] = {};
+  FakeHandle scratch_;
+};
+
+}  // namespace test_support
