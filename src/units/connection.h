@@ -43,7 +43,7 @@ int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, Defa
 int open_connection(const ConnectionRequest& request, UnitBlock* unit);
 
 // Opens the unit's file by name, with the retries on access denied, write
-// protection and sharing violation; 0 with unit->handle set, or the
+// protection and sharing violation; 0 with unit->connection.handle set, or the
 // diagnostic of the platform's error.
 int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t share, uint32_t disposition,
                    bool action_given);

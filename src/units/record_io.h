@@ -55,7 +55,7 @@ inline StatementResult statement_check_failed(const char* source, int32_t line) 
 }
 // The format interpreter's failed check, where it noted it.
 inline StatementResult statement_format_failed(const UnitBlock* unit) {
-  return statement_check_failed(unit->format_state->check_source, unit->format_state->check_line);
+  return statement_check_failed(unit->connection.format_state->check_source, unit->connection.format_state->check_line);
 }
 
 // The statements after find_unit: everything up to, not including, the
@@ -97,7 +97,7 @@ int resize_buffer(UnitBlock* unit, uint64_t new_capacity);
 
 // The largest single platform transfer of the unit.
 inline uint64_t transfer_limit(const UnitBlock* unit) {
-  return unit->block_size != 0 ? unit->block_size : DEFAULT_BLOCK_SIZE;
+  return unit->connection.block_size != 0 ? unit->connection.block_size : DEFAULT_BLOCK_SIZE;
 }
 
 // True when the unit's handle is the process's standard input handle (as

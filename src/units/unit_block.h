@@ -62,74 +62,96 @@ struct LockHold {
   void (*saved_abort)(int);
 };
 
-struct UnitBlock {
-  void* lock_mutex;  // units outside the fixed slots
+// The per-unit lock of a block in a hash chain; the units in the fixed slots
+// are locked through their slot instead.
+struct UnitLock {
+  void* lock_mutex;
   LockWord lock_word;
   uint32_t owner_thread;  // 0xFFFFFFFF when none
   uint32_t held;
-  LockHold lock_hold;  // how the per-unit lock was taken
+  LockHold lock_hold;  // how the lock was taken
   // Threads that found this block in its hash chain and wait for its lock.
   std::atomic<uint32_t> lock_waiters;
-  void* async_control;  // always null here
-  UnitBlock* hash_next;
+};
 
+// What the connection set up: the file, its handle and its attributes, and the
+// unit's position in it. All zero but the handle (kInvalidHandle) and
+// `preconnection` is an unconnected unit.
+struct UnitConnection {
+  char* file_name;  // owned, NUL-terminated; null when none
+  uint16_t file_name_length;
+  FileNode* file_node;
+  platform::Handle handle;  // kInvalidHandle when none
+  uint32_t last_os_error;
+  int64_t device_code;
+  uint8_t file_type;  // platform::FileType of the handle
+  // What the handle is, decided whenever the handle is set (connection and
+  // console switch) so that statements need not ask the platform each time.
+  bool is_console_output;  // the standard output handle and a console: text-mode writes
+  bool is_standard_input;  // the standard input handle
+
+  FormatState* format_state;
+  uint64_t recl;
+  int32_t organisation;  // 3 by file name, 1 by device name
+  uint64_t block_size;   // 0 means 131072
+  uint8_t record_type;       // RecordType
+  uint8_t carriage_control;  // CarriageControl
+  uint8_t preconnection;     // 0 none, 1 default pending, 2 from the environment
+  bool opened, read_only, write_only, formatted, unformatted, must_exist;
+  bool sequential, append, direct, keyed, stream;
+  bool recl_defaulted, seekable, buffered, pad_on, console_switch;
+  bool truncate_after_write;  // the first write cuts a disk file there
+
+  uint64_t next_record_number;
+  uint64_t bytes_written;
+  uint64_t bytes_read;
+};
+
+// The record buffer and the place of the current record in it.
+struct RecordCursor {
   char* buffer;  // owned, from std::malloc: a long record reallocates it
+  uint64_t buffer_capacity;
+  uint64_t area_length;
   char* cur;
   char* pending_output;
   char* record_limit;
   char* record_start;
   char* record_high;
   char* next_record;
-
-  FormatState* format_state;
-  char* file_name;  // owned, NUL-terminated; null when none
-  uint16_t file_name_length;
-  uint64_t* statement;  // the caller's statement block
-  FileNode* file_node;
-
   uint64_t unread_count;
-  uint64_t next_record_number;
-  uint64_t bytes_written;
-  uint64_t bytes_read;
-
-  platform::Handle handle;  // kInvalidHandle when none
-  uint32_t last_os_error;
-
-  uint64_t buffer_capacity;
-  uint64_t area_length;
-  uint64_t recl;
-  int32_t unit_number;
-  int32_t organisation;  // 3 by file name, 1 by device name
-  uint64_t block_size;   // 0 means 131072
-  int64_t device_code;
-  uint8_t record_type;       // RecordType
-  uint8_t carriage_control;  // CarriageControl
-  uint8_t file_type;         // platform::FileType of the handle
-  uint8_t preconnection;     // 0 none, 1 default pending, 2 from the environment
-
-  // Flags of the connection.
-  bool opened, read_only, write_only, formatted, unformatted, must_exist;
-  bool sequential, append, direct, keyed, stream;
-  bool recl_defaulted, seekable, buffered, pad_on, console_switch;
-  bool static_block;  // one of the seven preconnected blocks: never freed
-  // What the handle is, decided whenever the handle is set (connection and
-  // console switch) so that statements need not ask the platform each time.
-  bool is_console_output;  // the standard output handle and a console: text-mode writes
-  bool is_standard_input;  // the standard input handle
-
-  // Flags of the statement.
-  bool read_ahead_present, output_waiting, truncate_after_write, closing_at_exit;
+  uint64_t pad_count;  // blanks supplied by padding in this record
+  bool read_ahead_present, output_waiting;
   bool terminator_added;  // get_record supplied a missing line end
+};
+
+// What the statement in progress asked for.
+struct StatementMarks {
   // Handler marks of the current statement (copied from its flags word).
   bool error_handler, end_handler, eor_handler, silent_conversion;
+  bool closing_at_exit;
   // The statement's message variable, filled with the diagnostic's text when
   // the statement fails (cut, or padded with blanks); null when it has none.
   char* message_variable;
   uint64_t message_length;
+};
 
+struct UnitBlock {
+  UnitLock lock;
+  void* async_control;  // always null here
+  UnitBlock* hash_next;
+  int32_t unit_number;
+  bool static_block;  // one of the seven preconnected blocks: never freed
+
+  // The statement in progress.
+  uint64_t* statement;  // the caller's statement block
   int32_t statement_kind;
   uint64_t connection_flags;  // the flags word of the statement that connects
-  uint64_t pad_count;         // blanks supplied by padding in this record
+
+  // Emptied together when a connection fails and when the unit is released
+  // at exit (clear_connection_fields); everything above outlives them.
+  UnitConnection connection;
+  RecordCursor record;
+  StatementMarks marks;
 };
 
 // The file-node record shared by the formatted units of one file name.

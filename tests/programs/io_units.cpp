@@ -45,7 +45,7 @@ void close_behind_the_layers_back(int32_t unit_number) {
                         &unit) != 0) {
     std::abort();
   }
-  const riroze::platform::Handle handle = unit->handle;
+  const riroze::platform::Handle handle = unit->connection.handle;
   riroze::release_unit(unit);
   if (!riroze::platform::files().close_handle(handle)) std::abort();
 }
