@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "units/record_input.h"
 #include "units/record_io.h"
 #include "../tests/unit/units_records_fake_files.h"
 

@@ -9,7 +9,9 @@
 #include "driver/runtime.h"
 #include "runtime/global_lock.h"
 #include "runtime/runtime_state.h"
-#include "units/unit_block.h"
+#include "units/close_unit.h"
+#include "units/exit_walk.h"
+#include "units/unit_table.h"
 
 namespace riroze {
 

@@ -14,9 +14,11 @@
 #include "runtime/global_lock.h"
 #include "runtime/runtime_state.h"
 #include "runtime/statement_flags.h"
+#include "units/connection.h"
 #include "units/record_io.h"
 #include "units/io_error_return.h"
-#include "units/unit_block.h"
+#include "units/record_output.h"
+#include "units/unit_table.h"
 
 namespace riroze {
 

@@ -1,5 +1,7 @@
 // Closing a unit: its waiting output is written, a handle of its own is
 // closed, unread standard input is given back, and what the unit owns is freed.
+#include "units/close_unit.h"
+#include "units/record_output.h"
 #include "units/unit_table.h"
 
 namespace riroze {

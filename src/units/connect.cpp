@@ -10,6 +10,8 @@
 #include "runtime/statement_flags.h"
 #include "units/connection.h"
 #include "units/device_names.h"
+#include "units/format.h"
+#include "units/record_buffer.h"
 #include "units/terminator_setting.h"
 #include "units/unit_table.h"
 

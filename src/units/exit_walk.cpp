@@ -3,6 +3,7 @@
 // their chains in ascending unit order), and releases each unit after its close.
 #include <cstdlib>
 
+#include "units/exit_walk.h"
 #include "units/unit_table.h"
 
 namespace riroze {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "diagnostics/diagnostics.h"
+#include "units/record_output.h"
 #include "units/unit_table.h"
 #include "units/io_error_return.h"
 

@@ -10,7 +10,10 @@
 
 #include "platform/files.h"
 #include "platform/threads.h"
+#include "units/record_buffer.h"
+#include "units/record_input.h"
 #include "units/record_io.h"
+#include "units/record_output.h"
 
 namespace riroze {
 

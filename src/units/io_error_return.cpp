@@ -11,7 +11,10 @@
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/statement_report.h"
 #include "platform/files.h"
-#include "units/unit_block.h"
+#include "units/close_unit.h"
+#include "units/connection.h"
+#include "units/record_output.h"
+#include "units/unit_table.h"
 
 namespace riroze {
 

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "units/record_io.h"
+#include "units/record_output.h"
 
 namespace riroze {
 

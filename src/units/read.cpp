@@ -6,9 +6,13 @@
 #include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
 #include "runtime/statement_flags.h"
+#include "units/connection.h"
 #include "units/format.h"
 #include "units/items.h"
+#include "units/record_input.h"
 #include "units/record_io.h"
+#include "units/record_statements.h"
+#include "units/unit_table.h"
 
 namespace riroze {
 

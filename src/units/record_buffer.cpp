@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "units/record_buffer.h"
 #include "units/record_io.h"
 
 namespace riroze {

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "units/record_buffer.h"
 #include "units/record_io.h"
+#include "units/record_output.h"
 
 namespace riroze {
 

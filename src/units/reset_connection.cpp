@@ -1,4 +1,5 @@
 // Returning a unit whose connection failed to its unconnected state.
+#include "units/connection.h"
 #include "units/unit_table.h"
 
 namespace riroze {

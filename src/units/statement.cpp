@@ -5,6 +5,7 @@
 #include "runtime/statement_flags.h"
 #include "units/record_io.h"
 #include "units/io_error_return.h"
+#include "units/unit_table.h"
 
 namespace riroze {
 

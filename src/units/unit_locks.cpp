@@ -5,6 +5,7 @@
 
 #include "diagnostics/diagnostics.h"
 #include "platform/threads.h"
+#include "units/record_buffer.h"
 #include "units/unit_table.h"
 
 namespace riroze {

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/environment.h"
+#include "units/format.h"
 
 namespace riroze {
 

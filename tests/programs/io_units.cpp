@@ -22,7 +22,8 @@
 #include "driver/runtime.h"
 #include "platform/files.h"
 #include "runtime/statement_flags.h"
-#include "units/unit_block.h"
+#include "units/record_statements.h"
+#include "units/unit_table.h"
 
 namespace {
 

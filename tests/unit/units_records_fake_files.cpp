@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "units/format.h"
+#include "units/record_buffer.h"
+
 namespace units_records_test {
 
 namespace rp = riroze::platform;

@@ -9,6 +9,7 @@
 
 #include "runtime/statement_flags.h"
 #include "units/record_io.h"
+#include "units/record_output.h"
 #include "units_records_fake_files.h"
 
 namespace {

@@ -3,6 +3,9 @@
 #include <thread>
 #include <tuple>
 
+#include "units/close_unit.h"
+#include "units/connection.h"
+#include "units/exit_walk.h"
 #include "units_test_fixture.h"
 
 namespace units_test {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "units/connection.h"
+#include "units/exit_walk.h"
 #include "units_test_fixture.h"
 
 namespace units_test {

@@ -10,6 +10,9 @@
 #include <utility>
 
 #include "driver/runtime.h"
+#include "units/close_unit.h"
+#include "units/connection.h"
+#include "units/exit_walk.h"
 #include "units/terminator_setting.h"
 #include "units/unit_table.h"
 #include "units_fake_files.h"
