@@ -57,22 +57,22 @@ const rp::FileApi kBenchFiles = {std_handle, file_type, create_file, full_path_n
 // A unit as the connection leaves unit 5 or 6 on a console.
 void connect(UnitBlock* unit, int32_t number, rp::Handle handle) {
   unit->unit_number = number;
-  unit->handle = handle;
-  unit->file_type = rp::FILE_KIND_CHAR;
-  unit->buffer_capacity = 8192;
-  unit->buffer = static_cast<char*>(std::malloc(8192));
-  unit->area_length = 134;
-  unit->recl = 132;
-  unit->recl_defaulted = true;
-  unit->record_type = STREAM_CRLF;
-  unit->carriage_control = LIST;
-  unit->pad_on = true;
-  unit->organisation = 1;
-  unit->device_code = number == 5 ? DEVICE_STANDARD_INPUT : DEVICE_STANDARD_OUTPUT;
-  unit->opened = unit->formatted = unit->sequential = true;
-  unit->cur = unit->buffer;
-  unit->record_limit = unit->buffer + unit->area_length;
-  unit->format_state = allocate_format_state();
+  unit->connection.handle = handle;
+  unit->connection.file_type = rp::FILE_KIND_CHAR;
+  unit->record.buffer_capacity = 8192;
+  unit->record.buffer = static_cast<char*>(std::malloc(8192));
+  unit->record.area_length = 134;
+  unit->connection.recl = 132;
+  unit->connection.recl_defaulted = true;
+  unit->connection.record_type = STREAM_CRLF;
+  unit->connection.carriage_control = LIST;
+  unit->connection.pad_on = true;
+  unit->connection.organisation = 1;
+  unit->connection.device_code = number == 5 ? DEVICE_STANDARD_INPUT : DEVICE_STANDARD_OUTPUT;
+  unit->connection.opened = unit->connection.formatted = unit->connection.sequential = true;
+  unit->record.cur = unit->record.buffer;
+  unit->record.record_limit = unit->record.buffer + unit->record.area_length;
+  unit->connection.format_state = allocate_format_state();
 }
 
 const uint8_t kNoItems[] = {0x01, 0x00};
@@ -117,10 +117,10 @@ void BM_DialoguePass(benchmark::State& state) {
   state.counters["console_bytes_per_pass"] =
       benchmark::Counter(static_cast<double>(g_console_bytes) / static_cast<double>(state.iterations()));
   rp::set_files(nullptr);
-  std::free(out.buffer);
-  std::free(in.buffer);
-  free_format_state(out.format_state);
-  free_format_state(in.format_state);
+  std::free(out.record.buffer);
+  std::free(in.record.buffer);
+  free_format_state(out.connection.format_state);
+  free_format_state(in.connection.format_state);
 }
 BENCHMARK(BM_DialoguePass);
 

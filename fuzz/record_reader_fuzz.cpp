@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "units/record_input.h"
 #include "units/record_io.h"
 #include "unit/units_test_unit.h"
 
@@ -84,16 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   TestUnit unit(5, h, type);
   if (!on_stdin) {
-    unit->device_code = DEVICE_ORDINARY_FILE;
-    unit->block_size = block_sizes[(data[1] >> 4) & 3];
+    unit->connection.device_code = DEVICE_ORDINARY_FILE;
+    unit->connection.block_size = block_sizes[(data[1] >> 4) & 3];
   }
-  if (cr_unit) unit->record_type = STREAM_CR;
+  if (cr_unit) unit->connection.record_type = STREAM_CR;
   // A small buffer, so that lines longer than it make it grow.
-  unit->buffer = static_cast<char*>(std::realloc(unit->buffer, 16));
-  unit->buffer_capacity = 16;
-  unit->area_length = 12;
-  unit->cur = unit->buffer;
-  unit->record_limit = unit->buffer + unit->area_length;
+  unit->record.buffer = static_cast<char*>(std::realloc(unit->record.buffer, 16));
+  unit->record.buffer_capacity = 16;
+  unit->record.area_length = 12;
+  unit->record.cur = unit->record.buffer;
+  unit->record.record_limit = unit->record.buffer + unit->record.area_length;
 
   bool ends_by_control_z = false;
   const std::vector<std::string> expected = expected_records(stream, &ends_by_control_z);
@@ -105,12 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (!cr_unit && taken != expected.size()) mismatch("end of file before the last record");
       break;
     }
-    if (unit->cur < unit->buffer || unit->record_limit < unit->cur ||
-        unit->record_limit > unit->buffer + unit->buffer_capacity) {
+    if (unit->record.cur < unit->record.buffer || unit->record.record_limit < unit->record.cur ||
+        unit->record.record_limit > unit->record.buffer + unit->record.buffer_capacity) {
       mismatch("record outside the buffer");
     }
     if (!cr_unit) {
-      const std::string record(unit->cur, unit->record_limit);
+      const std::string record(unit->record.cur, unit->record.record_limit);
       if (taken >= expected.size() || record != expected[taken]) mismatch("record differs from the line");
     }
     ++taken;

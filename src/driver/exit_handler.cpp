@@ -9,7 +9,9 @@
 #include "driver/runtime.h"
 #include "runtime/global_lock.h"
 #include "runtime/runtime_state.h"
-#include "units/unit_block.h"
+#include "units/close_unit.h"
+#include "units/exit_walk.h"
+#include "units/unit_table.h"
 
 namespace riroze {
 
@@ -72,8 +74,8 @@ int32_t exit_handler() {
       report_internal_failure(LINE_WALK_FAILED);
       break;
     }
-    if (unit->opened) {
-      unit->closing_at_exit = true;
+    if (unit->connection.opened) {
+      unit->marks.closing_at_exit = true;
       // The close releases the unit's name even when it fails; its report
       // names the file that could not be closed, so keep a copy first.
       char name[MAX_NAME + 1];
@@ -81,7 +83,7 @@ int32_t exit_handler() {
       name[MAX_NAME] = '\0';
       const int closed = close_unit(unit);
       if (closed != 0) {
-        unit->opened = false;
+        unit->connection.opened = false;
         issue_diagnostic(closed, 2, unit->unit_number, name);
       }
     }

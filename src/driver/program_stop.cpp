@@ -14,9 +14,11 @@
 #include "runtime/global_lock.h"
 #include "runtime/runtime_state.h"
 #include "runtime/statement_flags.h"
+#include "units/connection.h"
 #include "units/record_io.h"
 #include "units/io_error_return.h"
-#include "units/unit_block.h"
+#include "units/record_output.h"
+#include "units/unit_table.h"
 
 namespace riroze {
 
@@ -109,7 +111,7 @@ int32_t program_stop(const char* message, int32_t length, uint64_t flags, int32_
   uint64_t statement[2] = {0, 0};
   UnitBlock* unit = nullptr;
   int status = find_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, statement, &unit);
-  if (status == 0 && !unit->opened) {
+  if (status == 0 && !unit->connection.opened) {
     unit->connection_flags = flags;
     status = connect_implicitly(unit, "SEQUENTIAL", "UNKNOWN", "FORMATTED");
     if (status != 0) {
@@ -129,15 +131,15 @@ int32_t program_stop(const char* message, int32_t length, uint64_t flags, int32_
   // One record: the text (with one blank first under FIRST_CHARACTER), completed.
   const std::size_t total = head_length + tail_length;
   status = begin_record(unit);
-  if (status == 0 && unit->carriage_control == FIRST_CHARACTER) {
+  if (status == 0 && unit->connection.carriage_control == FIRST_CHARACTER) {
     status = append_record_bytes(unit, " ", 1);
   }
   if (status == 0 && head_length > 0) status = append_record_bytes(unit, head, head_length);
   if (status == 0 && tail_length > 0) status = append_record_bytes(unit, tail, tail_length);
   if (status == 0) status = complete_record(unit);
-  if (status == 0 || (unit->handle == platform::kInvalidHandle && total > 0)) {
+  if (status == 0 || (unit->connection.handle == platform::kInvalidHandle && total > 0)) {
     // A console program shows no message box for an unwritable stop message.
-    unit->error_handler = unit->end_handler = unit->eor_handler = unit->silent_conversion = false;
+    unit->marks.error_handler = unit->marks.end_handler = unit->marks.eor_handler = unit->marks.silent_conversion = false;
     release_unit(unit);
     finish(code, code_present);
   }

@@ -1,5 +1,7 @@
 // Closing a unit: its waiting output is written, a handle of its own is
 // closed, unread standard input is given back, and what the unit owns is freed.
+#include "units/close_unit.h"
+#include "units/record_output.h"
 #include "units/unit_table.h"
 
 namespace riroze {
@@ -15,45 +17,45 @@ constexpr int DIAG_CLOSE_ERROR = 28;
 int close_unit(UnitBlock* unit) {
   const platform::FileApi& api = platform::files();
   int result = 0;
-  if (unit->formatted && unit->file_node != nullptr) {
+  if (unit->connection.formatted && unit->connection.file_node != nullptr) {
     // The node may be shared with a unit that another thread is using (the
     // console's input and output units share one): write only what is set.
-    FileNode* node = unit->file_node;
+    FileNode* node = unit->connection.file_node;
     if (node->output_pending) node->output_pending = false;
     if (node->input_pending) node->input_pending = false;
   }
 
-  if (unit->handle != platform::kInvalidHandle && !is_standard_handle(unit->handle)) {
+  if (unit->connection.handle != platform::kInvalidHandle && !is_standard_handle(unit->connection.handle)) {
     // The flush comes before the detach so that the low-level write still
     // sees the unit's node; output_pending is already clear.
-    if (unit->opened && write_bytes(unit, nullptr, 0) < 0) {
-      unit->last_os_error = api.get_last_error();
+    if (unit->connection.opened && write_bytes(unit, nullptr, 0) < 0) {
+      unit->connection.last_os_error = api.get_last_error();
       result = DIAG_CLOSE_ERROR;
     }
-    if (!api.close_handle(unit->handle)) {
-      unit->last_os_error = api.get_last_error();
+    if (!api.close_handle(unit->connection.handle)) {
+      unit->connection.last_os_error = api.get_last_error();
       result = DIAG_CLOSE_ERROR;
     }
-    unit->handle = platform::kInvalidHandle;
-  } else if (unit->handle == api.std_handle(platform::STD_INPUT) && unit->unread_count != 0) {
-    if (unit->seekable) {
+    unit->connection.handle = platform::kInvalidHandle;
+  } else if (unit->connection.handle == api.std_handle(platform::STD_INPUT) && unit->record.unread_count != 0) {
+    if (unit->connection.seekable) {
       int64_t position = 0;
-      if (!api.set_file_pointer(unit->handle, -static_cast<int64_t>(unit->unread_count),
+      if (!api.set_file_pointer(unit->connection.handle, -static_cast<int64_t>(unit->record.unread_count),
                                 platform::SEEK_FROM_CURRENT, &position)) {
-        unit->last_os_error = api.get_last_error();
+        unit->connection.last_os_error = api.get_last_error();
         result = DIAG_CLOSE_ERROR;
       }
     }
     if (result == 0) {
-      unit->unread_count = 0;
-      unit->next_record = nullptr;
-      unit->read_ahead_present = false;
+      unit->record.unread_count = 0;
+      unit->record.next_record = nullptr;
+      unit->record.read_ahead_present = false;
     }
   }
 
   detach_file_node(unit);
   free_unit_storage(unit);
-  unit->opened = false;
+  unit->connection.opened = false;
   return result;
 }
 

@@ -9,6 +9,8 @@
 #include "runtime/statement_flags.h"
 #include "units/connection.h"
 #include "units/device_names.h"
+#include "units/format.h"
+#include "units/record_buffer.h"
 #include "units/terminator_setting.h"
 #include "units/unit_table.h"
 
@@ -35,7 +37,7 @@ enum DefaultDirection { DEFAULT_INPUT, DEFAULT_OUTPUT, DEFAULT_BOTH };
 // preconnected unit. Units -4 to -1 keep the statement's arguments, and are
 // preconnected to the environment instead, when their variable names a file.
 void apply_preconnection_defaults(UnitBlock* unit, ConnectionRequest* request) {
-  if (unit->preconnection != 1) return;
+  if (unit->connection.preconnection != 1) return;
   DefaultDirection direction;
   switch (unit->unit_number) {
     case -4: case -3: case 5: direction = DEFAULT_INPUT; break;
@@ -44,7 +46,7 @@ void apply_preconnection_defaults(UnitBlock* unit, ConnectionRequest* request) {
     default: return;
   }
   if (reader_variable_value(unit->unit_number, unit->connection_flags) != nullptr) {
-    unit->preconnection = 2;
+    unit->connection.preconnection = 2;
     return;
   }
   request->access = "SEQUENTIAL";
@@ -61,9 +63,9 @@ int store_name(UnitBlock* unit, const char* name) {
   char* copy = static_cast<char*>(std::malloc(len + 1));
   if (copy == nullptr) return DIAG_NO_MEMORY;
   std::memcpy(copy, name, len + 1);
-  std::free(unit->file_name);
-  unit->file_name = copy;
-  unit->file_name_length = static_cast<uint16_t>(len > 0xFFFF ? 0xFFFF : len);
+  std::free(unit->connection.file_name);
+  unit->connection.file_name = copy;
+  unit->connection.file_name_length = static_cast<uint16_t>(len > 0xFFFF ? 0xFFFF : len);
   return 0;
 }
 
@@ -73,13 +75,13 @@ int store_name(UnitBlock* unit, const char* name) {
 // for console control characters; everything else is LIST.
 uint8_t default_carriage_control(const UnitBlock* unit) {
   const uint64_t flags = unit->connection_flags;
-  if (unit->record_type == FIXED) return NONE;
+  if (unit->connection.record_type == FIXED) return NONE;
   const int32_t number = unit->unit_number;
   if ((number == -2 || number == -1 || number == 6) && flag_bit(flags, 3, 7)) {
     const uint8_t chosen = static_cast<uint8_t>((flags >> 34) & 3u);  // byte 4, bits 2-3
     if (chosen != 0) return chosen;
   }
-  if (flag_bit(flags, 0, 7) && unit->formatted && unit->file_type == platform::FILE_KIND_CHAR) {
+  if (flag_bit(flags, 0, 7) && unit->connection.formatted && unit->connection.file_type == platform::FILE_KIND_CHAR) {
     return FIRST_CHARACTER;
   }
   return LIST;
@@ -94,7 +96,7 @@ int connect_implicitly(UnitBlock* unit, const char* access, const char* status, 
   request.form = form;
   apply_preconnection_defaults(unit, &request);
   if (equals(request.form, "FORMATTED")) {
-    request.pad = (unit->pad_on || flag_bit(unit->connection_flags, 2, 2)) ? "YES" : "NO";
+    request.pad = (unit->connection.pad_on || flag_bit(unit->connection_flags, 2, 2)) ? "YES" : "NO";
   }
   return open_connection(request, unit);
 }
@@ -108,100 +110,100 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   if (named == DIAG_NO_MEMORY) return named;
   if (store_name(unit, name.text) != 0) return DIAG_NO_MEMORY;
   if (named != 0) return named;
-  unit->next_record_number = 1;
+  unit->connection.next_record_number = 1;
 
   uint32_t access = platform::ACCESS_READ | platform::ACCESS_WRITE;
   if (equals(request.action, "READ")) {
     access = platform::ACCESS_READ;
-    unit->read_only = true;
+    unit->connection.read_only = true;
   } else if (equals(request.action, "WRITE")) {
     access = platform::ACCESS_WRITE;
-    unit->write_only = true;
+    unit->connection.write_only = true;
   }
 
-  if (equals(request.access, "SEQUENTIAL")) unit->sequential = true;
-  if (equals(request.access, "APPEND")) unit->sequential = unit->append = true;
+  if (equals(request.access, "SEQUENTIAL")) unit->connection.sequential = true;
+  if (equals(request.access, "APPEND")) unit->connection.sequential = unit->connection.append = true;
 
   uint32_t disposition = platform::DISPOSITION_OPEN_ALWAYS;
-  if (equals(request.status, "OLD") || (equals(request.status, "UNKNOWN") && unit->read_only)) {
+  if (equals(request.status, "OLD") || (equals(request.status, "UNKNOWN") && unit->connection.read_only)) {
     disposition = platform::DISPOSITION_OPEN_EXISTING;
-    unit->must_exist = true;
+    unit->connection.must_exist = true;
   } else if (equals(request.status, "NEW")) {
     disposition = platform::DISPOSITION_CREATE_NEW;
   } else if (equals(request.status, "REPLACE")) {
     disposition = platform::DISPOSITION_CREATE_ALWAYS;
   }
 
-  if (equals(request.form, "FORMATTED")) unit->formatted = true;
-  if (equals(request.form, "UNFORMATTED")) unit->unformatted = true;
+  if (equals(request.form, "FORMATTED")) unit->connection.formatted = true;
+  if (equals(request.form, "UNFORMATTED")) unit->connection.unformatted = true;
 
   const bool record_type_given = request.record_type != 0;
   if (record_type_given) {
-    unit->record_type = request.record_type;
-  } else if (unit->formatted && unit->sequential) {
-    unit->record_type = unit->carriage_control == NONE ? STREAM : STREAM_CRLF;
+    unit->connection.record_type = request.record_type;
+  } else if (unit->connection.formatted && unit->connection.sequential) {
+    unit->connection.record_type = unit->connection.carriage_control == NONE ? STREAM : STREAM_CRLF;
   }
 
   const uint32_t share = platform::SHARE_READ;
 
   if (request.recl != 0) {
-    unit->recl = unit->area_length = request.recl;
+    unit->connection.recl = unit->record.area_length = request.recl;
   } else if (settings.fmt_recl == SETTING_INVALID) {
     return DIAG_FMT_RECL_SYNTAX;
   } else if (settings.fmt_recl > 0) {
-    unit->recl = unit->area_length = static_cast<uint64_t>(settings.fmt_recl);
+    unit->connection.recl = unit->record.area_length = static_cast<uint64_t>(settings.fmt_recl);
   } else {
-    unit->recl = DEFAULT_RECL;
-    unit->area_length = DEFAULT_RECL + 1;
-    unit->recl_defaulted = true;
+    unit->connection.recl = DEFAULT_RECL;
+    unit->record.area_length = DEFAULT_RECL + 1;
+    unit->connection.recl_defaulted = true;
   }
 
-  if (equals(request.pad, "YES")) unit->pad_on = flag_bit(flags, 2, 2);
-  if (equals(request.pad, "NO")) unit->pad_on = false;
+  if (equals(request.pad, "YES")) unit->connection.pad_on = flag_bit(flags, 2, 2);
+  if (equals(request.pad, "NO")) unit->connection.pad_on = false;
 
-  if (std::strcmp(unit->file_name, "USER") == 0 && store_name(unit, "CON") != 0) {
+  if (std::strcmp(unit->connection.file_name, "USER") == 0 && store_name(unit, "CON") != 0) {
     return DIAG_NO_MEMORY;
   }
 
   // The device code may cut the stored name at its extension; "COM1", "AUX"
   // and "LINE" all become "COM1".
-  const int64_t device_code = device_code_of(unit, unit->file_name);
-  unit->file_name_length = static_cast<uint16_t>(std::strlen(unit->file_name));
+  const int64_t device_code = device_code_of(unit, unit->connection.file_name);
+  unit->connection.file_name_length = static_cast<uint16_t>(std::strlen(unit->connection.file_name));
   if (device_code == -4 && store_name(unit, "COM1") != 0) return DIAG_NO_MEMORY;
   const bool buffer_by_default = flag_bit(flags, 3, 7) && flag_bit(flags, 4, 1);
-  unit->buffered = (buffer_by_default || env_on(EnvFlag::FORT_BUFFERED)) &&
+  unit->connection.buffered = (buffer_by_default || env_on(EnvFlag::FORT_BUFFERED)) &&
                    device_code == DEVICE_ORDINARY_FILE;
-  if (unit->formatted && unit->sequential) {
-    unit->organisation = device_code == DEVICE_ORDINARY_FILE ? 3 : 1;
+  if (unit->connection.formatted && unit->connection.sequential) {
+    unit->connection.organisation = device_code == DEVICE_ORDINARY_FILE ? 3 : 1;
   }
 
   if (name.by_name) {
     const int opened = open_unit_file(unit, access, share, disposition, request.action != nullptr);
     if (opened != 0) return opened;
   } else {
-    unit->handle = name.handle;
+    unit->connection.handle = name.handle;
   }
 
-  unit->file_type = static_cast<uint8_t>(platform::files().file_type(unit->handle));
+  unit->connection.file_type = static_cast<uint8_t>(platform::files().file_type(unit->connection.handle));
   note_standard_handle(unit);
-  if (unit->carriage_control == CARRIAGE_UNDECIDED) {
-    unit->carriage_control = default_carriage_control(unit);
+  if (unit->connection.carriage_control == CARRIAGE_UNDECIDED) {
+    unit->connection.carriage_control = default_carriage_control(unit);
   }
-  if (unit->carriage_control != NONE && unit->record_type != FIXED) {
-    unit->area_length += 1;
-    if (unit->carriage_control == FIRST_CHARACTER) unit->area_length += 5;
+  if (unit->connection.carriage_control != NONE && unit->connection.record_type != FIXED) {
+    unit->record.area_length += 1;
+    if (unit->connection.carriage_control == FIRST_CHARACTER) unit->record.area_length += 5;
   }
-  unit->seekable = unit->file_type == platform::FILE_KIND_DISK;
+  unit->connection.seekable = unit->connection.file_type == platform::FILE_KIND_DISK;
 
-  if (unit->formatted) {
+  if (unit->connection.formatted) {
     attach_file_node(unit);
-    if (unit->file_node != nullptr && unit->file_node->output_pending) {
-      finish_waiting_output(unit->file_node);
+    if (unit->connection.file_node != nullptr && unit->connection.file_node->output_pending) {
+      finish_waiting_output(unit->connection.file_node);
     }
   }
 
-  if (!unit->append && unit->seekable && (unit->formatted || !unit->stream)) {
-    unit->truncate_after_write = true;
+  if (!unit->connection.append && unit->connection.seekable && (unit->connection.formatted || !unit->connection.stream)) {
+    unit->connection.truncate_after_write = true;
   }
 
   if (settings.buffer_count == SETTING_INVALID) return DIAG_BUFFERCOUNT_SYNTAX;
@@ -209,34 +211,34 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
 
   if (settings.block_size == SETTING_INVALID) return DIAG_BLOCKSIZE_SYNTAX;
   uint64_t buffer_unit = DEFAULT_BUFFER_UNIT;
-  unit->block_size = DEFAULT_BLOCK_SIZE;
+  unit->connection.block_size = DEFAULT_BLOCK_SIZE;
   if (settings.block_size > 0) {
-    buffer_unit = unit->block_size = static_cast<uint64_t>(settings.block_size);
+    buffer_unit = unit->connection.block_size = static_cast<uint64_t>(settings.block_size);
   }
 
-  unit->buffer_capacity = buffer_count * buffer_unit;
-  if (unit->buffer_capacity < unit->area_length + 4) unit->buffer_capacity = unit->area_length + 4;
+  unit->record.buffer_capacity = buffer_count * buffer_unit;
+  if (unit->record.buffer_capacity < unit->record.area_length + 4) unit->record.buffer_capacity = unit->record.area_length + 4;
 
-  if (unit->formatted) {
-    unit->format_state = allocate_format_state();
-    if (unit->format_state == nullptr) return DIAG_NO_MEMORY;
+  if (unit->connection.formatted) {
+    unit->connection.format_state = allocate_format_state();
+    if (unit->connection.format_state == nullptr) return DIAG_NO_MEMORY;
   }
 
-  if (unit->formatted && !record_type_given) {
+  if (unit->connection.formatted && !record_type_given) {
     const uint8_t terminator = terminator_for_unit(process_terminator_setting(), unit->unit_number);
     if (terminator != 0) {
-      unit->record_type = terminator;
-      unit->carriage_control = NONE;
+      unit->connection.record_type = terminator;
+      unit->connection.carriage_control = NONE;
     }
   }
 
-  unit->buffer = static_cast<char*>(std::malloc(unit->buffer_capacity));
-  if (unit->buffer == nullptr) return DIAG_NO_MEMORY;
-  unit->cur = unit->record_start = unit->record_high = unit->buffer;
-  unit->record_limit = unit->buffer + unit->area_length;
-  unit->device_code = device_code;
+  unit->record.buffer = static_cast<char*>(std::malloc(unit->record.buffer_capacity));
+  if (unit->record.buffer == nullptr) return DIAG_NO_MEMORY;
+  unit->record.cur = unit->record.record_start = unit->record.record_high = unit->record.buffer;
+  unit->record.record_limit = unit->record.buffer + unit->record.area_length;
+  unit->connection.device_code = device_code;
 
-  unit->opened = true;
+  unit->connection.opened = true;
   g_runtime.units_created.store(1);
   return 0;
 }

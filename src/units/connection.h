@@ -37,13 +37,21 @@ struct DefaultName {
 // or 41 without memory.
 int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, DefaultName* out);
 
+// The connection of a unit at its first statement: the pending default of a
+// preconnected unit, then open_connection. 0 or a diagnostic number.
+int connect_implicitly(UnitBlock* unit, const char* access, const char* status,
+                       const char* form);
+// Returns the block to its unconnected state (failed connection, mode 2)
+// (reset_connection.cpp).
+void reset_unit_connection(UnitBlock* unit);
+
 // Carries out a connection request on a unit that is not opened: 0 with the
 // unit opened, or a diagnostic number (9, 10, 29, 30, 41, 42, 43, 99, 106, 107)
 // with the name already stored in the block for the report.
 int open_connection(const ConnectionRequest& request, UnitBlock* unit);
 
 // Opens the unit's file by name, with the retries on access denied, write
-// protection and sharing violation; 0 with unit->handle set, or the
+// protection and sharing violation; 0 with unit->connection.handle set, or the
 // diagnostic of the platform's error.
 int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t share, uint32_t disposition,
                    bool action_given);

@@ -51,7 +51,7 @@ int64_t device_code_of(UnitBlock* unit, char* name) {
     }
   }
   if (dot != nullptr) *dot = '\0';
-  if (unit != nullptr) unit->console_switch = row->console_switch;
+  if (unit != nullptr) unit->connection.console_switch = row->console_switch;
   return row->code;
 }
 

@@ -3,6 +3,7 @@
 // their chains in ascending unit order), and releases each unit after its close.
 #include <cstdlib>
 
+#include "units/exit_walk.h"
 #include "units/unit_table.h"
 
 namespace riroze {
@@ -149,7 +150,7 @@ int release_unit_at_exit(UnitBlock* unit) {
   // A thread counts itself as waiting while it holds the bucket, so under the
   // bucket's lock the count is final: a thread that comes later no longer
   // finds the block in the chain.
-  const bool awaited = unit->lock_waiters.load() != 0;
+  const bool awaited = unit->lock.lock_waiters.load() != 0;
   if (awaited) {
     // The block stays, unconnected as a failed connection leaves it. Emptied
     // under the bucket's lock: the emptying rewrites the unit number, which

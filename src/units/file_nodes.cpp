@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "diagnostics/diagnostics.h"
+#include "units/record_output.h"
 #include "units/unit_table.h"
 #include "units/io_error_return.h"
 
@@ -18,12 +19,12 @@ namespace {
 // handle is a console or a pipe, and a device unit named CON, are filed under
 // CONOUT$.
 const char* filing_name(const UnitBlock* unit) {
-  const char* name = unit->file_name;
+  const char* name = unit->connection.file_name;
   if (std::strcmp(name, "CONIN$") == 0 &&
-      (unit->file_type == platform::FILE_KIND_CHAR || unit->file_type == platform::FILE_KIND_PIPE)) {
+      (unit->connection.file_type == platform::FILE_KIND_CHAR || unit->connection.file_type == platform::FILE_KIND_PIPE)) {
     return "CONOUT$";
   }
-  if (unit->organisation == 1 && std::strcmp(name, "CON") == 0) return "CONOUT$";
+  if (unit->connection.organisation == 1 && std::strcmp(name, "CON") == 0) return "CONOUT$";
   return name;
 }
 
@@ -57,7 +58,7 @@ uint32_t file_node_bucket(const char* name) {
 // be allocated, goes on without a node: nothing on the paths of this system
 // needs one, and the record statements treat a missing node as a clear one.
 void attach_file_node(UnitBlock* unit) {
-  if (unit == nullptr || unit->file_node != nullptr || unit->file_name == nullptr) return;
+  if (unit == nullptr || unit->connection.file_node != nullptr || unit->connection.file_name == nullptr) return;
   const char* name = filing_name(unit);
   const uint32_t index = file_node_bucket(name);
   FileNodeBucket& bucket = g_file_nodes.buckets[index];
@@ -88,16 +89,16 @@ void attach_file_node(UnitBlock* unit) {
     node = fresh;
   }
   ++node->ref_count;
-  unit->file_node = node;
+  unit->connection.file_node = node;
   drop_lock(ref);
 }
 
 // Uncounts the unit; the last unit frees the node. A node must not keep
 // pointing at a unit that leaves it.
 void detach_file_node(UnitBlock* unit) {
-  if (unit == nullptr || unit->file_node == nullptr) return;
-  FileNode* node = unit->file_node;
-  unit->file_node = nullptr;
+  if (unit == nullptr || unit->connection.file_node == nullptr) return;
+  FileNode* node = unit->connection.file_node;
+  unit->connection.file_node = nullptr;
   FileNodeBucket& bucket = g_file_nodes.buckets[node->bucket];
   const LockRef ref = slot_lock_ref(bucket.lock);
   if (take_lock(ref) != 0) return;
@@ -125,7 +126,7 @@ void finish_waiting_output(FileNode* node) {
   if (other == nullptr) return;
   const int result = complete_record(other);
   if (result == 0) {
-    ++other->next_record_number;
+    ++other->connection.next_record_number;
     return;
   }
   io_error_return(DISPOSE_KEEP, result, result, other);

@@ -100,8 +100,8 @@ FormatState* allocate_format_state() {
 void free_format_state(FormatState* state) { std::free(state); }
 
 int ensure_format_state(UnitBlock* unit) {
-  if (unit->format_state == nullptr) unit->format_state = allocate_format_state();
-  return unit->format_state != nullptr ? 0 : 41;
+  if (unit->connection.format_state == nullptr) unit->connection.format_state = allocate_format_state();
+  return unit->connection.format_state != nullptr ? 0 : 41;
 }
 
 void reset_format_state(FormatState* state, const uint32_t* format) {
@@ -161,7 +161,7 @@ inline bool short_common_entry(FormatState* state, const uint8_t* e, int* result
 }
 
 int next_format_item(UnitBlock* unit) {
-  FormatState* state = unit->format_state;
+  FormatState* state = unit->connection.format_state;
   const uint8_t* e = state->entry;
   if (e[0] < FORMAT_CODE_COUNT && FormatCodeTable[e[0]].kind == FORMAT_KIND_SHORT_NONE &&
       FormatCodeTable[e[0]].operation == FORMAT_OP_FORMAT_BEGIN) {

@@ -71,6 +71,11 @@ struct FormatState {
   int32_t check_line;
 };
 
+// A zero-filled format state for a formatted unit, allocated once at its
+// connection; null without memory. Released with free_format_state at close.
+FormatState* allocate_format_state();
+void free_format_state(FormatState* state);
+
 // Points the state at a compiled format for a new statement.
 void reset_format_state(FormatState* state, const uint32_t* format);
 

@@ -10,7 +10,10 @@
 
 #include "platform/files.h"
 #include "platform/threads.h"
+#include "units/record_buffer.h"
+#include "units/record_input.h"
 #include "units/record_io.h"
+#include "units/record_output.h"
 
 namespace riroze {
 
@@ -22,8 +25,8 @@ constexpr uint64_t MAX_PLATFORM_TRANSFER = 0x7FFFFFFF;
 constexpr char CONTROL_Z = 0x1A;
 
 ReadMode read_mode_of(const UnitBlock* unit) {
-  if (!on_standard_input(unit) || unit->file_type == platform::FILE_KIND_CHAR) return READ_BLOCKS;
-  return unit->seekable ? READ_DISK_CHUNKS : READ_BYTES;
+  if (!on_standard_input(unit) || unit->connection.file_type == platform::FILE_KIND_CHAR) return READ_BLOCKS;
+  return unit->connection.seekable ? READ_DISK_CHUNKS : READ_BYTES;
 }
 
 // One request of `want` bytes, split into reads of at most the block size
@@ -32,18 +35,18 @@ ReadMode read_mode_of(const UnitBlock* unit) {
 // was read and the platform reported an error, which is then current.
 bool read_request(UnitBlock* unit, char* to, uint64_t want, uint64_t* got) {
   const platform::FileApi& files = platform::files();
-  uint64_t limit = unit->device_code == DEVICE_STANDARD_INPUT ? MAX_PLATFORM_TRANSFER : transfer_limit(unit);
+  uint64_t limit = unit->connection.device_code == DEVICE_STANDARD_INPUT ? MAX_PLATFORM_TRANSFER : transfer_limit(unit);
   if (limit > MAX_PLATFORM_TRANSFER) limit = MAX_PLATFORM_TRANSFER;
   *got = 0;
   while (want > 0) {
     const uint32_t ask = static_cast<uint32_t>(want < limit ? want : limit);
     uint32_t n = 0;
-    if (!files.read_file(unit->handle, to + *got, ask, &n)) return *got != 0;
+    if (!files.read_file(unit->connection.handle, to + *got, ask, &n)) return *got != 0;
     *got += n;
     want -= n;
     if (n < ask) break;
   }
-  unit->bytes_read += *got;
+  unit->connection.bytes_read += *got;
   return true;
 }
 
@@ -51,17 +54,17 @@ bool read_request(UnitBlock* unit, char* to, uint64_t want, uint64_t* got) {
 // record buffer; the area follows it. 98 when the buffer is at its largest
 // already or memory is lacking.
 int double_buffer(UnitBlock* unit) {
-  if (unit->buffer_capacity >= MAX_RECORD_BUFFER) return DIAG_BUFFER_MEMORY;
-  uint64_t doubled = unit->buffer_capacity * 2;
+  if (unit->record.buffer_capacity >= MAX_RECORD_BUFFER) return DIAG_BUFFER_MEMORY;
+  uint64_t doubled = unit->record.buffer_capacity * 2;
   if (doubled > MAX_RECORD_BUFFER) doubled = MAX_RECORD_BUFFER;
   if (resize_buffer(unit, doubled) != 0) return DIAG_BUFFER_MEMORY;
-  unit->area_length = unit->buffer_capacity;
+  unit->record.area_length = unit->record.buffer_capacity;
   return 0;
 }
 
 int read_failed(UnitBlock* unit) {
   const uint32_t error = platform::files().get_last_error();
-  unit->last_os_error = error;
+  unit->connection.last_os_error = error;
   if (error == platform::err::HANDLE_EOF) return DIAG_END_OF_FILE;
   if (error == platform::err::BROKEN_PIPE && on_standard_input(unit)) return DIAG_END_OF_FILE;
   return DIAG_READ_ERROR;
@@ -72,25 +75,25 @@ int read_failed(UnitBlock* unit) {
 int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint64_t* filled,
                           char** found) {
   const platform::FileApi& files = platform::files();
-  uint64_t read_size = mode == READ_DISK_CHUNKS ? unit->area_length : 1;
+  uint64_t read_size = mode == READ_DISK_CHUNKS ? unit->record.area_length : 1;
   uint64_t scanned = *filled;
   bool first = true;
   for (;;) {
-    uint64_t want = mode == READ_BLOCKS ? unit->buffer_capacity - *filled : read_size;
-    while (want == 0 || *filled + want > unit->buffer_capacity) {
+    uint64_t want = mode == READ_BLOCKS ? unit->record.buffer_capacity - *filled : read_size;
+    while (want == 0 || *filled + want > unit->record.buffer_capacity) {
       if (double_buffer(unit) != 0) {
         // A buffer that cannot grow still takes what room it has left; a full
         // one holds a record that cannot end (endless input such as /dev/zero).
-        if (*filled >= unit->buffer_capacity) return DIAG_BUFFER_MEMORY;
-        want = unit->buffer_capacity - *filled;
+        if (*filled >= unit->record.buffer_capacity) return DIAG_BUFFER_MEMORY;
+        want = unit->record.buffer_capacity - *filled;
         break;
       }
-      if (mode == READ_BLOCKS) want = unit->buffer_capacity - *filled;
+      if (mode == READ_BLOCKS) want = unit->record.buffer_capacity - *filled;
     }
 
     files.set_last_error(platform::err::SUCCESS);
     uint64_t got = 0;
-    const bool ok = read_request(unit, unit->buffer + *filled, want, &got);
+    const bool ok = read_request(unit, unit->record.buffer + *filled, want, &got);
     // A console read cut short by a control event: let the thread that
     // handles the event run first.
     if ((first || !ok || mode != READ_BYTES) &&
@@ -116,15 +119,15 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
     // keeps as the first byte of its next record). A pipe read in blocks may
     // return part of a line with more to come, so there only the end of the
     // input counts.
-    const char last = unit->buffer[*filled - 1];
+    const char last = unit->record.buffer[*filled - 1];
     const bool short_read = got != 0 && got < want && last != '\n' &&
-                            !(mode == READ_BLOCKS && unit->file_type == platform::FILE_KIND_PIPE);
-    if (unit->formatted && (got == 0 || short_read) && last != terminator) {
-      unit->buffer[(*filled)++] = terminator;
-      unit->terminator_added = true;
+                            !(mode == READ_BLOCKS && unit->connection.file_type == platform::FILE_KIND_PIPE);
+    if (unit->connection.formatted && (got == 0 || short_read) && last != terminator) {
+      unit->record.buffer[(*filled)++] = terminator;
+      unit->record.terminator_added = true;
     }
 
-    char* hit = static_cast<char*>(std::memchr(unit->buffer + scanned, terminator, *filled - scanned));
+    char* hit = static_cast<char*>(std::memchr(unit->record.buffer + scanned, terminator, *filled - scanned));
     if (hit != nullptr) {
       *found = hit;
       return 0;
@@ -132,9 +135,9 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
     if (got == 0) return DIAG_END_OF_FILE;  // unformatted: no terminator is supplied
     scanned = *filled;
     if (mode == READ_DISK_CHUNKS && got == want) {
-      if (unit->buffer_capacity - *filled >= 2 * read_size) {
+      if (unit->record.buffer_capacity - *filled >= 2 * read_size) {
         read_size *= 2;
-        unit->area_length = read_size;
+        unit->record.area_length = read_size;
       } else {
         // A buffer that cannot grow is used up by the reads that follow.
         (void)double_buffer(unit);
@@ -146,11 +149,11 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
 }  // namespace
 
 int get_record(UnitBlock* unit) {
-  FileNode* node = unit->file_node;
-  if (unit->formatted && node != nullptr && node->line_feed_owed) {
+  FileNode* node = unit->connection.file_node;
+  if (unit->connection.formatted && node != nullptr && node->line_feed_owed) {
     UnitBlock* owner = node->first_char_unit != nullptr ? node->first_char_unit : unit;
     if (write_bytes(owner, "\n", 1) < 0) {
-      unit->last_os_error = platform::files().get_last_error();
+      unit->connection.last_os_error = platform::files().get_last_error();
       return DIAG_WRITE_ERROR;
     }
     node->line_feed_owed = false;
@@ -158,62 +161,62 @@ int get_record(UnitBlock* unit) {
     node->line_ended_by_cr = false;
   }
 
-  const char terminator = unit->record_type == STREAM_CR ? '\r' : '\n';
+  const char terminator = unit->connection.record_type == STREAM_CR ? '\r' : '\n';
   char* record = nullptr;
   char* end = nullptr;
-  char* kept = unit->read_ahead_present ? unit->next_record : nullptr;
-  if (kept != nullptr && unit->unread_count != 0) {
-    end = static_cast<char*>(std::memchr(kept, terminator, unit->unread_count));
+  char* kept = unit->record.read_ahead_present ? unit->record.next_record : nullptr;
+  if (kept != nullptr && unit->record.unread_count != 0) {
+    end = static_cast<char*>(std::memchr(kept, terminator, unit->record.unread_count));
   }
   if (end != nullptr) {
     record = kept;
-    unit->unread_count -= static_cast<uint64_t>(end + 1 - kept);
-    unit->next_record = end + 1;
+    unit->record.unread_count -= static_cast<uint64_t>(end + 1 - kept);
+    unit->record.next_record = end + 1;
   } else {
-    uint64_t filled = kept != nullptr ? unit->unread_count : 0;
-    if (filled != 0) std::memmove(unit->buffer, kept, static_cast<std::size_t>(filled));
-    unit->next_record = nullptr;
-    unit->unread_count = 0;
-    unit->read_ahead_present = false;
-    unit->terminator_added = false;
+    uint64_t filled = kept != nullptr ? unit->record.unread_count : 0;
+    if (filled != 0) std::memmove(unit->record.buffer, kept, static_cast<std::size_t>(filled));
+    unit->record.next_record = nullptr;
+    unit->record.unread_count = 0;
+    unit->record.read_ahead_present = false;
+    unit->record.terminator_added = false;
 
     const ReadMode mode = read_mode_of(unit);
     const int status = read_until_terminator(unit, mode, terminator, &filled, &end);
     if (status != 0) return status;
-    record = unit->buffer;
-    unit->next_record = end + 1;
-    unit->unread_count = static_cast<uint64_t>(unit->buffer + filled - (end + 1));
-    unit->read_ahead_present = true;
+    record = unit->record.buffer;
+    unit->record.next_record = end + 1;
+    unit->record.unread_count = static_cast<uint64_t>(unit->record.buffer + filled - (end + 1));
+    unit->record.read_ahead_present = true;
 
-    if (mode == READ_DISK_CHUNKS && unit->unread_count != 0) {
+    if (mode == READ_DISK_CHUNKS && unit->record.unread_count != 0) {
       // Give the file back what lies behind the record; a terminator that was
       // supplied at the end was never in the file.
-      const uint64_t back = unit->unread_count - (unit->terminator_added ? 1 : 0);
+      const uint64_t back = unit->record.unread_count - (unit->record.terminator_added ? 1 : 0);
       const platform::FileApi& files = platform::files();
       if (back != 0) {
-        if (!files.set_file_pointer(unit->handle, -static_cast<int64_t>(back), platform::SEEK_FROM_CURRENT,
+        if (!files.set_file_pointer(unit->connection.handle, -static_cast<int64_t>(back), platform::SEEK_FROM_CURRENT,
                                     nullptr)) {
-          unit->last_os_error = files.get_last_error();
+          unit->connection.last_os_error = files.get_last_error();
           return DIAG_READ_ERROR;
         }
-        unit->bytes_read -= back;
+        unit->connection.bytes_read -= back;
       }
-      unit->unread_count = 0;
-      unit->next_record = nullptr;
+      unit->record.unread_count = 0;
+      unit->record.next_record = nullptr;
     }
   }
 
-  unit->cur = record;
-  unit->record_start = record;
-  unit->record_limit = end;
-  if ((unit->record_type == STREAM_LF || unit->record_type == STREAM_CRLF) && end > record &&
+  unit->record.cur = record;
+  unit->record.record_start = record;
+  unit->record.record_limit = end;
+  if ((unit->connection.record_type == STREAM_LF || unit->connection.record_type == STREAM_CRLF) && end > record &&
       end[-1] == '\r') {
-    unit->record_limit = end - 1;
+    unit->record.record_limit = end - 1;
   }
-  unit->pad_count = 0;
+  unit->record.pad_count = 0;
 
-  if (unit->formatted && unit->record_limit - record == 1 && record[0] == CONTROL_Z) {
-    unit->next_record_number += 1;
+  if (unit->connection.formatted && unit->record.record_limit - record == 1 && record[0] == CONTROL_Z) {
+    unit->connection.next_record_number += 1;
     return DIAG_END_OF_FILE;
   }
   return 0;

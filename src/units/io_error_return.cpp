@@ -11,7 +11,10 @@
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/statement_report.h"
 #include "platform/files.h"
-#include "units/unit_block.h"
+#include "units/close_unit.h"
+#include "units/connection.h"
+#include "units/record_output.h"
+#include "units/unit_table.h"
 
 namespace riroze {
 
@@ -36,20 +39,20 @@ bool one_of(int32_t value, std::initializer_list<int32_t> set) {
 // conditions never take the error branch, so that a statement with only an
 // error handler still has them reported.
 Branch choose_branch(const UnitBlock& unit, int32_t condition) {
-  if ((unit.error_handler && !one_of(condition, {24, 268, 613, 758})) ||
-      (unit.silent_conversion && condition == 63)) {
+  if ((unit.marks.error_handler && !one_of(condition, {24, 268, 613, 758})) ||
+      (unit.marks.silent_conversion && condition == 63)) {
     return BRANCH_HANDLED_ERROR;
   }
-  if (unit.end_handler && one_of(condition, {24, 27, 613})) return BRANCH_HANDLED_END;
-  if (unit.eor_handler && one_of(condition, {268, 758})) return BRANCH_HANDLED_EOR;
+  if (unit.marks.end_handler && one_of(condition, {24, 27, 613})) return BRANCH_HANDLED_END;
+  if (unit.marks.eor_handler && one_of(condition, {268, 758})) return BRANCH_HANDLED_EOR;
   return BRANCH_REPORT;
 }
 
 // The unit's file name, or the text of row 513 between double quotes.
 void copy_unit_name(const UnitBlock& unit, char (&name)[kNameSize]) {
   name[0] = '\0';
-  if (unit.file_name != nullptr) {
-    std::strncpy(name, unit.file_name, kNameSize - 1);
+  if (unit.connection.file_name != nullptr) {
+    std::strncpy(name, unit.connection.file_name, kNameSize - 1);
     name[kNameSize - 1] = '\0';
     return;
   }
@@ -66,9 +69,9 @@ void copy_unit_name(const UnitBlock& unit, char (&name)[kNameSize]) {
 // Examines one unit for a record left open on the standard error handle; ends
 // that line with one LF. True when the unit had such a line.
 bool end_open_line(UnitBlock* unit, platform::Handle error_handle) {
-  FileNode* node = unit->file_node;
-  if (!unit->opened || node == nullptr || !(node->line_feed_owed || node->line_open) ||
-      unit->handle != error_handle) {
+  FileNode* node = unit->connection.file_node;
+  if (!unit->connection.opened || node == nullptr || !(node->line_feed_owed || node->line_open) ||
+      unit->connection.handle != error_handle) {
     return false;
   }
   if (write_bytes(unit, "\n", 1) < 0) {
@@ -126,8 +129,8 @@ int32_t io_error_return(int32_t mode, int32_t condition, int32_t status, UnitBlo
   char name[kNameSize];
   copy_unit_name(*unit, name);
   const int32_t unit_number = unit->unit_number;
-  char* message = unit->message_variable;
-  const std::size_t message_length = message != nullptr ? unit->message_length : 0;
+  char* message = unit->marks.message_variable;
+  const std::size_t message_length = message != nullptr ? unit->marks.message_length : 0;
 
   const Branch branch = choose_branch(*unit, condition);
   if (branch != BRANCH_REPORT) {
@@ -136,16 +139,16 @@ int32_t io_error_return(int32_t mode, int32_t condition, int32_t status, UnitBlo
       diag::fill_blank_padded(message, message_length,
                               diagnostic_text(text_number, 2, unit_number, name));
     }
-    unit->last_os_error = 0;
+    unit->connection.last_os_error = 0;
     dispose_unit(mode, unit);
     if (branch == BRANCH_HANDLED_ERROR) return status;
     return branch == BRANCH_HANDLED_END ? -1 : -2;
   }
 
   start_error_line(unit);
-  if (unit->last_os_error != 0) {
-    diag::write_system_error_line(unit->last_os_error);
-    unit->last_os_error = 0;
+  if (unit->connection.last_os_error != 0) {
+    diag::write_system_error_line(unit->connection.last_os_error);
+    unit->connection.last_os_error = 0;
   }
   diag::set_message_target(message, message_length);
   dispose_unit(mode, unit);

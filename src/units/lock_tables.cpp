@@ -5,7 +5,7 @@
 
 #include "diagnostics/process_exit.h"
 #include "runtime/global_lock.h"
-#include "units/unit_block.h"
+#include "units/unit_table.h"
 
 namespace riroze {
 

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "units/record_io.h"
+#include "units/record_output.h"
 
 namespace riroze {
 
@@ -20,7 +21,7 @@ constexpr uint64_t MAX_PLATFORM_TRANSFER = 0x7FFFFFFF;
 // error current.
 bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
   const platform::FileApi& files = platform::files();
-  const bool console = unit->is_console_output;
+  const bool console = unit->connection.is_console_output;
   uint64_t limit = transfer_limit(unit);
   if (limit > MAX_PLATFORM_TRANSFER) limit = MAX_PLATFORM_TRANSFER;
   while (len > 0) {
@@ -28,7 +29,7 @@ bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
     uint32_t put = chunk;
     if (!console || !files.text_write_stdout(data, chunk)) {
       put = 0;
-      if (!files.write_file(unit->handle, data, chunk, &put)) return false;
+      if (!files.write_file(unit->connection.handle, data, chunk, &put)) return false;
       if (put == 0) {
         files.set_last_error(platform::err::WRITE_FAULT);
         return false;
@@ -36,22 +37,22 @@ bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
     }
     data += put;
     len -= put;
-    unit->bytes_written += put;
+    unit->connection.bytes_written += put;
   }
   return true;
 }
 
 // Nothing waits in the buffer any more.
 void output_written(UnitBlock* unit) {
-  unit->pending_output = nullptr;
-  unit->output_waiting = false;
-  unit->record_limit = unit->buffer + unit->area_length;
+  unit->record.pending_output = nullptr;
+  unit->record.output_waiting = false;
+  unit->record.record_limit = unit->record.buffer + unit->record.area_length;
 }
 
 // A failed write: -1, or 0 when it went to a standard output that does not
 // exist (the record is dropped, as for a process without standard output).
 int write_failed(UnitBlock* unit) {
-  if (unit->device_code == DEVICE_STANDARD_OUTPUT &&
+  if (unit->connection.device_code == DEVICE_STANDARD_OUTPUT &&
       platform::files().get_last_error() == platform::err::INVALID_HANDLE) {
     output_written(unit);
     return 0;
@@ -60,25 +61,25 @@ int write_failed(UnitBlock* unit) {
 }
 
 int flush(UnitBlock* unit) {
-  if (unit->output_waiting && unit->pending_output != nullptr) {
-    if (!platform_write(unit, unit->buffer, static_cast<uint64_t>(unit->pending_output - unit->buffer))) {
+  if (unit->record.output_waiting && unit->record.pending_output != nullptr) {
+    if (!platform_write(unit, unit->record.buffer, static_cast<uint64_t>(unit->record.pending_output - unit->record.buffer))) {
       return write_failed(unit);
     }
     output_written(unit);
     return 1;
   }
-  FileNode* node = unit->file_node;
+  FileNode* node = unit->connection.file_node;
   if (node != nullptr && node->output_pending) {
-    char* end = unit->record_high != nullptr ? unit->record_high : unit->cur;
-    if (end > unit->record_start &&
-        !platform_write(unit, unit->record_start, static_cast<uint64_t>(end - unit->record_start))) {
+    char* end = unit->record.record_high != nullptr ? unit->record.record_high : unit->record.cur;
+    if (end > unit->record.record_start &&
+        !platform_write(unit, unit->record.record_start, static_cast<uint64_t>(end - unit->record.record_start))) {
       return write_failed(unit);
     }
-    unit->cur = unit->buffer;
-    unit->record_start = unit->buffer;
-    unit->record_high = unit->buffer;
-    const uint64_t area = unit->area_length < unit->buffer_capacity ? unit->area_length : unit->buffer_capacity;
-    std::memset(unit->buffer, ' ', static_cast<std::size_t>(area));
+    unit->record.cur = unit->record.buffer;
+    unit->record.record_start = unit->record.buffer;
+    unit->record.record_high = unit->record.buffer;
+    const uint64_t area = unit->record.area_length < unit->record.buffer_capacity ? unit->record.area_length : unit->record.buffer_capacity;
+    std::memset(unit->record.buffer, ' ', static_cast<std::size_t>(area));
   }
   return 1;
 }
@@ -88,8 +89,8 @@ int flush(UnitBlock* unit) {
 int write_bytes(UnitBlock* unit, const char* data, uint64_t len) {
   if (len == 0) return flush(unit);
 
-  if (unit->pending_output != nullptr && data != unit->pending_output) {
-    if (!platform_write(unit, unit->buffer, static_cast<uint64_t>(unit->pending_output - unit->buffer))) {
+  if (unit->record.pending_output != nullptr && data != unit->record.pending_output) {
+    if (!platform_write(unit, unit->record.buffer, static_cast<uint64_t>(unit->record.pending_output - unit->record.buffer))) {
       return write_failed(unit);
     }
     output_written(unit);
@@ -97,15 +98,15 @@ int write_bytes(UnitBlock* unit, const char* data, uint64_t len) {
 
   const char* from = data;
   const char* end = data + len;
-  if (unit->buffered && (data == unit->buffer || data == unit->pending_output)) {
-    const char* mark = unit->cur > end ? unit->cur : end;
-    if (static_cast<uint64_t>(mark - unit->buffer) + 2 * unit->area_length <= unit->buffer_capacity) {
-      unit->pending_output = const_cast<char*>(end);
-      unit->output_waiting = true;
-      unit->record_limit += unit->area_length;
+  if (unit->connection.buffered && (data == unit->record.buffer || data == unit->record.pending_output)) {
+    const char* mark = unit->record.cur > end ? unit->record.cur : end;
+    if (static_cast<uint64_t>(mark - unit->record.buffer) + 2 * unit->record.area_length <= unit->record.buffer_capacity) {
+      unit->record.pending_output = const_cast<char*>(end);
+      unit->record.output_waiting = true;
+      unit->record.record_limit += unit->record.area_length;
       return 1;
     }
-    from = unit->buffer;  // the output waiting in front goes out with these bytes
+    from = unit->record.buffer;  // the output waiting in front goes out with these bytes
   }
   if (!platform_write(unit, from, static_cast<uint64_t>(end - from))) return write_failed(unit);
   output_written(unit);

@@ -38,28 +38,28 @@ int open_error_diagnostic(uint32_t os_error) {
 int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t share, uint32_t disposition,
                    bool action_given) {
   const platform::FileApi& api = platform::files();
-  platform::Handle handle = api.create_file(unit->file_name, access, share, disposition);
+  platform::Handle handle = api.create_file(unit->connection.file_name, access, share, disposition);
   if (handle == platform::kInvalidHandle) {
     uint32_t error = api.get_last_error();
     const bool denied = error == platform::err::ACCESS_DENIED || error == platform::err::WRITE_PROTECT;
     const bool shared = error == platform::err::SHARING_VIOLATION;
     if (denied && !action_given) {
-      handle = api.create_file(unit->file_name, platform::ACCESS_READ, share, disposition);
-    } else if (shared && (!action_given || unit->read_only)) {
-      handle = api.create_file(unit->file_name, platform::ACCESS_READ,
+      handle = api.create_file(unit->connection.file_name, platform::ACCESS_READ, share, disposition);
+    } else if (shared && (!action_given || unit->connection.read_only)) {
+      handle = api.create_file(unit->connection.file_name, platform::ACCESS_READ,
                                platform::SHARE_READ | platform::SHARE_WRITE, disposition);
     }
     if (handle == platform::kInvalidHandle) {
       if (denied || shared) error = api.get_last_error();
       const int diagnostic = open_error_diagnostic(error);
       if (diagnostic == DIAG_OPEN_FAILURE && error != platform::err::TOO_MANY_OPEN_FILES) {
-        unit->last_os_error = error;
+        unit->connection.last_os_error = error;
       }
       return diagnostic;
     }
-    unit->read_only = true;
+    unit->connection.read_only = true;
   }
-  unit->handle = handle;
+  unit->connection.handle = handle;
   return 0;
 }
 

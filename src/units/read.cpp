@@ -6,9 +6,13 @@
 #include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
 #include "runtime/statement_flags.h"
+#include "units/connection.h"
 #include "units/format.h"
 #include "units/items.h"
+#include "units/record_input.h"
 #include "units/record_io.h"
+#include "units/record_statements.h"
+#include "units/unit_table.h"
 
 namespace riroze {
 
@@ -24,12 +28,12 @@ namespace {
 int edit_a_input(UnitBlock* unit, const CharacterItem& item, int32_t width, uint64_t flags) {
   uint64_t field = width < 0 ? item.length : static_cast<uint64_t>(width);
   const uint64_t available =
-      unit->record_limit > unit->cur ? static_cast<uint64_t>(unit->record_limit - unit->cur) : 0;
+      unit->record.record_limit > unit->record.cur ? static_cast<uint64_t>(unit->record.record_limit - unit->record.cur) : 0;
   uint64_t taken = field;
   if (available < field) {
     taken = available;
-    if (unit->pad_on) {
-      unit->pad_count += field - available;
+    if (unit->connection.pad_on) {
+      unit->record.pad_count += field - available;
     } else if (flag_bit(flags, 2, 2)) {
       return DIAG_TOO_MUCH_DATA;
     } else {
@@ -41,10 +45,10 @@ int edit_a_input(UnitBlock* unit, const CharacterItem& item, int32_t width, uint
   uint64_t stored = 0;
   if (first < taken) {
     stored = taken - first;
-    std::memcpy(item.address, unit->cur + first, static_cast<std::size_t>(stored));
+    std::memcpy(item.address, unit->record.cur + first, static_cast<std::size_t>(stored));
   }
   std::memset(item.address + stored, ' ', static_cast<std::size_t>(item.length - stored));
-  unit->cur += taken;
+  unit->record.cur += taken;
   return 0;
 }
 
@@ -52,7 +56,7 @@ int edit_a_input(UnitBlock* unit, const CharacterItem& item, int32_t width, uint
 // takes the next record (reversion).
 StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                const uint64_t* item_block) {
-  FormatState* format = unit->format_state;
+  FormatState* format = unit->connection.format_state;
   ItemCursor cursor = begin_items(items, item_block);
   if (next_format_item(unit) != 0) return statement_format_failed(unit);
   for (;;) {
@@ -74,7 +78,7 @@ StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* i
         if (!format->data_edit_seen) return statement_failed(DIAG_NO_DATA_EDIT);
         const int status = get_record(unit);
         if (status != 0) return statement_failed(status);
-        unit->next_record_number += 1;
+        unit->connection.next_record_number += 1;
         break;
       }
       default:
@@ -92,7 +96,7 @@ StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* i
 // end-of-file key (a record of the single byte 1A) is the user's own end.
 void leave_to_control_event(UnitBlock* unit, int status) {
   if (status != DIAG_END_OF_FILE && status != DIAG_READ_ERROR) return;
-  if (unit->record_limit == unit->cur + 1 && *unit->cur == '\x1a') return;
+  if (unit->record.record_limit == unit->record.cur + 1 && *unit->record.cur == '\x1a') return;
   if (!control_event_ends_process()) return;
   release_unit(unit);
   await_control_event_exit();
@@ -103,25 +107,25 @@ void leave_to_control_event(UnitBlock* unit, int status) {
 StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                 const uint64_t* item_block, const uint32_t* format) {
   begin_statement(unit, flags, true);
-  if (!unit->opened) {
+  if (!unit->connection.opened) {
     unit->connection_flags = flags;
     const int status = connect_implicitly(unit, "SEQUENTIAL", "OLD", "FORMATTED");
     if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, 0};
   }
-  if (unit->unformatted) return statement_failed(DIAG_UNFORMATTED);
-  if (unit->direct) return statement_failed(DIAG_DIRECT);
+  if (unit->connection.unformatted) return statement_failed(DIAG_UNFORMATTED);
+  if (unit->connection.direct) return statement_failed(DIAG_DIRECT);
   const int32_t left_out = left_out_statement_part(flags);
   if (left_out != 0) return statement_check_failed(CHECKED_IN_READ, left_out);
   if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
-  reset_format_state(unit->format_state, format);
+  reset_format_state(unit->connection.format_state, format);
 
-  if (unit->file_node == nullptr || !unit->file_node->input_pending) {
+  if (unit->connection.file_node == nullptr || !unit->connection.file_node->input_pending) {
     const int status = get_record(unit);
     if (status != 0) {
       leave_to_control_event(unit, status);
       return statement_failed(status);
     }
-    unit->next_record_number += 1;
+    unit->connection.next_record_number += 1;
   }
   // The rest of the record is skipped: the next statement starts at the read-ahead.
   return transfer_input(unit, flags, items, item_block);

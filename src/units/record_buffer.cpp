@@ -4,28 +4,29 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "units/record_buffer.h"
 #include "units/record_io.h"
 
 namespace riroze {
 
 int resize_buffer(UnitBlock* unit, uint64_t new_capacity) {
-  char** pointers[] = {&unit->cur,        &unit->pending_output, &unit->record_limit,
-                       &unit->record_start, &unit->record_high,  &unit->next_record};
+  char** pointers[] = {&unit->record.cur,        &unit->record.pending_output, &unit->record.record_limit,
+                       &unit->record.record_start, &unit->record.record_high,  &unit->record.next_record};
   constexpr int count = sizeof pointers / sizeof pointers[0];
   uint64_t offsets[count];
   for (int i = 0; i < count; ++i) {
-    offsets[i] = *pointers[i] != nullptr ? static_cast<uint64_t>(*pointers[i] - unit->buffer) : 0;
+    offsets[i] = *pointers[i] != nullptr ? static_cast<uint64_t>(*pointers[i] - unit->record.buffer) : 0;
   }
-  const uint64_t keep = unit->buffer_capacity < new_capacity ? unit->buffer_capacity : new_capacity;
-  char* grown = static_cast<char*>(std::realloc(unit->buffer, new_capacity));
+  const uint64_t keep = unit->record.buffer_capacity < new_capacity ? unit->record.buffer_capacity : new_capacity;
+  char* grown = static_cast<char*>(std::realloc(unit->record.buffer, new_capacity));
   if (grown == nullptr) {
     grown = static_cast<char*>(std::malloc(new_capacity));
     if (grown == nullptr) return DIAG_NO_MEMORY;
-    if (unit->buffer != nullptr) std::memcpy(grown, unit->buffer, keep);
-    std::free(unit->buffer);
+    if (unit->record.buffer != nullptr) std::memcpy(grown, unit->record.buffer, keep);
+    std::free(unit->record.buffer);
   }
-  unit->buffer = grown;
-  unit->buffer_capacity = new_capacity;
+  unit->record.buffer = grown;
+  unit->record.buffer_capacity = new_capacity;
   for (int i = 0; i < count; ++i) {
     if (*pointers[i] != nullptr) *pointers[i] = grown + offsets[i];
   }
@@ -34,11 +35,11 @@ int resize_buffer(UnitBlock* unit, uint64_t new_capacity) {
 
 void note_standard_handle(UnitBlock* unit) {
   const platform::FileApi& files = platform::files();
-  unit->is_standard_input = unit->handle == files.std_handle(platform::STD_INPUT);
-  unit->is_console_output = unit->file_type == platform::FILE_KIND_CHAR &&
-                            unit->handle == files.std_handle(platform::STD_OUTPUT);
+  unit->connection.is_standard_input = unit->connection.handle == files.std_handle(platform::STD_INPUT);
+  unit->connection.is_console_output = unit->connection.file_type == platform::FILE_KIND_CHAR &&
+                            unit->connection.handle == files.std_handle(platform::STD_OUTPUT);
 }
 
-bool on_standard_input(const UnitBlock* unit) { return unit->is_standard_input; }
+bool on_standard_input(const UnitBlock* unit) { return unit->connection.is_standard_input; }
 
 }  // namespace riroze

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "units/format.h"
+#include "units/io_error_return.h"
 #include "units/record_checks.h"
 #include "units/unit_block.h"
 
@@ -55,7 +56,7 @@ inline StatementResult statement_check_failed(const char* source, int32_t line) 
 }
 // The format interpreter's failed check, where it noted it.
 inline StatementResult statement_format_failed(const UnitBlock* unit) {
-  return statement_check_failed(unit->format_state->check_source, unit->format_state->check_line);
+  return statement_check_failed(unit->connection.format_state->check_source, unit->connection.format_state->check_line);
 }
 
 // The statements after find_unit: everything up to, not including, the
@@ -90,18 +91,9 @@ int32_t left_out_statement_part(uint64_t flags);
 // larger of 512 bytes, the excess and an eighth of the area. 0, or 66.
 int make_record_room(UnitBlock* unit, uint64_t width);
 
-// Gives the unit's buffer `new_capacity` bytes, keeping its content and moving
-// every pointer into it. 0, or 41 when no memory is left (the buffer is then
-// unchanged).
-int resize_buffer(UnitBlock* unit, uint64_t new_capacity);
-
 // The largest single platform transfer of the unit.
 inline uint64_t transfer_limit(const UnitBlock* unit) {
-  return unit->block_size != 0 ? unit->block_size : DEFAULT_BLOCK_SIZE;
+  return unit->connection.block_size != 0 ? unit->connection.block_size : DEFAULT_BLOCK_SIZE;
 }
-
-// True when the unit's handle is the process's standard input handle (as
-// noted by note_standard_handle).
-bool on_standard_input(const UnitBlock* unit);
 
 }  // namespace riroze

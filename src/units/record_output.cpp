@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "units/record_buffer.h"
 #include "units/record_io.h"
+#include "units/record_output.h"
 
 namespace riroze {
 
@@ -17,48 +19,48 @@ constexpr uint64_t TERMINATOR_ROOM = 4;
 uint64_t growth_for(const UnitBlock* unit, uint64_t excess) {
   uint64_t n = GROWTH_STEP;
   if (excess > n) n = excess;
-  if (unit->area_length / 8 > n) n = unit->area_length / 8;
+  if (unit->record.area_length / 8 > n) n = unit->record.area_length / 8;
   return n;
 }
 
 char* record_end(const UnitBlock* unit) {
-  return unit->record_high != nullptr ? unit->record_high : unit->cur;
+  return unit->record.record_high != nullptr ? unit->record.record_high : unit->record.cur;
 }
 
 // Leaves input mode: a seekable handle gets back the read-ahead it gave us.
 int drop_read_ahead(UnitBlock* unit) {
-  if (unit->seekable && unit->unread_count != 0) {
+  if (unit->connection.seekable && unit->record.unread_count != 0) {
     const platform::FileApi& files = platform::files();
-    if (!files.set_file_pointer(unit->handle, -static_cast<int64_t>(unit->unread_count),
+    if (!files.set_file_pointer(unit->connection.handle, -static_cast<int64_t>(unit->record.unread_count),
                                 platform::SEEK_FROM_CURRENT, nullptr)) {
-      unit->last_os_error = files.get_last_error();
+      unit->connection.last_os_error = files.get_last_error();
       return DIAG_WRITE_ERROR;
     }
-    unit->bytes_read -= unit->unread_count;
+    unit->connection.bytes_read -= unit->record.unread_count;
   }
-  unit->next_record = nullptr;
-  unit->unread_count = 0;
-  unit->read_ahead_present = false;
+  unit->record.next_record = nullptr;
+  unit->record.unread_count = 0;
+  unit->record.read_ahead_present = false;
   return 0;
 }
 
 }  // namespace
 
 int begin_record(UnitBlock* unit) {
-  FileNode* node = unit->file_node;
+  FileNode* node = unit->connection.file_node;
   if (node != nullptr && node->output_pending) {
-    unit->record_start = unit->cur;
+    unit->record.record_start = unit->record.cur;
     return 0;
   }
-  if (unit->read_ahead_present) {
+  if (unit->record.read_ahead_present) {
     const int status = drop_read_ahead(unit);
     if (status != 0) return status;
   }
 
-  char* start = unit->pending_output != nullptr ? unit->pending_output : unit->buffer;
+  char* start = unit->record.pending_output != nullptr ? unit->record.pending_output : unit->record.buffer;
   uint64_t data_offset = 0;
-  uint64_t limit_offset = unit->area_length;
-  switch (unit->record_type) {
+  uint64_t limit_offset = unit->record.area_length;
+  switch (unit->connection.record_type) {
     case STREAM_LF:
     case STREAM_CR:
     case STREAM_CRLF:
@@ -66,7 +68,7 @@ int begin_record(UnitBlock* unit) {
       break;
     case STREAM:
     case FIXED:
-      if (unit->carriage_control == LIST || unit->carriage_control == FIRST_CHARACTER) limit_offset -= 1;
+      if (unit->connection.carriage_control == LIST || unit->connection.carriage_control == FIRST_CHARACTER) limit_offset -= 1;
       break;
     case VARIABLE:
       data_offset = 4;
@@ -75,54 +77,54 @@ int begin_record(UnitBlock* unit) {
     default:
       return DIAG_RECORD_TYPE;
   }
-  if (unit->carriage_control == FIRST_CHARACTER) data_offset += 5;
+  if (unit->connection.carriage_control == FIRST_CHARACTER) data_offset += 5;
 
   // A buffer smaller than the area (never after a connection) is enlarged
   // rather than written past.
-  const uint64_t needed = static_cast<uint64_t>(start - unit->buffer) + limit_offset + TERMINATOR_ROOM;
-  if (needed > unit->buffer_capacity) {
-    const uint64_t start_offset = static_cast<uint64_t>(start - unit->buffer);
+  const uint64_t needed = static_cast<uint64_t>(start - unit->record.buffer) + limit_offset + TERMINATOR_ROOM;
+  if (needed > unit->record.buffer_capacity) {
+    const uint64_t start_offset = static_cast<uint64_t>(start - unit->record.buffer);
     if (resize_buffer(unit, needed) != 0) return DIAG_NO_MEMORY;
-    start = unit->buffer + start_offset;
+    start = unit->record.buffer + start_offset;
   }
 
-  unit->cur = start + data_offset;
-  unit->record_limit = start + limit_offset;
-  unit->record_start = unit->cur;
-  unit->record_high = unit->cur;
+  unit->record.cur = start + data_offset;
+  unit->record.record_limit = start + limit_offset;
+  unit->record.record_start = unit->record.cur;
+  unit->record.record_high = unit->record.cur;
   // Only a FIXED record goes out to the end of its area, so only its area is
   // blanked in advance. Every other record ends at the furthest byte written,
   // and each edit writes every byte of its field, blanks included: blanks laid
   // there now would never be seen, and filling the whole area for every record
   // costs more than building it.
-  if (unit->record_type == FIXED && unit->record_limit > unit->cur) {
-    std::memset(unit->cur, ' ', static_cast<std::size_t>(unit->record_limit - unit->cur));
+  if (unit->connection.record_type == FIXED && unit->record.record_limit > unit->record.cur) {
+    std::memset(unit->record.cur, ' ', static_cast<std::size_t>(unit->record.record_limit - unit->record.cur));
   }
   return 0;
 }
 
 int grow_record(UnitBlock* unit, uint64_t extra) {
-  if (!unit->recl_defaulted || unit->record_type == FIXED || unit->record_type == SEGMENTED) {
+  if (!unit->connection.recl_defaulted || unit->connection.record_type == FIXED || unit->connection.record_type == SEGMENTED) {
     return DIAG_NO_MEMORY;
   }
-  const uint64_t limit_offset = static_cast<uint64_t>(unit->record_limit - unit->buffer) + extra;
-  if (limit_offset > unit->buffer_capacity) {
-    if (resize_buffer(unit, unit->buffer_capacity + extra) != 0) return DIAG_NO_MEMORY;
+  const uint64_t limit_offset = static_cast<uint64_t>(unit->record.record_limit - unit->record.buffer) + extra;
+  if (limit_offset > unit->record.buffer_capacity) {
+    if (resize_buffer(unit, unit->record.buffer_capacity + extra) != 0) return DIAG_NO_MEMORY;
   }
   char* blank_from = record_end(unit);
-  if (unit->cur > blank_from) blank_from = unit->cur;
-  unit->record_limit = unit->buffer + limit_offset;
-  unit->area_length += extra;
-  unit->recl += extra;
-  if (unit->formatted && unit->record_limit > blank_from) {
-    std::memset(blank_from, ' ', static_cast<std::size_t>(unit->record_limit - blank_from));
+  if (unit->record.cur > blank_from) blank_from = unit->record.cur;
+  unit->record.record_limit = unit->record.buffer + limit_offset;
+  unit->record.area_length += extra;
+  unit->connection.recl += extra;
+  if (unit->connection.formatted && unit->record.record_limit > blank_from) {
+    std::memset(blank_from, ' ', static_cast<std::size_t>(unit->record.record_limit - blank_from));
   }
   return 0;
 }
 
 int make_record_room(UnitBlock* unit, uint64_t width) {
-  const uint64_t room = unit->record_limit > unit->cur
-                            ? static_cast<uint64_t>(unit->record_limit - unit->cur)
+  const uint64_t room = unit->record.record_limit > unit->record.cur
+                            ? static_cast<uint64_t>(unit->record.record_limit - unit->record.cur)
                             : 0;
   if (width <= room) return 0;
   return grow_record(unit, growth_for(unit, width - room)) == 0 ? 0 : DIAG_RECORD_OVERFLOW;
@@ -131,58 +133,58 @@ int make_record_room(UnitBlock* unit, uint64_t width) {
 int append_record_bytes(UnitBlock* unit, const char* data, uint64_t len) {
   const int status = make_record_room(unit, len);
   if (status != 0) return status;
-  std::memcpy(unit->cur, data, len);
-  unit->cur += len;
-  if (unit->cur > unit->record_high) unit->record_high = unit->cur;
+  std::memcpy(unit->record.cur, data, len);
+  unit->record.cur += len;
+  if (unit->record.cur > unit->record.record_high) unit->record.record_high = unit->record.cur;
   return 0;
 }
 
 int complete_record(UnitBlock* unit) {
-  const uint64_t length = static_cast<uint64_t>(record_end(unit) - unit->record_start);
+  const uint64_t length = static_cast<uint64_t>(record_end(unit) - unit->record.record_start);
 
   // The terminator goes behind the record's last byte: make sure it fits.
-  if (unit->record_type != FIXED) {
-    const uint64_t end_offset = static_cast<uint64_t>(unit->record_start - unit->buffer) + length;
-    if (end_offset + TERMINATOR_ROOM > unit->buffer_capacity &&
-        resize_buffer(unit, unit->buffer_capacity + GROWTH_STEP) != 0 &&
+  if (unit->connection.record_type != FIXED) {
+    const uint64_t end_offset = static_cast<uint64_t>(unit->record.record_start - unit->record.buffer) + length;
+    if (end_offset + TERMINATOR_ROOM > unit->record.buffer_capacity &&
+        resize_buffer(unit, unit->record.buffer_capacity + GROWTH_STEP) != 0 &&
         resize_buffer(unit, end_offset + TERMINATOR_ROOM) != 0) {
       return DIAG_RECORD_OVERFLOW;
     }
   }
 
-  FileNode* node = unit->file_node;
-  const bool prompt = node != nullptr && node->output_pending && unit->organisation == 1;
-  const bool open_line = prompt || unit->carriage_control == FIRST_CHARACTER;
-  char* tail = unit->record_start + length;
-  if (unit->record_type == FIXED) {
-    tail = unit->record_limit;  // already blank up to the end of the area
+  FileNode* node = unit->connection.file_node;
+  const bool prompt = node != nullptr && node->output_pending && unit->connection.organisation == 1;
+  const bool open_line = prompt || unit->connection.carriage_control == FIRST_CHARACTER;
+  char* tail = unit->record.record_start + length;
+  if (unit->connection.record_type == FIXED) {
+    tail = unit->record.record_limit;  // already blank up to the end of the area
   } else if (!open_line) {
-    if (unit->record_type == STREAM_CRLF || unit->record_type == STREAM_CR) *tail++ = '\r';
-    if (unit->record_type == STREAM_CRLF || unit->record_type == STREAM_LF) *tail++ = '\n';
+    if (unit->connection.record_type == STREAM_CRLF || unit->connection.record_type == STREAM_CR) *tail++ = '\r';
+    if (unit->connection.record_type == STREAM_CRLF || unit->connection.record_type == STREAM_LF) *tail++ = '\n';
   }
 
-  if (unit->carriage_control == LIST) {
+  if (unit->connection.carriage_control == LIST) {
     if (node != nullptr && (node->line_feed_owed || node->line_open)) {
       if (write_bytes(unit, "\n", 1) < 0) {
-        unit->last_os_error = platform::files().get_last_error();
+        unit->connection.last_os_error = platform::files().get_last_error();
         return DIAG_WRITE_ERROR;
       }
       node->line_feed_owed = false;
       node->line_open = false;
     }
-    if (!prompt && unit->record_type != STREAM_LF && unit->record_type != STREAM_CRLF) *tail++ = '\n';
+    if (!prompt && unit->connection.record_type != STREAM_LF && unit->connection.record_type != STREAM_CRLF) *tail++ = '\n';
   }
-  const uint64_t total = static_cast<uint64_t>(tail - unit->record_start);
+  const uint64_t total = static_cast<uint64_t>(tail - unit->record.record_start);
 
-  if (write_bytes(unit, unit->record_start, total) < 0) {
-    unit->last_os_error = platform::files().get_last_error();
+  if (write_bytes(unit, unit->record.record_start, total) < 0) {
+    unit->connection.last_os_error = platform::files().get_last_error();
     return DIAG_WRITE_ERROR;
   }
-  if (unit->truncate_after_write) {
-    unit->truncate_after_write = false;
+  if (unit->connection.truncate_after_write) {
+    unit->connection.truncate_after_write = false;
     const platform::FileApi& files = platform::files();
-    if (!files.set_end_of_file(unit->handle)) {
-      unit->last_os_error = files.get_last_error();
+    if (!files.set_end_of_file(unit->connection.handle)) {
+      unit->connection.last_os_error = files.get_last_error();
       return DIAG_WRITE_ERROR;
     }
   }

@@ -1,4 +1,5 @@
 // Returning a unit whose connection failed to its unconnected state.
+#include "units/connection.h"
 #include "units/unit_table.h"
 
 namespace riroze {
@@ -10,8 +11,8 @@ namespace riroze {
 void reset_unit_connection(UnitBlock* unit) {
   if (unit == nullptr) return;
   detach_file_node(unit);
-  if (unit->handle != platform::kInvalidHandle && !is_standard_handle(unit->handle)) {
-    platform::files().close_handle(unit->handle);
+  if (unit->connection.handle != platform::kInvalidHandle && !is_standard_handle(unit->connection.handle)) {
+    platform::files().close_handle(unit->connection.handle);
   }
   free_unit_storage(unit);
   clear_connection_fields(unit);

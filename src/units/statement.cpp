@@ -5,15 +5,16 @@
 #include "runtime/statement_flags.h"
 #include "units/record_io.h"
 #include "units/io_error_return.h"
+#include "units/unit_table.h"
 
 namespace riroze {
 
 void begin_statement(UnitBlock* unit, uint64_t flags, bool input) {
-  unit->error_handler = flag_bit(flags, 0, 0);
-  unit->end_handler = flag_bit(flags, 0, 1);
-  unit->eor_handler = input && flag_bit(flags, 2, 5);
-  unit->silent_conversion = flag_bit(flags, 3, 1);
-  unit->pad_count = 0;
+  unit->marks.error_handler = flag_bit(flags, 0, 0);
+  unit->marks.end_handler = flag_bit(flags, 0, 1);
+  unit->marks.eor_handler = input && flag_bit(flags, 2, 5);
+  unit->marks.silent_conversion = flag_bit(flags, 3, 1);
+  unit->record.pad_count = 0;
 }
 
 int32_t left_out_statement_part(uint64_t flags) {
@@ -42,7 +43,7 @@ int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, 
 
 int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult result) {
   if (result.condition == 0) {
-    unit->error_handler = unit->end_handler = unit->eor_handler = unit->silent_conversion = false;
+    unit->marks.error_handler = unit->marks.end_handler = unit->marks.eor_handler = unit->marks.silent_conversion = false;
     release_unit(unit);
     if (statement != nullptr) statement[1] = 0;
     return 0;

@@ -5,6 +5,7 @@
 
 #include "diagnostics/diagnostics.h"
 #include "platform/threads.h"
+#include "units/record_buffer.h"
 #include "units/unit_table.h"
 
 namespace riroze {
@@ -105,8 +106,8 @@ UnitBlock* new_block(int32_t unit) {
   auto* block = static_cast<UnitBlock*>(std::calloc(1, sizeof(UnitBlock)));
   if (block == nullptr) return nullptr;
   block->unit_number = unit;
-  block->owner_thread = NO_THREAD;
-  block->handle = platform::kInvalidHandle;
+  block->lock.owner_thread = NO_THREAD;
+  block->connection.handle = platform::kInvalidHandle;
   return block;
 }
 
@@ -172,10 +173,10 @@ __attribute__((noinline)) int hold_hash_unit(int32_t unit, UnitBlock** out, bool
   }
   // Counted, under the bucket's lock, as waiting for the block until its lock
   // is taken or given up: the exit walk frees no block that a thread waits for.
-  block->lock_waiters.fetch_add(1);
+  block->lock.lock_waiters.fetch_add(1);
   drop_lock(bucket_ref);
   const int taken = take_lock(unit_ref);
-  block->lock_waiters.fetch_sub(1);
+  block->lock.lock_waiters.fetch_sub(1);
   if (taken != 0) return DIAG_LOCK_UNRESOLVED;
   *out = block;
   return 0;
@@ -191,24 +192,24 @@ void begin_statement(UnitBlock* unit, int32_t kind, uint64_t* statement, bool ex
   unit->statement = statement;
   if (statement != nullptr) statement[1] = reinterpret_cast<uint64_t>(unit);
   unit->statement_kind = kind;
-  unit->error_handler = unit->end_handler = unit->eor_handler = false;
-  unit->silent_conversion = false;
-  unit->closing_at_exit = false;
+  unit->marks.error_handler = unit->marks.end_handler = unit->marks.eor_handler = false;
+  unit->marks.silent_conversion = false;
+  unit->marks.closing_at_exit = false;
   if (!existed) return;
 
-  FileNode* node = unit->file_node;
-  if (unit->formatted && node != nullptr && node->output_pending &&
+  FileNode* node = unit->connection.file_node;
+  if (unit->connection.formatted && node != nullptr && node->output_pending &&
       (node->pending_unit != unit || !is_output_statement(kind))) {
     finish_waiting_output(node);
   }
-  if (unit->console_switch) {
+  if (unit->connection.console_switch) {
     const platform::FileApi& api = platform::files();
     if (is_input_statement(kind)) {
-      unit->handle = api.std_handle(platform::STD_INPUT);
-      unit->device_code = DEVICE_STANDARD_INPUT;
+      unit->connection.handle = api.std_handle(platform::STD_INPUT);
+      unit->connection.device_code = DEVICE_STANDARD_INPUT;
     } else if (is_output_statement(kind)) {
-      unit->handle = api.std_handle(platform::STD_OUTPUT);
-      unit->device_code = DEVICE_STANDARD_OUTPUT;
+      unit->connection.handle = api.std_handle(platform::STD_OUTPUT);
+      unit->connection.device_code = DEVICE_STANDARD_OUTPUT;
     }
     note_standard_handle(unit);
   }
@@ -221,8 +222,8 @@ LockRef slot_lock_ref(SlotLock& lock) {
 }
 
 LockRef block_lock_ref(UnitBlock& unit) {
-  return LockRef{&unit.lock_mutex, &unit.lock_word, &unit.owner_thread, &unit.held,
-                 &unit.lock_hold};
+  return LockRef{&unit.lock.lock_mutex, &unit.lock.lock_word, &unit.lock.owner_thread, &unit.lock.held,
+                 &unit.lock.lock_hold};
 }
 
 bool held_by_caller(const LockRef& lock) {

@@ -4,14 +4,12 @@
 #include "units/unit_table.h"
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <type_traits>
 
 #include "platform/files.h"
 #include "runtime/environment_variables.h"
+#include "units/format.h"
 
 namespace riroze {
 
@@ -51,10 +49,10 @@ void reset_lock_fields(SlotLock& lock) {
 }
 
 void reset_block_lock(UnitBlock& unit) {
-  unit.lock_word.store(0, std::memory_order_relaxed);
-  unit.owner_thread = NO_THREAD;
-  unit.held = 0;
-  unit.lock_hold = LockHold{};
+  unit.lock.lock_word.store(0, std::memory_order_relaxed);
+  unit.lock.owner_thread = NO_THREAD;
+  unit.lock.held = 0;
+  unit.lock.lock_hold = LockHold{};
 }
 
 }  // namespace
@@ -80,7 +78,7 @@ void preconnect_units() {
     reset_block_lock(*unit);
     clear_connection_fields(unit);
     if (unit->unit_number >= 0 && env_unit_file(unit->unit_number) != nullptr) {
-      unit->preconnection = 2;
+      unit->connection.preconnection = 2;
     }
     g_unit_table.slots[unit_slot_index(unit->unit_number)].first = unit;
   }
@@ -122,42 +120,32 @@ void reset_unit_locks() {
 }
 
 const char* unit_display_name(const UnitBlock* unit) {
-  if (unit == nullptr || unit->file_name == nullptr) return "\"Unknown\"";
-  return unit->file_name;
+  if (unit == nullptr || unit->connection.file_name == nullptr) return "\"Unknown\"";
+  return unit->connection.file_name;
 }
 
-// The fields from `buffer` to the end of the block are plain data; everything
-// a connection sets lives there, so one memset empties it. Kept: the number,
-// the statement link and kind, the connecting flags word and the static mark.
+// The lock, the chain link, the number, the static mark and the statement
+// link outlive the connection; the connection, the record cursor and the
+// statement marks go back to their unconnected values.
 void clear_connection_fields(UnitBlock* unit) {
-  static_assert(std::is_standard_layout_v<UnitBlock>, "UnitBlock is cleared by offset");
-  uint64_t* const statement = unit->statement;
-  const int32_t number = unit->unit_number;
-  const int32_t kind = unit->statement_kind;
-  const uint64_t flags = unit->connection_flags;
-  const bool is_static = unit->static_block;
-  std::memset(static_cast<void*>(&unit->buffer), 0,
-              sizeof(UnitBlock) - offsetof(UnitBlock, buffer));
-  unit->statement = statement;
-  unit->unit_number = number;
-  unit->statement_kind = kind;
-  unit->connection_flags = flags;
-  unit->static_block = is_static;
-  unit->handle = platform::kInvalidHandle;
-  unit->preconnection = is_static ? 1 : 0;
+  unit->connection = UnitConnection{};
+  unit->connection.handle = platform::kInvalidHandle;
+  unit->connection.preconnection = unit->static_block ? 1 : 0;
+  unit->record = RecordCursor{};
+  unit->marks = StatementMarks{};
 }
 
 void free_unit_storage(UnitBlock* unit) {
-  std::free(unit->file_name);
-  unit->file_name = nullptr;
-  unit->file_name_length = 0;
-  std::free(unit->buffer);
-  unit->buffer = nullptr;
-  unit->cur = unit->pending_output = unit->record_limit = nullptr;
-  unit->record_start = unit->record_high = unit->next_record = nullptr;
-  unit->buffer_capacity = 0;
-  free_format_state(unit->format_state);
-  unit->format_state = nullptr;
+  std::free(unit->connection.file_name);
+  unit->connection.file_name = nullptr;
+  unit->connection.file_name_length = 0;
+  std::free(unit->record.buffer);
+  unit->record.buffer = nullptr;
+  unit->record.cur = unit->record.pending_output = unit->record.record_limit = nullptr;
+  unit->record.record_start = unit->record.record_high = unit->record.next_record = nullptr;
+  unit->record.buffer_capacity = 0;
+  free_format_state(unit->connection.format_state);
+  unit->connection.format_state = nullptr;
 }
 
 bool is_standard_handle(platform::Handle handle) {

@@ -1,7 +1,10 @@
 // The tables behind the unit lookup: the UnitTable of 626 slots (105 fixed
 // slots for units -5 to 99, 521 hash buckets for every other unit number), the
 // FileNodeTable of 521 buckets, and the one lock protocol that slots, buckets
-// and the blocks of hash chains share.
+// and the blocks of hash chains share; the lookup that holds a unit for one
+// statement, the preconnected units, the file nodes, and the preparation and
+// reset of the locks (unit_table.cpp, unit_locks.cpp, file_nodes.cpp,
+// lock_tables.cpp).
 #pragma once
 
 #include <atomic>
@@ -10,6 +13,18 @@
 #include "units/unit_block.h"
 
 namespace riroze {
+
+// Statement kinds passed to find_unit.
+enum StatementKind : int32_t {
+  STATEMENT_FORMATTED_SEQUENTIAL_INPUT = 1,
+  STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT = 5,
+  STATEMENT_EXIT_WALK = 100,
+};
+
+inline constexpr int UNIT_FIXED_SLOTS = 105;   // units -5 to 99
+inline constexpr int UNIT_HASH_BUCKETS = 521;  // every other unit number
+inline constexpr int UNIT_TABLE_SLOTS = 626;
+inline constexpr int FILE_NODE_BUCKETS = 521;
 
 // The lock fields of a slot or bucket, in the order of the UnitSlot record.
 // The tables are in static storage and start out in the state that the lock
@@ -104,5 +119,24 @@ bool is_standard_handle(platform::Handle handle);
 // file node (non-advancing output), counts it and clears output_pending; a
 // failure is reported against that unit.
 void finish_waiting_output(FileNode* node);
+
+// Enters the seven static blocks (-4, -3, -2, -1, 0, 5, 6) in their slots.
+void preconnect_units();
+// 0 with *out held, or 40, 41, 152, 32.
+int find_unit(int32_t unit, int32_t kind, uint64_t* statement, UnitBlock** out);
+// Ends the statement: the unit's lock is released.
+void release_unit(UnitBlock* unit);
+void attach_file_node(UnitBlock* unit);
+void detach_file_node(UnitBlock* unit);
+// Resets every lock of the lock tables (final step of exit_handler).
+void reset_unit_locks();
+// Prepares the lock tables of the unit table and file-node registry once per
+// process (under its own global lock; 152 ends the process).
+void prepare_lock_tables();
+// Resets every lock of the lock tables once per `done` flag, under `lock`; a
+// lock that cannot be taken ends the process with 152.
+void reset_lock_tables_once(LockWord* lock, std::atomic<uint32_t>* done);
+// The unit's name as reports show it: its file name, or "Unknown" in quotes.
+const char* unit_display_name(const UnitBlock* unit);
 
 }  // namespace riroze

@@ -5,9 +5,13 @@
 
 #include "diagnostics/diagnostics.h"
 #include "runtime/statement_flags.h"
+#include "units/connection.h"
 #include "units/format.h"
 #include "units/items.h"
 #include "units/record_io.h"
+#include "units/record_output.h"
+#include "units/record_statements.h"
+#include "units/unit_table.h"
 
 namespace riroze {
 
@@ -22,13 +26,13 @@ int edit_a_output(UnitBlock* unit, const CharacterItem& item, int32_t width) {
   if (status != 0) return status;
   uint64_t copied = item.length;
   if (field > item.length) {
-    std::memset(unit->cur, ' ', static_cast<std::size_t>(field - item.length));
+    std::memset(unit->record.cur, ' ', static_cast<std::size_t>(field - item.length));
   } else {
     copied = field;
   }
-  std::memcpy(unit->cur + (field - copied), item.address, static_cast<std::size_t>(copied));
-  unit->cur += field;
-  if (unit->cur > unit->record_high) unit->record_high = unit->cur;
+  std::memcpy(unit->record.cur + (field - copied), item.address, static_cast<std::size_t>(copied));
+  unit->record.cur += field;
+  if (unit->record.cur > unit->record.record_high) unit->record.record_high = unit->record.cur;
   return 0;
 }
 
@@ -36,7 +40,7 @@ int edit_a_output(UnitBlock* unit, const CharacterItem& item, int32_t width) {
 // end of the list ends the transfer, so an empty list gives one empty record;
 // the format's end with items left starts a new record (reversion).
 StatementResult transfer_output(UnitBlock* unit, const uint8_t* items, const uint64_t* item_block) {
-  FormatState* format = unit->format_state;
+  FormatState* format = unit->connection.format_state;
   ItemCursor cursor = begin_items(items, item_block);
   if (next_format_item(unit) != 0) return statement_format_failed(unit);
   for (;;) {
@@ -58,7 +62,7 @@ StatementResult transfer_output(UnitBlock* unit, const uint8_t* items, const uin
         if (!format->data_edit_seen) return statement_failed(DIAG_NO_DATA_EDIT);
         int status = complete_record(unit);
         if (status != 0) return statement_failed(status);
-        unit->next_record_number += 1;
+        unit->connection.next_record_number += 1;
         status = begin_record(unit);
         if (status != 0) return statement_failed(status);
         break;
@@ -75,33 +79,33 @@ StatementResult transfer_output(UnitBlock* unit, const uint8_t* items, const uin
 StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                  const uint64_t* item_block, const uint32_t* format) {
   begin_statement(unit, flags, false);
-  if (!unit->opened) {
+  if (!unit->connection.opened) {
     unit->connection_flags = flags;
     const int status = connect_implicitly(unit, "SEQUENTIAL", "UNKNOWN", "FORMATTED");
     if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, 0};
   }
-  if (unit->read_only) return statement_failed(DIAG_READONLY);
-  if (unit->unformatted) return statement_failed(DIAG_UNFORMATTED);
-  if (unit->direct) return statement_failed(DIAG_DIRECT);
+  if (unit->connection.read_only) return statement_failed(DIAG_READONLY);
+  if (unit->connection.unformatted) return statement_failed(DIAG_UNFORMATTED);
+  if (unit->connection.direct) return statement_failed(DIAG_DIRECT);
   const int32_t left_out = left_out_statement_part(flags);
   if (left_out != 0) return statement_check_failed(CHECKED_IN_WRITE, left_out);
   // Records under FIRST_CHARACTER carriage control would begin with control
   // bytes chosen by their first character; this layer does not make them.
-  if (unit->carriage_control == FIRST_CHARACTER) {
+  if (unit->connection.carriage_control == FIRST_CHARACTER) {
     return statement_check_failed(CHECKED_IN_WRITE, CHECK_FIRST_CHARACTER_OUTPUT);
   }
   if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
-  reset_format_state(unit->format_state, format);
+  reset_format_state(unit->connection.format_state, format);
 
   int status = begin_record(unit);
   if (status != 0) return statement_failed(status);
-  FileNode* node = unit->file_node;
+  FileNode* node = unit->connection.file_node;
   if (node != nullptr) {
-    if (node->input_pending && unit->file_type != platform::FILE_KIND_CHAR) {
+    if (node->input_pending && unit->connection.file_type != platform::FILE_KIND_CHAR) {
       node->input_pending = false;
-      unit->next_record = nullptr;
-      unit->unread_count = 0;
-      unit->read_ahead_present = false;
+      unit->record.next_record = nullptr;
+      unit->record.unread_count = 0;
+      unit->record.read_ahead_present = false;
     }
     if (!flag_bit(flags, 2, 3)) node->output_pending = false;
   }
@@ -111,7 +115,7 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
   if (node == nullptr || !node->output_pending) {
     status = complete_record(unit);
     if (status != 0) return statement_failed(status);
-    unit->next_record_number += 1;
+    unit->connection.next_record_number += 1;
   }
   return statement_completed();
 }

@@ -46,19 +46,19 @@ extern "C" void main_program() {
   for (const Case& c : kCases) {
     if (wanted == nullptr || std::strcmp(wanted, c.name) != 0) continue;
     g_unit.unit_number = 7;
-    g_unit.file_name = c.named ? g_name : nullptr;
-    g_unit.handle = riroze::platform::kInvalidHandle;
-    g_unit.error_handler = c.error_handler;
-    g_unit.end_handler = c.end_handler;
-    g_unit.eor_handler = c.eor_handler;
-    g_unit.last_os_error = c.os_error;
+    g_unit.connection.file_name = c.named ? g_name : nullptr;
+    g_unit.connection.handle = riroze::platform::kInvalidHandle;
+    g_unit.marks.error_handler = c.error_handler;
+    g_unit.marks.end_handler = c.end_handler;
+    g_unit.marks.eor_handler = c.eor_handler;
+    g_unit.connection.last_os_error = c.os_error;
     if (c.os_error == riroze::platform::err::ACCESS_DENIED) {
       // A real failure, so the platform knows the error behind the code:
       // opening a folder for writing is refused on both platforms.
       const auto& files = riroze::platform::files();
       files.create_file(".", riroze::platform::ACCESS_WRITE, 0,
                         riroze::platform::DISPOSITION_OPEN_EXISTING);
-      g_unit.last_os_error = files.get_last_error();
+      g_unit.connection.last_os_error = files.get_last_error();
     }
     const int32_t result = riroze::io_error_return(riroze::DISPOSE_KEEP, c.condition, c.condition, &g_unit);
     char line[32];

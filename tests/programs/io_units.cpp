@@ -22,7 +22,8 @@
 #include "driver/runtime.h"
 #include "platform/files.h"
 #include "runtime/statement_flags.h"
-#include "units/unit_block.h"
+#include "units/record_statements.h"
+#include "units/unit_table.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void close_behind_the_layers_back(int32_t unit_number) {
                         &unit) != 0) {
     std::abort();
   }
-  const riroze::platform::Handle handle = unit->handle;
+  const riroze::platform::Handle handle = unit->connection.handle;
   riroze::release_unit(unit);
   if (!riroze::platform::files().close_handle(handle)) std::abort();
 }

@@ -19,8 +19,8 @@ class DiagnosticsIoErrorReturn : public DiagnosticsFixture {
     env.set("FOR_DISABLE_STACK_TRACE", "1");
     returns_after_severe();
     unit_.unit_number = 7;
-    unit_.file_name = name_;
-    unit_.handle = riroze::platform::kInvalidHandle;
+    unit_.connection.file_name = name_;
+    unit_.connection.handle = riroze::platform::kInvalidHandle;
   }
 
   char name_[16] = "data.txt";
@@ -52,11 +52,11 @@ TEST_F(DiagnosticsIoErrorReturn, HandlerMarksChooseTheBranch) {
   for (const BranchCase& c : kCases) {
     SCOPED_TRACE(c.condition);
     world().err.clear();
-    unit_.error_handler = c.error;
-    unit_.end_handler = c.end;
-    unit_.eor_handler = c.eor;
-    unit_.silent_conversion = c.silent;
-    unit_.last_os_error = 0;
+    unit_.marks.error_handler = c.error;
+    unit_.marks.end_handler = c.end;
+    unit_.marks.eor_handler = c.eor;
+    unit_.marks.silent_conversion = c.silent;
+    unit_.connection.last_os_error = 0;
     EXPECT_EQ(riroze::io_error_return(riroze::DISPOSE_KEEP, c.condition, c.condition, &unit_), c.result);
     if (c.reported) {
       const std::string expected = std::string("riroze: severe (") + std::to_string(c.condition) + "): ";
@@ -70,35 +70,35 @@ TEST_F(DiagnosticsIoErrorReturn, HandlerMarksChooseTheBranch) {
 
 TEST_F(DiagnosticsIoErrorReturn, MessageVariableGetsTheTextCutOrPadded) {
   char message[48];
-  unit_.message_variable = message;
-  unit_.message_length = sizeof message;
-  unit_.error_handler = true;
-  unit_.last_os_error = 109;
+  unit_.marks.message_variable = message;
+  unit_.marks.message_length = sizeof message;
+  unit_.marks.error_handler = true;
+  unit_.connection.last_os_error = 109;
   EXPECT_EQ(riroze::io_error_return(riroze::DISPOSE_KEEP, 39, 39, &unit_), 39);
   const std::string text = "error during read, unit 7, file data.txt";
   EXPECT_EQ(std::string(message, sizeof message), text + std::string(sizeof message - text.size(), ' '));
-  EXPECT_EQ(unit_.last_os_error, 0u);  // a handled error forgets the system code
+  EXPECT_EQ(unit_.connection.last_os_error, 0u);  // a handled error forgets the system code
   EXPECT_EQ(world().err, "");
 
   // A reported condition fills it through the message target, cut here.
-  unit_.error_handler = false;
-  unit_.message_length = 10;
+  unit_.marks.error_handler = false;
+  unit_.marks.message_length = 10;
   EXPECT_EQ(riroze::io_error_return(riroze::DISPOSE_KEEP, 24, 24, &unit_), 24);
   EXPECT_EQ(std::string(message, 10), "end-of-fil");
 }
 
 TEST_F(DiagnosticsIoErrorReturn, SystemErrorLinePrecedesTheReport) {
   world().system_texts[5] = "Access is denied.\r\n";
-  unit_.last_os_error = 5;
+  unit_.connection.last_os_error = 5;
   riroze::io_error_return(riroze::DISPOSE_KEEP, 38, 38, &unit_);
   EXPECT_EQ(world().err,
             "riroze: Access is denied.\r\n"
             "riroze: severe (38): error during write, unit 7, file data.txt\r\n");
-  EXPECT_EQ(unit_.last_os_error, 0u);
+  EXPECT_EQ(unit_.connection.last_os_error, 0u);
 
   // No system text for the code: row 504 with the code, and a line end.
   world().err.clear();
-  unit_.last_os_error = 1117;
+  unit_.connection.last_os_error = 1117;
   riroze::io_error_return(riroze::DISPOSE_KEEP, 39, 39, &unit_);
   EXPECT_EQ(world().err,
             "riroze: FormatMessage failed for sysmem message number 1117\r\n"
@@ -106,7 +106,7 @@ TEST_F(DiagnosticsIoErrorReturn, SystemErrorLinePrecedesTheReport) {
 }
 
 TEST_F(DiagnosticsIoErrorReturn, UnitWithoutNameIsUnknownInQuotes) {
-  unit_.file_name = nullptr;
+  unit_.connection.file_name = nullptr;
   riroze::io_error_return(riroze::DISPOSE_KEEP, 29, 29, &unit_);
   EXPECT_EQ(world().err, "riroze: severe (29): file not found, unit 7, file \"Unknown\"\r\n");
 }

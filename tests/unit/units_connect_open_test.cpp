@@ -57,35 +57,35 @@ TEST_F(UnitsConnectTest, DialogueUnitsTakeTheStandardHandlesOfEveryType) {
                               Expected{five, FakeFiles::kStdIn, "CONIN$", 0}}) {
       SCOPED_TRACE(e.name);
       UnitBlock* u = e.unit;
-      EXPECT_TRUE(u->opened);
-      EXPECT_EQ(e.handle, u->handle);
-      EXPECT_STREQ(e.name, u->file_name);
-      EXPECT_EQ(std::strlen(e.name), u->file_name_length);
-      EXPECT_EQ(e.device_code, u->device_code);
-      EXPECT_EQ(1, u->organisation);
-      EXPECT_EQ(type, u->file_type);
-      EXPECT_EQ(132u, u->recl);
-      EXPECT_EQ(134u, u->area_length);
-      EXPECT_TRUE(u->recl_defaulted);
-      EXPECT_EQ(8192u, u->buffer_capacity);
-      EXPECT_EQ(131072u, u->block_size);
-      EXPECT_EQ(riroze::STREAM_CRLF, u->record_type);
-      EXPECT_EQ(riroze::LIST, u->carriage_control);
-      EXPECT_TRUE(u->formatted && u->sequential && u->pad_on);
-      EXPECT_FALSE(u->buffered);
-      EXPECT_FALSE(u->console_switch);
-      EXPECT_EQ(type == p::FILE_KIND_DISK, u->seekable);
-      EXPECT_EQ(type == p::FILE_KIND_DISK, u->truncate_after_write);
-      EXPECT_EQ(1u, u->next_record_number);
-      EXPECT_EQ(u->buffer, u->cur);
-      EXPECT_EQ(u->buffer + 134, u->record_limit);
-      EXPECT_NE(nullptr, u->format_state);
-      EXPECT_EQ(1, u->preconnection);
+      EXPECT_TRUE(u->connection.opened);
+      EXPECT_EQ(e.handle, u->connection.handle);
+      EXPECT_STREQ(e.name, u->connection.file_name);
+      EXPECT_EQ(std::strlen(e.name), u->connection.file_name_length);
+      EXPECT_EQ(e.device_code, u->connection.device_code);
+      EXPECT_EQ(1, u->connection.organisation);
+      EXPECT_EQ(type, u->connection.file_type);
+      EXPECT_EQ(132u, u->connection.recl);
+      EXPECT_EQ(134u, u->record.area_length);
+      EXPECT_TRUE(u->connection.recl_defaulted);
+      EXPECT_EQ(8192u, u->record.buffer_capacity);
+      EXPECT_EQ(131072u, u->connection.block_size);
+      EXPECT_EQ(riroze::STREAM_CRLF, u->connection.record_type);
+      EXPECT_EQ(riroze::LIST, u->connection.carriage_control);
+      EXPECT_TRUE(u->connection.formatted && u->connection.sequential && u->connection.pad_on);
+      EXPECT_FALSE(u->connection.buffered);
+      EXPECT_FALSE(u->connection.console_switch);
+      EXPECT_EQ(type == p::FILE_KIND_DISK, u->connection.seekable);
+      EXPECT_EQ(type == p::FILE_KIND_DISK, u->connection.truncate_after_write);
+      EXPECT_EQ(1u, u->connection.next_record_number);
+      EXPECT_EQ(u->record.buffer, u->record.cur);
+      EXPECT_EQ(u->record.buffer + 134, u->record.record_limit);
+      EXPECT_NE(nullptr, u->connection.format_state);
+      EXPECT_EQ(1, u->connection.preconnection);
     }
-    EXPECT_TRUE(five->read_only && five->must_exist && !five->write_only);
-    EXPECT_TRUE(six->write_only && !six->read_only && !six->must_exist);
+    EXPECT_TRUE(five->connection.read_only && five->connection.must_exist && !five->connection.write_only);
+    EXPECT_TRUE(six->connection.write_only && !six->connection.read_only && !six->connection.must_exist);
     // A console or pipe input shares its node with the console output.
-    EXPECT_EQ(type != p::FILE_KIND_DISK, five->file_node == six->file_node);
+    EXPECT_EQ(type != p::FILE_KIND_DISK, five->connection.file_node == six->connection.file_node);
     EXPECT_TRUE(files.creates.empty());
     TearDown();
     SetUp();
@@ -94,10 +94,10 @@ TEST_F(UnitsConnectTest, DialogueUnitsTakeTheStandardHandlesOfEveryType) {
 
 TEST_F(UnitsConnectTest, UnitZeroTakesStandardErrorUnderConoutWithoutAction) {
   UnitBlock* zero = connected(0, true);
-  EXPECT_EQ(FakeFiles::kStdErr, zero->handle);
-  EXPECT_STREQ("CONOUT$", zero->file_name);
-  EXPECT_FALSE(zero->read_only || zero->write_only);
-  EXPECT_EQ(1, zero->device_code);
+  EXPECT_EQ(FakeFiles::kStdErr, zero->connection.handle);
+  EXPECT_STREQ("CONOUT$", zero->connection.file_name);
+  EXPECT_FALSE(zero->connection.read_only || zero->connection.write_only);
+  EXPECT_EQ(1, zero->connection.device_code);
 }
 
 TEST_F(UnitsConnectTest, EnvironmentFilesAreExpandedCreatedAndOpenedByName) {
@@ -129,19 +129,19 @@ TEST_F(UnitsConnectTest, EnvironmentFilesAreExpandedCreatedAndOpenedByName) {
     files.add_file("/fake/dir/r.txt", "OK\r\n");
     UnitBlock* u = nullptr;
     ASSERT_EQ(0, connect(c.unit, c.output, &u));
-    EXPECT_STREQ(c.expected_name, u->file_name);
-    EXPECT_EQ(2, u->preconnection);
+    EXPECT_STREQ(c.expected_name, u->connection.file_name);
+    EXPECT_EQ(2, u->connection.preconnection);
     ASSERT_EQ(1u, files.creates.size());
     EXPECT_EQ(c.expected_name, files.creates[0].name);
     EXPECT_EQ(c.access, files.creates[0].access);
     EXPECT_EQ(p::SHARE_READ, files.creates[0].share);
     EXPECT_EQ(c.disposition, files.creates[0].disposition);
     EXPECT_TRUE(files.exists(c.expected_name));
-    EXPECT_EQ(3, u->organisation);
-    EXPECT_EQ(-1, u->device_code);
-    EXPECT_TRUE(u->seekable && u->truncate_after_write);
-    EXPECT_FALSE(u->read_only || u->write_only);
-    EXPECT_EQ(134u, u->area_length);
+    EXPECT_EQ(3, u->connection.organisation);
+    EXPECT_EQ(-1, u->connection.device_code);
+    EXPECT_TRUE(u->connection.seekable && u->connection.truncate_after_write);
+    EXPECT_FALSE(u->connection.read_only || u->connection.write_only);
+    EXPECT_EQ(134u, u->record.area_length);
     TearDown();
     files.creates.clear();
     SetUp();
@@ -151,14 +151,14 @@ TEST_F(UnitsConnectTest, EnvironmentFilesAreExpandedCreatedAndOpenedByName) {
 TEST_F(UnitsConnectTest, ReaderVariablesLeaveUnitsFiveAndSixAlone) {
   environment({{"FOR_READ", "r.txt"}, {"FOR_ACCEPT", "a.txt"}, {"FOR_TYPE", "t.txt"},
                {"FOR_PRINT", "p.txt"}});
-  EXPECT_STREQ("CONIN$", connected(5, false)->file_name);
-  EXPECT_STREQ("CONOUT$", connected(6, true)->file_name);
+  EXPECT_STREQ("CONIN$", connected(5, false)->connection.file_name);
+  EXPECT_STREQ("CONOUT$", connected(6, true)->connection.file_name);
   EXPECT_TRUE(files.creates.empty());
   // Names from the command line (byte 3, bit 4) hide them from units -4 to -1.
   UnitBlock* print = nullptr;
   ASSERT_EQ(0, connect(-1, true, &print, riroze::DIALOGUE_FLAGS | (1ull << 28)));
-  EXPECT_STREQ("CONOUT$", print->file_name);
-  EXPECT_EQ(FakeFiles::kStdOut, print->handle);
+  EXPECT_STREQ("CONOUT$", print->connection.file_name);
+  EXPECT_EQ(FakeFiles::kStdOut, print->connection.handle);
 }
 
 TEST_F(UnitsConnectTest, DeviceNamesTakeStandardHandlesOrOpenTheDevice) {
@@ -186,13 +186,13 @@ TEST_F(UnitsConnectTest, DeviceNamesTakeStandardHandlesOrOpenTheDevice) {
     files.add_device("COM1", p::FILE_KIND_CHAR);
     UnitBlock* u = nullptr;
     ASSERT_EQ(0, connect(6, true, &u));
-    EXPECT_STREQ(c.name, u->file_name);
-    EXPECT_EQ(c.device_code, u->device_code);
-    EXPECT_EQ(c.console_switch, u->console_switch);
-    EXPECT_EQ(1, u->organisation);
-    EXPECT_FALSE(u->buffered);
+    EXPECT_STREQ(c.name, u->connection.file_name);
+    EXPECT_EQ(c.device_code, u->connection.device_code);
+    EXPECT_EQ(c.console_switch, u->connection.console_switch);
+    EXPECT_EQ(1, u->connection.organisation);
+    EXPECT_FALSE(u->connection.buffered);
     if (c.handle != 0) {
-      EXPECT_EQ(c.handle, u->handle);
+      EXPECT_EQ(c.handle, u->connection.handle);
       EXPECT_TRUE(files.creates.empty());
     } else {
       // AUX and LINE are renamed COM1 before the open.
@@ -219,8 +219,8 @@ TEST_F(UnitsConnectTest, ConsoleSwitchFollowsTheDirectionOfEachStatement) {
     UnitBlock* held = nullptr;
     ASSERT_EQ(0, riroze::find_unit(6, c.kind, statement, &held));
     EXPECT_EQ(u, held);
-    EXPECT_EQ(c.handle, held->handle);
-    EXPECT_EQ(c.device_code, held->device_code);
+    EXPECT_EQ(c.handle, held->connection.handle);
+    EXPECT_EQ(c.device_code, held->connection.device_code);
     riroze::release_unit(held);
   }
 }
@@ -233,10 +233,10 @@ TEST_F(UnitsConnectTest, InvalidStandardHandleOpensTheConsoleByName) {
   EXPECT_EQ("CONOUT$", files.creates[0].name);
   EXPECT_EQ(p::ACCESS_WRITE, files.creates[0].access);
   EXPECT_EQ(p::DISPOSITION_OPEN_ALWAYS, files.creates[0].disposition);
-  EXPECT_NE(p::kInvalidHandle, six->handle);
-  EXPECT_STREQ("CONOUT$", six->file_name);
-  EXPECT_EQ(1, six->device_code);
-  EXPECT_EQ(p::FILE_KIND_CHAR, six->file_type);
+  EXPECT_NE(p::kInvalidHandle, six->connection.handle);
+  EXPECT_STREQ("CONOUT$", six->connection.file_name);
+  EXPECT_EQ(1, six->connection.device_code);
+  EXPECT_EQ(p::FILE_KIND_CHAR, six->connection.file_type);
 }
 
 TEST_F(UnitsConnectTest, MissingFileForUnitFiveGives29NamingTheFullPath) {
@@ -244,7 +244,7 @@ TEST_F(UnitsConnectTest, MissingFileForUnitFiveGives29NamingTheFullPath) {
   UnitBlock* five = nullptr;
   EXPECT_EQ(29, connect(5, false, &five));
   EXPECT_STREQ("/fake/dir/missing.txt", riroze::unit_display_name(five));
-  EXPECT_FALSE(five->opened);
+  EXPECT_FALSE(five->connection.opened);
   EXPECT_FALSE(files.exists("/fake/dir/missing.txt"));
 }
 
@@ -267,7 +267,7 @@ TEST_F(UnitsConnectTest, DeniedOrSharedFilesAreRetriedForReadingOnly) {
     files.add_file("/fake/dir/locked.txt", "old\r\n", c.read_only_file, c.other_writer);
     UnitBlock* u = nullptr;
     ASSERT_EQ(0, connect(c.unit, c.output, &u));
-    EXPECT_TRUE(u->read_only);
+    EXPECT_TRUE(u->connection.read_only);
     ASSERT_EQ(2u, files.creates.size());
     EXPECT_EQ(p::ACCESS_READ | p::ACCESS_WRITE, files.creates[0].access);
     EXPECT_EQ(p::ACCESS_READ, files.creates[1].access);
@@ -284,7 +284,7 @@ TEST_F(UnitsConnectTest, DefaultConsoleUnitWithAnActionIsNotRetried) {
   UnitBlock* six = nullptr;
   EXPECT_EQ(9, connect(6, true, &six));
   EXPECT_EQ(1u, files.creates.size());
-  EXPECT_STREQ("CONOUT$", six->file_name);
+  EXPECT_STREQ("CONOUT$", six->connection.file_name);
 }
 
 TEST_F(UnitsConnectTest, PlatformErrorsOfAFailedOpenMapToDiagnostics) {
@@ -311,9 +311,9 @@ TEST_F(UnitsConnectTest, PlatformErrorsOfAFailedOpenMapToDiagnostics) {
     UnitBlock* u = nullptr;
     EXPECT_EQ(c.diagnostic, connect(6, true, &u));
     EXPECT_EQ(static_cast<std::size_t>(c.failing_calls), files.creates.size());
-    EXPECT_EQ(c.kept_error, u->last_os_error);
-    EXPECT_STREQ("/fake/dir/out.txt", u->file_name);
-    EXPECT_FALSE(u->opened);
+    EXPECT_EQ(c.kept_error, u->connection.last_os_error);
+    EXPECT_STREQ("/fake/dir/out.txt", u->connection.file_name);
+    EXPECT_FALSE(u->connection.opened);
     riroze::reset_unit_connection(u);
     TearDown();
     files.creates.clear();
@@ -351,15 +351,15 @@ TEST_F(UnitsConnectTest, RecordSettingsShapeTheRecordAndBuffer) {
     riroze::g_runtime.settings.fmt_recl = c.fmt_recl;
     UnitBlock* u = nullptr;
     EXPECT_EQ(c.result, connect(6, true, &u));
-    EXPECT_STREQ("CONOUT$", u->file_name);
+    EXPECT_STREQ("CONOUT$", u->connection.file_name);
     if (c.result == 0) {
-      EXPECT_EQ(c.recl, u->recl);
-      EXPECT_EQ(c.area_length, u->area_length);
-      EXPECT_EQ(c.buffer_capacity, u->buffer_capacity);
-      EXPECT_EQ(c.block, u->block_size);
-      EXPECT_EQ(c.recl_defaulted, u->recl_defaulted);
+      EXPECT_EQ(c.recl, u->connection.recl);
+      EXPECT_EQ(c.area_length, u->record.area_length);
+      EXPECT_EQ(c.buffer_capacity, u->record.buffer_capacity);
+      EXPECT_EQ(c.block, u->connection.block_size);
+      EXPECT_EQ(c.recl_defaulted, u->connection.recl_defaulted);
     } else {
-      EXPECT_FALSE(u->opened);
+      EXPECT_FALSE(u->connection.opened);
       riroze::reset_unit_connection(u);
       EXPECT_TRUE(files.closed.empty());  // the standard output stays open
     }
@@ -393,7 +393,7 @@ TEST_F(UnitsConnectTest, BufferingOnlyForOrdinaryFiles) {
     riroze::preconnect_units();
     UnitBlock* u = nullptr;
     ASSERT_EQ(0, connect(6, true, &u, c.flags));
-    EXPECT_EQ(c.buffered, u->buffered);
+    EXPECT_EQ(c.buffered, u->connection.buffered);
     TearDown();
     SetUp();
   }
@@ -419,9 +419,9 @@ TEST_F(UnitsConnectTest, CarriageControlFromConsoleBitAndFlagsDefault) {
     files.set_std(p::STD_OUTPUT, FakeFiles::kStdOut, c.type);
     UnitBlock* u = nullptr;
     ASSERT_EQ(0, connect(6, true, &u, c.flags));
-    EXPECT_EQ(c.carriage_control, u->carriage_control);
-    EXPECT_EQ(c.area_length, u->area_length);
-    EXPECT_EQ(riroze::STREAM_CRLF, u->record_type);
+    EXPECT_EQ(c.carriage_control, u->connection.carriage_control);
+    EXPECT_EQ(c.area_length, u->record.area_length);
+    EXPECT_EQ(riroze::STREAM_CRLF, u->connection.record_type);
     TearDown();
     SetUp();
   }
@@ -443,11 +443,11 @@ TEST_F(UnitsConnectTest, TerminatorSettingAppliesToTheListedAndOtherUnits) {
     env.set("FOR_FMT_TERMINATOR", c.value);
     UnitBlock* six = connected(6, true);
     UnitBlock* five = connected(5, false);
-    EXPECT_EQ(c.six_type, six->record_type);
-    EXPECT_EQ(c.six_cc, six->carriage_control);
-    EXPECT_EQ(c.five_type, five->record_type);
-    EXPECT_EQ(c.five_cc, five->carriage_control);
-    EXPECT_EQ(134u, six->area_length);
+    EXPECT_EQ(c.six_type, six->connection.record_type);
+    EXPECT_EQ(c.six_cc, six->connection.carriage_control);
+    EXPECT_EQ(c.five_type, five->connection.record_type);
+    EXPECT_EQ(c.five_cc, five->connection.carriage_control);
+    EXPECT_EQ(134u, six->record.area_length);
     TearDown();
     SetUp();
   }
@@ -460,7 +460,7 @@ TEST_F(UnitsConnectTest, LongNamesKeepTheirFormOrFailWith43) {
   riroze::preconnect_units();
   UnitBlock* six = nullptr;
   ASSERT_EQ(0, connect(6, true, &six));
-  EXPECT_EQ(fits, six->file_name);
+  EXPECT_EQ(fits, six->connection.file_name);
   TearDown();
   files.creates.clear();
   SetUp();
@@ -468,7 +468,7 @@ TEST_F(UnitsConnectTest, LongNamesKeepTheirFormOrFailWith43) {
   env.set("FORT6", too_long.c_str());
   riroze::preconnect_units();
   EXPECT_EQ(43, connect(6, true, &six));
-  EXPECT_EQ(too_long.substr(0, 256), six->file_name);
+  EXPECT_EQ(too_long.substr(0, 256), six->connection.file_name);
   EXPECT_TRUE(files.creates.empty());
 }
 
@@ -477,19 +477,19 @@ TEST_F(UnitsConnectTest, ResetAfterAFailedConnectionLeavesAPendingUnconnectedUni
   riroze::g_runtime.settings.buffer_count = riroze::SETTING_INVALID;
   UnitBlock* six = nullptr;
   ASSERT_EQ(107, connect(6, true, &six));
-  const p::Handle opened = six->handle;
+  const p::Handle opened = six->connection.handle;
   ASSERT_NE(p::kInvalidHandle, opened);
-  ASSERT_NE(nullptr, six->file_node);
-  const uint32_t bucket = six->file_node->bucket;
+  ASSERT_NE(nullptr, six->connection.file_node);
+  const uint32_t bucket = six->connection.file_node->bucket;
   riroze::reset_unit_connection(six);
   EXPECT_EQ(std::vector<p::Handle>{opened}, files.closed);
-  EXPECT_EQ(p::kInvalidHandle, six->handle);
-  EXPECT_EQ(nullptr, six->file_name);
-  EXPECT_EQ(nullptr, six->file_node);
+  EXPECT_EQ(p::kInvalidHandle, six->connection.handle);
+  EXPECT_EQ(nullptr, six->connection.file_name);
+  EXPECT_EQ(nullptr, six->connection.file_node);
   EXPECT_EQ(nullptr, riroze::g_file_nodes.buckets[bucket].first);
   EXPECT_EQ(6, six->unit_number);
-  EXPECT_EQ(1, six->preconnection);
-  EXPECT_FALSE(six->opened || six->formatted || six->seekable || six->truncate_after_write);
+  EXPECT_EQ(1, six->connection.preconnection);
+  EXPECT_FALSE(six->connection.opened || six->connection.formatted || six->connection.seekable || six->connection.truncate_after_write);
   EXPECT_EQ(six, riroze::g_unit_table.slots[11].first);
 
   // A unit outside the preconnected ones has no pending connection to go back to.
@@ -497,9 +497,9 @@ TEST_F(UnitsConnectTest, ResetAfterAFailedConnectionLeavesAPendingUnconnectedUni
   riroze::g_runtime.settings.fmt_recl = riroze::SETTING_INVALID;
   UnitBlock* seven = nullptr;
   ASSERT_EQ(99, connect(7, true, &seven));
-  EXPECT_STREQ("/fake/dir/fort.7", seven->file_name);
+  EXPECT_STREQ("/fake/dir/fort.7", seven->connection.file_name);
   riroze::reset_unit_connection(seven);
-  EXPECT_EQ(0, seven->preconnection);
+  EXPECT_EQ(0, seven->connection.preconnection);
   EXPECT_EQ(7, seven->unit_number);
 }
 

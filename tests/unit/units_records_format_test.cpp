@@ -85,10 +85,10 @@ class UnitsRecordsInterpreter : public ::testing::Test {
   // Points the unit at a format made of `words` and takes its first item.
   int start(const std::vector<uint32_t>& words) {
     words_ = words;
-    reset_format_state(unit_->format_state, words_.data());
+    reset_format_state(unit_->connection.format_state, words_.data());
     return next_format_item(unit_.get());
   }
-  FormatState& state() { return *unit_->format_state; }
+  FormatState& state() { return *unit_->connection.format_state; }
   std::vector<uint32_t> words_;
 };
 

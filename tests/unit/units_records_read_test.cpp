@@ -75,7 +75,7 @@ TEST(UnitsRecordsRead, TheDialogueAnswers) {
     EXPECT_EQ(read(in.unit.get(), &items), c.condition);
     EXPECT_EQ(items[0], c.answer);
     EXPECT_EQ(in.console.read_requests, std::vector<uint32_t>{8192});
-    EXPECT_EQ(in.unit->next_record_number, 2u);
+    EXPECT_EQ(in.unit->connection.next_record_number, 2u);
   }
 }
 
@@ -131,7 +131,7 @@ TEST(UnitsRecordsRead, AFailedGiveBackOfADiskStandardInputIsAReadError) {
   TestUnit unit(5, STDIN_HANDLE, platform::FILE_KIND_DISK);
   std::vector<std::string> items;
   EXPECT_EQ(read(unit.get(), &items), DIAG_READ_ERROR);
-  EXPECT_EQ(unit->last_os_error, platform::err::INVALID_PARAMETER);
+  EXPECT_EQ(unit->connection.last_os_error, platform::err::INVALID_PARAMETER);
 }
 
 TEST(UnitsRecordsRead, ADiskLineLongerThanTheChunkDoublesTheReadSize) {
@@ -156,7 +156,7 @@ TEST(UnitsRecordsRead, AnyOtherHandleIsReadInBlocksAndServedFromTheReadAhead) {
   file.type = platform::FILE_KIND_DISK;
   file.content = "first\nsecond\r\nlast";
   TestUnit unit(5, FILE_HANDLE, platform::FILE_KIND_DISK);
-  unit->device_code = DEVICE_ORDINARY_FILE;
+  unit->connection.device_code = DEVICE_ORDINARY_FILE;
   std::vector<std::string> items;
   for (const char* expected : {"firs", "seco", "last"}) {
     ASSERT_EQ(read(unit.get(), &items), 0);
@@ -173,7 +173,7 @@ TEST(UnitsRecordsRead, APipeReadInBlocksJoinsALineThatArrivesInPieces) {
   fifo.type = platform::FILE_KIND_PIPE;
   fifo.script = {{"O"}, {"K\nnex"}, {"t"}};
   TestUnit unit(5, FILE_HANDLE, platform::FILE_KIND_PIPE);
-  unit->device_code = DEVICE_ORDINARY_FILE;
+  unit->connection.device_code = DEVICE_ORDINARY_FILE;
   std::vector<std::string> items;
   ASSERT_EQ(read(unit.get(), &items), 0);
   EXPECT_EQ(items[0], "OK  ");
@@ -199,8 +199,8 @@ TEST(UnitsRecordsRead, AConsoleLineLongerThanTheBufferDoublesIt) {
   std::vector<std::string> items;
   ASSERT_EQ(read(in.unit.get(), &items), 0);
   EXPECT_EQ(items[0], "ABCD");
-  EXPECT_EQ(in.unit->buffer_capacity, 16384u);
-  EXPECT_EQ(in.unit->area_length, 16384u);
+  EXPECT_EQ(in.unit->record.buffer_capacity, 16384u);
+  EXPECT_EQ(in.unit->record.area_length, 16384u);
   EXPECT_EQ(in.console.read_requests, (std::vector<uint32_t>{8192, 8192}));
   ASSERT_EQ(read(in.unit.get(), &items), 0);
   EXPECT_EQ(items[0], "OK  ");
@@ -216,7 +216,7 @@ TEST(UnitsRecordsRead, EndlessInputEndsWith98WhenTheLargestBufferIsFull) {
   std::vector<std::string> items;
   EXPECT_EQ(read(unit.get(), &items), DIAG_BUFFER_MEMORY);
   EXPECT_EQ(items[0], "####");
-  EXPECT_EQ(unit->buffer_capacity, 0x80000000u);
+  EXPECT_EQ(unit->record.buffer_capacity, 0x80000000u);
   uint64_t requested = 0;
   for (uint32_t n : zero.read_requests) requested += n;
   EXPECT_EQ(requested, 0x80000000u);  // the whole buffer was filled, nothing more asked
@@ -258,7 +258,7 @@ TEST(UnitsRecordsRead, EndOfInputAndReadErrors) {
     TestUnit unit(5, c.handle, c.type);
     std::vector<std::string> items;
     EXPECT_EQ(read(unit.get(), &items), c.condition);
-    EXPECT_EQ(unit->last_os_error, c.kept_error);
+    EXPECT_EQ(unit->connection.last_os_error, c.kept_error);
     EXPECT_EQ(threads.zero_sleeps.load(), c.yields);
     EXPECT_EQ(items[0], "####");
   }
@@ -296,13 +296,13 @@ TEST(UnitsRecordsRead, AnEndOfInputErrorAfterDataEndsTheLastRecord) {
     EXPECT_EQ(items[0], c.answer);
     EXPECT_EQ(read(unit.get(), &items), c.second);
     EXPECT_EQ(items[0], "####");
-    EXPECT_EQ(unit->last_os_error, c.error);
+    EXPECT_EQ(unit->connection.last_os_error, c.error);
   }
 }
 
 TEST(UnitsRecordsRead, AStreamCRUnitEndsItsRecordsAtCR) {
   ConsoleInput in({"OK\r\n", "NO\r\n"});
-  in.unit->record_type = STREAM_CR;
+  in.unit->connection.record_type = STREAM_CR;
   std::vector<std::string> items;
   ASSERT_EQ(read(in.unit.get(), &items), 0);
   EXPECT_EQ(items[0], "OK  ");
@@ -332,7 +332,7 @@ TEST(UnitsRecordsRead, AEditingOfShortAndLongRecordsAndItems) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ConsoleInput in({c.line + "\r\n"});
-    in.unit->pad_on = c.pad_on;
+    in.unit->connection.pad_on = c.pad_on;
     std::vector<std::string> items;
     EXPECT_EQ(read(in.unit.get(), &items, {c.item}, kFormatA4, c.flags), c.condition);
     EXPECT_EQ(items[0], c.stored);
@@ -343,8 +343,8 @@ TEST(UnitsRecordsRead, PaddingIsCountedAndNeverMovesThePosition) {
   ConsoleInput in({"OK\r\n"});
   std::vector<std::string> items;
   ASSERT_EQ(read(in.unit.get(), &items), 0);
-  EXPECT_EQ(in.unit->pad_count, 2u);
-  EXPECT_EQ(in.unit->cur, in.unit->record_limit);
+  EXPECT_EQ(in.unit->record.pad_count, 2u);
+  EXPECT_EQ(in.unit->record.cur, in.unit->record.record_limit);
 }
 
 TEST(UnitsRecordsRead, ReversionReadsOneRecordPerItemAndNoItemStillConsumesARecord) {
@@ -356,7 +356,7 @@ TEST(UnitsRecordsRead, ReversionReadsOneRecordPerItemAndNoItemStillConsumesAReco
   ASSERT_EQ(read(in.unit.get(), &items), 0);
   EXPECT_EQ(items[0], "five");
   EXPECT_EQ(in.console.read_requests.size(), 1u);
-  EXPECT_EQ(in.unit->next_record_number, 6u);
+  EXPECT_EQ(in.unit->connection.next_record_number, 6u);
 }
 
 TEST(UnitsRecordsRead, AFormatWithoutDataEditDescriptorFailsWith105) {
@@ -368,12 +368,12 @@ TEST(UnitsRecordsRead, AFormatWithoutDataEditDescriptorFailsWith105) {
 
 TEST(UnitsRecordsRead, UnitsThatCannotTakeFormattedSequentialInput) {
   struct Case {
-    bool UnitBlock::*flag;
+    bool UnitConnection::*flag;
     int condition;
   };
-  for (const Case& c : {Case{&UnitBlock::unformatted, DIAG_UNFORMATTED}, Case{&UnitBlock::direct, DIAG_DIRECT}}) {
+  for (const Case& c : {Case{&UnitConnection::unformatted, DIAG_UNFORMATTED}, Case{&UnitConnection::direct, DIAG_DIRECT}}) {
     ConsoleInput in({"OK\r\n"});
-    (*in.unit.get()).*c.flag = true;
+    (*in.unit.get()).connection.*c.flag = true;
     std::vector<std::string> items;
     EXPECT_EQ(read(in.unit.get(), &items), c.condition);
     EXPECT_TRUE(in.console.read_requests.empty());

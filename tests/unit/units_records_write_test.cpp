@@ -9,6 +9,7 @@
 
 #include "runtime/statement_flags.h"
 #include "units/record_io.h"
+#include "units/record_output.h"
 #include "units_test_unit.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST(UnitsRecordsWrite, DialogueBlockOnAConsoleGoesThroughTheTextStreamOneWriteA
   ASSERT_EQ(files.text_writes.size(), 6u);
   EXPECT_EQ(files.text_writes[1], kM1 + "\r\n");
   EXPECT_TRUE(files.handle(STDOUT_HANDLE).writes.empty());
-  EXPECT_EQ(unit->next_record_number, 7u);
+  EXPECT_EQ(unit->connection.next_record_number, 7u);
 }
 
 TEST(UnitsRecordsWrite, DialogueBlockRedirectedGoesOutUnchanged) {
@@ -122,7 +123,7 @@ TEST(UnitsRecordsWrite, FormatAWritesOneRecordPerItemAndOneEmptyRecordForNone) {
   ASSERT_EQ(write(unit.get(), {}), 0);
   const std::vector<std::string> expected = {"one\r\n", "two\r\n", "three\r\n", "\r\n"};
   EXPECT_EQ(files.handle(STDOUT_HANDLE).writes, expected);
-  EXPECT_EQ(unit->next_record_number, 5u);
+  EXPECT_EQ(unit->connection.next_record_number, 5u);
 }
 
 TEST(UnitsRecordsWrite, RepeatCountAndWidthOfTheDescriptor) {
@@ -153,11 +154,11 @@ TEST(UnitsRecordsWrite, ALongItemGrowsTheAreaBy512AndTheAreaStaysGrown) {
   TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
   const std::string long_item(200, 'x');
   ASSERT_EQ(write(unit.get(), {long_item}), 0);
-  EXPECT_EQ(unit->area_length, 134u + 512u);
-  EXPECT_EQ(unit->recl, 132u + 512u);
-  EXPECT_EQ(unit->buffer_capacity, 8192u);
+  EXPECT_EQ(unit->record.area_length, 134u + 512u);
+  EXPECT_EQ(unit->connection.recl, 132u + 512u);
+  EXPECT_EQ(unit->record.buffer_capacity, 8192u);
   ASSERT_EQ(write(unit.get(), {std::string(600, 'y')}), 0);
-  EXPECT_EQ(unit->area_length, 646u);
+  EXPECT_EQ(unit->record.area_length, 646u);
   const std::vector<std::string> expected = {long_item + "\r\n", std::string(600, 'y') + "\r\n"};
   EXPECT_EQ(files.handle(STDOUT_HANDLE).writes, expected);
 }
@@ -168,7 +169,7 @@ TEST(UnitsRecordsWrite, AnItemBeyondTheBufferEnlargesIt) {
   TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
   const std::string item(20000, 'z');
   ASSERT_EQ(write(unit.get(), {item}), 0);
-  EXPECT_GE(unit->buffer_capacity, 20002u);
+  EXPECT_GE(unit->record.buffer_capacity, 20002u);
   EXPECT_EQ(files.written(STDOUT_HANDLE), item + "\r\n");
 }
 
@@ -183,9 +184,9 @@ TEST(UnitsRecordsWrite, AFixedRecordLengthOverflowsWith66) {
     FakeFiles files;
     files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
     TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-    unit->recl = c.recl;
-    unit->area_length = c.recl + 1;
-    unit->recl_defaulted = false;
+    unit->connection.recl = c.recl;
+    unit->record.area_length = c.recl + 1;
+    unit->connection.recl_defaulted = false;
     EXPECT_EQ(write(unit.get(), {std::string(c.item, 'k')}), c.condition) << c.recl << " " << c.item;
     EXPECT_EQ(files.written(STDOUT_HANDLE).size(), c.condition == 0 ? c.item + 2 : 0u);
   }
@@ -206,8 +207,8 @@ TEST(UnitsRecordsWrite, EachRecordTypeAppendsItsTerminator) {
     FakeFiles files;
     files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
     TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-    unit->record_type = c.type;
-    unit->carriage_control = c.control;
+    unit->connection.record_type = c.type;
+    unit->connection.carriage_control = c.control;
     ASSERT_EQ(write(unit.get(), {"ab"}), 0);
     EXPECT_EQ(files.written(STDOUT_HANDLE), c.record) << int(c.type) << " " << int(c.control);
   }
@@ -218,8 +219,8 @@ TEST(UnitsRecordsWrite, ABufferedUnitKeepsRecordsUntilTheBufferIsNearlyFull) {
   files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_CHAR);
   files.handle(FILE_HANDLE).type = platform::FILE_KIND_DISK;
   TestUnit unit(6, FILE_HANDLE, platform::FILE_KIND_DISK);
-  unit->buffered = true;
-  unit->device_code = DEVICE_ORDINARY_FILE;
+  unit->connection.buffered = true;
+  unit->connection.device_code = DEVICE_ORDINARY_FILE;
 
   std::string expected;
   int records = 0;
@@ -237,11 +238,11 @@ TEST(UnitsRecordsWrite, ABufferedUnitKeepsRecordsUntilTheBufferIsNearlyFull) {
 
   ASSERT_EQ(write(unit.get(), {"last"}), 0);
   EXPECT_EQ(files.handle(FILE_HANDLE).writes.size(), 1u);
-  EXPECT_TRUE(unit->output_waiting);
+  EXPECT_TRUE(unit->record.output_waiting);
   EXPECT_EQ(write_bytes(unit.get(), nullptr, 0), 1);  // flush
   EXPECT_EQ(files.written(FILE_HANDLE), expected + "last\r\n");
-  EXPECT_FALSE(unit->output_waiting);
-  EXPECT_EQ(unit->pending_output, nullptr);
+  EXPECT_FALSE(unit->record.output_waiting);
+  EXPECT_EQ(unit->record.pending_output, nullptr);
 }
 
 TEST(UnitsRecordsWrite, LongOutputIsSplitAtTheBlockSizeAndPartialWritesContinue) {
@@ -260,14 +261,14 @@ TEST(UnitsRecordsWrite, LongOutputIsSplitAtTheBlockSizeAndPartialWritesContinue)
     FakeFiles files;
     files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
     TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-    unit->block_size = c.block_size;
+    unit->connection.block_size = c.block_size;
     files.handle(STDOUT_HANDLE).max_write = c.max_write;
     ASSERT_EQ(write(unit.get(), {item}), 0);
     std::vector<std::size_t> sizes;
     for (const std::string& w : files.handle(STDOUT_HANDLE).writes) sizes.push_back(w.size());
     EXPECT_EQ(sizes, c.sizes);
     EXPECT_EQ(files.written(STDOUT_HANDLE), item + "\r\n");
-    EXPECT_EQ(unit->bytes_written, 42u);
+    EXPECT_EQ(unit->connection.bytes_written, 42u);
   }
 }
 
@@ -296,11 +297,11 @@ TEST(UnitsRecordsWrite, FailedWrites) {
     FakeFiles files;
     files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
     TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-    unit->device_code = c.device_code;
+    unit->connection.device_code = c.device_code;
     if (c.error != 0) files.fail_call(FakeCall::WRITE_FILE, 1, c.error, /*persist=*/true);
     files.handle(STDOUT_HANDLE).write_takes_nothing = c.takes_nothing;
     EXPECT_EQ(write(unit.get(), {"text"}), c.condition);
-    EXPECT_EQ(unit->last_os_error, c.kept_error);
+    EXPECT_EQ(unit->connection.last_os_error, c.kept_error);
   }
 }
 
@@ -309,10 +310,10 @@ TEST(UnitsRecordsWrite, TheFirstRecordCutsTheFileBehindItself) {
   FakeHandle& file = files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_DISK);
   file.content = "old content that is longer";
   TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_DISK);
-  unit->truncate_after_write = true;
+  unit->connection.truncate_after_write = true;
   ASSERT_EQ(write(unit.get(), {"new"}), 0);
   EXPECT_EQ(file.content, "new\r\n");
-  EXPECT_FALSE(unit->truncate_after_write);
+  EXPECT_FALSE(unit->connection.truncate_after_write);
   ASSERT_EQ(write(unit.get(), {"more"}), 0);
   EXPECT_EQ(file.content, "new\r\nmore\r\n");
   EXPECT_EQ(file.truncations, 1);
@@ -323,22 +324,22 @@ TEST(UnitsRecordsWrite, AFailedTruncationIsAWriteError) {
   FakeHandle& file = files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_DISK);
   files.fail_call(FakeCall::SET_END_OF_FILE, 1, platform::err::ACCESS_DENIED, /*persist=*/true);
   TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_DISK);
-  unit->truncate_after_write = true;
+  unit->connection.truncate_after_write = true;
   EXPECT_EQ(write(unit.get(), {"new"}), DIAG_WRITE_ERROR);
-  EXPECT_EQ(unit->last_os_error, platform::err::ACCESS_DENIED);
+  EXPECT_EQ(unit->connection.last_os_error, platform::err::ACCESS_DENIED);
 }
 
 TEST(UnitsRecordsWrite, UnitsThatCannotTakeFormattedSequentialOutput) {
   struct Case {
-    bool UnitBlock::*flag;
+    bool UnitConnection::*flag;
     int condition;
   };
-  for (const Case& c : {Case{&UnitBlock::read_only, DIAG_READONLY}, Case{&UnitBlock::unformatted, DIAG_UNFORMATTED},
-                        Case{&UnitBlock::direct, DIAG_DIRECT}}) {
+  for (const Case& c : {Case{&UnitConnection::read_only, DIAG_READONLY}, Case{&UnitConnection::unformatted, DIAG_UNFORMATTED},
+                        Case{&UnitConnection::direct, DIAG_DIRECT}}) {
     FakeFiles files;
     files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
     TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-    (*unit.get()).*c.flag = true;
+    (*unit.get()).connection.*c.flag = true;
     EXPECT_EQ(write(unit.get(), {"x"}), c.condition);
     EXPECT_TRUE(files.handle(STDOUT_HANDLE).writes.empty());
   }
@@ -348,15 +349,15 @@ TEST(UnitsRecordsWrite, HandlerMarksAreTakenFromTheFlagsWord) {
   FakeFiles files;
   files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
   TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-  unit->read_only = true;  // fails after the marks are taken
+  unit->connection.read_only = true;  // fails after the marks are taken
   ASSERT_EQ(write(unit.get(), {"x"}, kFormatA, 0x02000003ull), DIAG_READONLY);
-  EXPECT_TRUE(unit->error_handler);
-  EXPECT_TRUE(unit->end_handler);
-  EXPECT_TRUE(unit->silent_conversion);
+  EXPECT_TRUE(unit->marks.error_handler);
+  EXPECT_TRUE(unit->marks.end_handler);
+  EXPECT_TRUE(unit->marks.silent_conversion);
   ASSERT_EQ(write(unit.get(), {"x"}, kFormatA, DIALOGUE_FLAGS), DIAG_READONLY);
-  EXPECT_FALSE(unit->error_handler);
-  EXPECT_FALSE(unit->end_handler);
-  EXPECT_TRUE(unit->silent_conversion);  // byte 3, bit 1 of the dialogue's word
+  EXPECT_FALSE(unit->marks.error_handler);
+  EXPECT_FALSE(unit->marks.end_handler);
+  EXPECT_TRUE(unit->marks.silent_conversion);  // byte 3, bit 1 of the dialogue's word
 }
 
 TEST(UnitsRecordsWrite, ProgramStopBuildsItsRecordFromRawBytes) {
@@ -379,17 +380,17 @@ TEST(UnitsRecordsWrite, LeavingInputModeGivesASeekableFileItsReadAheadBack) {
     file.position = 10;
     if (seek_error != 0) files.fail_call(FakeCall::SET_FILE_POINTER, 1, seek_error, /*persist=*/true);
     TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_DISK);
-    unit->read_ahead_present = true;
-    unit->next_record = unit->buffer + 6;
-    unit->unread_count = 4;
+    unit->record.read_ahead_present = true;
+    unit->record.next_record = unit->record.buffer + 6;
+    unit->record.unread_count = 4;
     if (seek_error == 0) {
       ASSERT_EQ(write(unit.get(), {"ab"}), 0);
       EXPECT_EQ(file.content, "012345ab\r\n");
-      EXPECT_EQ(unit->unread_count, 0u);
-      EXPECT_FALSE(unit->read_ahead_present);
+      EXPECT_EQ(unit->record.unread_count, 0u);
+      EXPECT_FALSE(unit->record.read_ahead_present);
     } else {
       EXPECT_EQ(write(unit.get(), {"ab"}), DIAG_WRITE_ERROR);
-      EXPECT_EQ(unit->last_os_error, seek_error);
+      EXPECT_EQ(unit->connection.last_os_error, seek_error);
     }
   }
 }

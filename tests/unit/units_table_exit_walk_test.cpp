@@ -3,6 +3,9 @@
 #include <thread>
 #include <tuple>
 
+#include "units/close_unit.h"
+#include "units/connection.h"
+#include "units/exit_walk.h"
 #include "units_test_fixture.h"
 
 namespace units_test {
@@ -180,14 +183,14 @@ TEST_F(UnitsTableExitWalkTest, ReleaseAtExitReturnsStaticBlocksToPendingAndFrees
   int32_t next = 0;
   ASSERT_EQ(0, next_unit_at_exit(10, &unit, &next));
   ASSERT_EQ(6, unit->unit_number);
-  ASSERT_EQ(2, unit->preconnection);
+  ASSERT_EQ(2, unit->connection.preconnection);
   ASSERT_EQ(0, riroze::connect_implicitly(unit, "SEQUENTIAL", "UNKNOWN", "FORMATTED"));
-  unit->closing_at_exit = true;
+  unit->marks.closing_at_exit = true;
   ASSERT_EQ(0, riroze::close_unit(unit));
   EXPECT_EQ(0, riroze::release_unit_at_exit(unit));
-  EXPECT_EQ(1, unit->preconnection);
-  EXPECT_FALSE(unit->opened);
-  EXPECT_EQ(nullptr, unit->file_name);
+  EXPECT_EQ(1, unit->connection.preconnection);
+  EXPECT_FALSE(unit->connection.opened);
+  EXPECT_EQ(nullptr, unit->connection.file_name);
   EXPECT_EQ(unit, riroze::g_unit_table.slots[11].first);
   std::thread other([] {
     uint64_t st[2] = {0, 0};

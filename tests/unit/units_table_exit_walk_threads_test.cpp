@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "units/connection.h"
+#include "units/exit_walk.h"
 #include "units_test_fixture.h"
 
 namespace units_test {
@@ -124,7 +126,7 @@ TEST_F(UnitsTableExitWalkThreadsTest, TheWalkNeverFreesAHashBlockThatAnotherThre
   ASSERT_TRUE(in_chain(1000, walked));
   EXPECT_EQ(walked, taken);
   EXPECT_EQ(1000, walked->unit_number);
-  EXPECT_FALSE(walked->opened);
+  EXPECT_FALSE(walked->connection.opened);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the last reset, so every lock must come out free and without holder,
 // whichever way it was taken and whatever state it was left in.
 #include "runtime/statement_flags.h"
+#include "units/connection.h"
 #include "units_test_fixture.h"
 
 namespace units_test {
@@ -42,9 +43,9 @@ TEST_F(UnitsTableLockResetTest, EveryLockTakenInAnyWayComesOutFree) {
     for (int index = 0; index < riroze::FILE_NODE_BUCKETS; ++index) {
       ASSERT_TRUE(is_reset(riroze::g_file_nodes.buckets[index].lock)) << "bucket " << index;
     }
-    EXPECT_EQ(far->lock_word.load(), 0u);
-    EXPECT_EQ(far->owner_thread, riroze::NO_THREAD);
-    EXPECT_EQ(far->held, 0u);
+    EXPECT_EQ(far->lock.lock_word.load(), 0u);
+    EXPECT_EQ(far->lock.owner_thread, riroze::NO_THREAD);
+    EXPECT_EQ(far->lock.held, 0u);
     // The mutexes stay owned, as the reset leaves them; the next mode's
     // statements must not meet them.
     forget_mutexes();

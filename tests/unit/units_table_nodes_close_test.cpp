@@ -4,6 +4,9 @@
 #include <string>
 
 #include "runtime/statement_flags.h"
+#include "units/close_unit.h"
+#include "units/connection.h"
+#include "units/exit_walk.h"
 #include "units_test_fixture.h"
 
 namespace units_test {
@@ -22,9 +25,9 @@ struct NamedUnit {
 
 UnitBlock* make_unit(const NamedUnit& n) {
   auto* unit = new UnitBlock{};
-  unit->file_name = const_cast<char*>(n.name);
-  unit->file_type = static_cast<uint8_t>(n.type);
-  unit->organisation = n.organisation;
+  unit->connection.file_name = const_cast<char*>(n.name);
+  unit->connection.file_type = static_cast<uint8_t>(n.type);
+  unit->connection.organisation = n.organisation;
   return unit;
 }
 
@@ -49,16 +52,16 @@ TEST_F(UnitsTableNodesTest, TheConsolesInputAndOutputUnitsShareOneNode) {
     UnitBlock* b = make_unit(c.second);
     riroze::attach_file_node(a);
     riroze::attach_file_node(b);
-    ASSERT_NE(nullptr, a->file_node);
-    ASSERT_NE(nullptr, b->file_node);
-    EXPECT_STREQ(c.first_node_name, a->file_node->name);
-    EXPECT_EQ(c.shared, a->file_node == b->file_node);
-    EXPECT_EQ(c.shared ? 2u : 1u, a->file_node->ref_count);
+    ASSERT_NE(nullptr, a->connection.file_node);
+    ASSERT_NE(nullptr, b->connection.file_node);
+    EXPECT_STREQ(c.first_node_name, a->connection.file_node->name);
+    EXPECT_EQ(c.shared, a->connection.file_node == b->connection.file_node);
+    EXPECT_EQ(c.shared ? 2u : 1u, a->connection.file_node->ref_count);
 
-    riroze::FileNode* node = a->file_node;
+    riroze::FileNode* node = a->connection.file_node;
     const uint32_t bucket = node->bucket;
     riroze::detach_file_node(b);
-    EXPECT_EQ(nullptr, b->file_node);
+    EXPECT_EQ(nullptr, b->connection.file_node);
     if (c.shared) {
       EXPECT_EQ(1u, node->ref_count);
     }
@@ -116,9 +119,9 @@ class UnitsTableCloseTest : public UnitsTest {
   }
   // Read-ahead as a read would leave it: `count` bytes not yet consumed.
   static void leave_unread(UnitBlock* unit, uint64_t count) {
-    unit->unread_count = count;
-    unit->next_record = unit->buffer;
-    unit->read_ahead_present = true;
+    unit->record.unread_count = count;
+    unit->record.next_record = unit->record.buffer;
+    unit->record.read_ahead_present = true;
   }
 };
 
@@ -137,19 +140,19 @@ TEST_F(UnitsTableCloseTest, StandardInputGivesBackUnreadBytesOnlyOnADiskFile) {
       files.handles[FakeFiles::kStdIn].position = 11;
     }
     UnitBlock* unit = connect(5);
-    ASSERT_EQ(FakeFiles::kStdIn, unit->handle);
+    ASSERT_EQ(FakeFiles::kStdIn, unit->connection.handle);
     leave_unread(unit, 4);
-    unit->closing_at_exit = true;
+    unit->marks.closing_at_exit = true;
     EXPECT_EQ(0, riroze::close_unit(unit));
     EXPECT_EQ(c.position_after, files.position(FakeFiles::kStdIn));
-    EXPECT_EQ(0u, unit->unread_count);
-    EXPECT_FALSE(unit->read_ahead_present);
+    EXPECT_EQ(0u, unit->record.unread_count);
+    EXPECT_FALSE(unit->record.read_ahead_present);
     EXPECT_TRUE(files.closed.empty());
-    EXPECT_FALSE(unit->opened);
+    EXPECT_FALSE(unit->connection.opened);
     EXPECT_STREQ("\"Unknown\"", riroze::unit_display_name(unit));
-    EXPECT_EQ(nullptr, unit->buffer);
-    EXPECT_EQ(nullptr, unit->format_state);
-    EXPECT_EQ(nullptr, unit->file_node);
+    EXPECT_EQ(nullptr, unit->record.buffer);
+    EXPECT_EQ(nullptr, unit->connection.format_state);
+    EXPECT_EQ(nullptr, unit->connection.file_node);
     riroze::release_unit_at_exit(unit);
   }
 }
@@ -161,27 +164,27 @@ TEST_F(UnitsTableCloseTest, FailuresGive28AndKeepThePlatformError) {
   leave_unread(unit, 4);
   files.fail_call(FakeCall::SET_FILE_POINTER, 1, p::err::NEGATIVE_SEEK);
   EXPECT_EQ(28, riroze::close_unit(unit));
-  EXPECT_EQ(p::err::NEGATIVE_SEEK, unit->last_os_error);
-  EXPECT_FALSE(unit->opened);
+  EXPECT_EQ(p::err::NEGATIVE_SEEK, unit->connection.last_os_error);
+  EXPECT_FALSE(unit->connection.opened);
 
   // A file of its own whose close fails: the handle is still let go.
   env.set("FORT7", "/d/seven.txt");
   files.add_file("/d/seven.txt", "line\r\n");
   UnitBlock* seven = connect(7);
-  const p::Handle handle = seven->handle;
+  const p::Handle handle = seven->connection.handle;
   ASSERT_NE(FakeFiles::kStdIn, handle);
   files.fail_call(FakeCall::CLOSE_HANDLE, 1, p::err::IO_DEVICE);
   EXPECT_EQ(28, riroze::close_unit(seven));
-  EXPECT_EQ(p::err::IO_DEVICE, seven->last_os_error);
+  EXPECT_EQ(p::err::IO_DEVICE, seven->connection.last_os_error);
   EXPECT_EQ(std::vector<p::Handle>{handle}, files.closed);
-  EXPECT_EQ(p::kInvalidHandle, seven->handle);
+  EXPECT_EQ(p::kInvalidHandle, seven->connection.handle);
 }
 
 TEST_F(UnitsTableCloseTest, OwnHandlesAreClosedAndStandardHandlesStayOpen) {
   environment({{"FORT6", "out.txt"}});
   UnitBlock* six = connect(6, riroze::STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT);
   UnitBlock* five = connect(5);
-  const p::Handle own = six->handle;
+  const p::Handle own = six->connection.handle;
   EXPECT_EQ(0, riroze::close_unit(six));
   EXPECT_EQ(0, riroze::close_unit(five));
   EXPECT_EQ(std::vector<p::Handle>{own}, files.closed);

@@ -10,6 +10,9 @@
 #include <utility>
 
 #include "driver/runtime.h"
+#include "units/close_unit.h"
+#include "units/connection.h"
+#include "units/exit_walk.h"
 #include "units/terminator_setting.h"
 #include "units/unit_table.h"
 #include "platform_fake_environment.h"
@@ -49,7 +52,7 @@ class UnitsTest : public ::testing::Test {
       const int result = riroze::next_unit_at_exit(cursor, &unit, &next);
       if (result == 0 && unit == nullptr) break;
       if (result == 0) {
-        if (unit->opened) riroze::close_unit(unit);
+        if (unit->connection.opened) riroze::close_unit(unit);
         riroze::release_unit_at_exit(unit);
       }
       cursor = next;

@@ -1,0 +1,18 @@
+// The walk over every unit at exit, and the release of each unit after its
+// close.
+#pragma once
+
+#include <cstdint>
+
+namespace riroze {
+
+struct UnitBlock;
+
+// The exit-time walk: result 0 with *unit held (or null with *new_cursor -1
+// at the end), 40, 152 or 2 (stall guard).
+int next_unit_at_exit(int32_t cursor, UnitBlock** unit, int32_t* new_cursor);
+// Releases a unit after its close at exit: a preconnected block goes back to
+// preconnection 1, any other block is freed. 0, or non-zero on failure.
+int release_unit_at_exit(UnitBlock* unit);
+
+}  // namespace riroze

@@ -1,0 +1,24 @@
+// The unit's record buffer and the marks that tell whether the unit's handle
+// is a standard one.
+#pragma once
+
+#include <cstdint>
+
+namespace riroze {
+
+struct UnitBlock;
+
+// Gives the unit's buffer `new_capacity` bytes, keeping its content and moving
+// every pointer into it. 0, or 41 when no memory is left (the buffer is then
+// unchanged).
+int resize_buffer(UnitBlock* unit, uint64_t new_capacity);
+
+// Sets is_console_output and is_standard_input from the unit's handle and
+// file type and the process's standard handles.
+void note_standard_handle(UnitBlock* unit);
+
+// True when the unit's handle is the process's standard input handle (as
+// noted by note_standard_handle).
+bool on_standard_input(const UnitBlock* unit);
+
+}  // namespace riroze

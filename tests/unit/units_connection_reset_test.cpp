@@ -1,0 +1,173 @@
+// Emptying a block's connection: every field a connection or a statement on
+// it sets goes back to zero (the handle to invalid, a preconnected block to its
+// pending default), and the lock, the chain link, the unit number, the
+// statement link and the static mark stay as they were.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <utility>
+
+#include "units/unit_table.h"
+
+namespace {
+
+using riroze::UnitBlock;
+
+char g_bytes[16];
+uint64_t g_statement[2];
+riroze::FormatState* const kFormatState = reinterpret_cast<riroze::FormatState*>(g_bytes + 1);
+riroze::FileNode* const kFileNode = reinterpret_cast<riroze::FileNode*>(g_bytes + 2);
+UnitBlock* const kNextBlock = reinterpret_cast<UnitBlock*>(g_bytes + 3);
+void* const kMutex = g_bytes + 4;
+void* const kAsyncControl = g_bytes + 5;
+void on_signal(int) {}
+
+// Gives every field of the block a value other than its reset value.
+void fill_every_field(UnitBlock& u, bool is_static) {
+  u.lock.lock_mutex = kMutex;
+  u.lock.lock_word.store(1);
+  u.lock.owner_thread = 77;
+  u.lock.held = 1;
+  u.lock.lock_hold = {true, true, on_signal, SIG_IGN};
+  u.lock.lock_waiters.store(3);
+  u.async_control = kAsyncControl;
+  u.hash_next = kNextBlock;
+
+  u.record.buffer = g_bytes;
+  u.record.cur = g_bytes + 6;
+  u.record.pending_output = g_bytes + 7;
+  u.record.record_limit = g_bytes + 8;
+  u.record.record_start = g_bytes + 9;
+  u.record.record_high = g_bytes + 10;
+  u.record.next_record = g_bytes + 11;
+  u.connection.format_state = kFormatState;
+  u.connection.file_name = g_bytes + 12;
+  u.connection.file_name_length = 7;
+  u.statement = g_statement;
+  u.connection.file_node = kFileNode;
+  u.record.unread_count = 11;
+  u.connection.next_record_number = 12;
+  u.connection.bytes_written = 13;
+  u.connection.bytes_read = 14;
+  u.connection.handle = 15;
+  u.connection.last_os_error = 16;
+  u.record.buffer_capacity = 17;
+  u.record.area_length = 18;
+  u.connection.recl = 19;
+  u.unit_number = 1234;
+  u.connection.organisation = 3;
+  u.connection.block_size = 20;
+  u.connection.device_code = -4;
+  u.connection.record_type = riroze::STREAM_CRLF;
+  u.connection.carriage_control = riroze::LIST;
+  u.connection.file_type = 2;
+  u.connection.preconnection = 2;
+  u.connection.opened = u.connection.read_only = u.connection.write_only = u.connection.formatted = u.connection.unformatted = u.connection.must_exist = true;
+  u.connection.sequential = u.connection.append = u.connection.direct = u.connection.keyed = u.connection.stream = true;
+  u.connection.recl_defaulted = u.connection.seekable = u.connection.buffered = u.connection.pad_on = u.connection.console_switch = true;
+  u.static_block = is_static;
+  u.connection.is_console_output = u.connection.is_standard_input = true;
+  u.record.read_ahead_present = u.record.output_waiting = u.connection.truncate_after_write = u.marks.closing_at_exit = true;
+  u.record.terminator_added = true;
+  u.marks.error_handler = u.marks.end_handler = u.marks.eor_handler = u.marks.silent_conversion = true;
+  u.marks.message_variable = g_bytes + 13;
+  u.marks.message_length = 21;
+  u.statement_kind = riroze::STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT;
+  u.connection_flags = 0x0123456789ABCDEFu;
+  u.record.pad_count = 22;
+}
+
+TEST(UnitsConnectionReset, EmptiesTheConnectionAndKeepsTheLockAndTheUnit) {
+  for (const bool is_static : {false, true}) {
+    SCOPED_TRACE(is_static ? "static block" : "allocated block");
+    UnitBlock u{};
+    fill_every_field(u, is_static);
+
+    riroze::clear_connection_fields(&u);
+
+    // Kept.
+    EXPECT_EQ(kMutex, u.lock.lock_mutex);
+    EXPECT_EQ(1u, u.lock.lock_word.load());
+    EXPECT_EQ(77u, u.lock.owner_thread);
+    EXPECT_EQ(1u, u.lock.held);
+    EXPECT_TRUE(u.lock.lock_hold.mutex_owned);
+    EXPECT_TRUE(u.lock.lock_hold.signals_ignored);
+    EXPECT_EQ(&on_signal, u.lock.lock_hold.saved_interrupt);
+    EXPECT_EQ(SIG_IGN, u.lock.lock_hold.saved_abort);
+    EXPECT_EQ(3u, u.lock.lock_waiters.load());
+    EXPECT_EQ(kAsyncControl, u.async_control);
+    EXPECT_EQ(kNextBlock, u.hash_next);
+    EXPECT_EQ(1234, u.unit_number);
+    EXPECT_EQ(is_static, u.static_block);
+    EXPECT_EQ(g_statement, u.statement);
+    EXPECT_EQ(riroze::STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, u.statement_kind);
+    EXPECT_EQ(0x0123456789ABCDEFu, u.connection_flags);
+
+    // Set to what an unconnected block holds.
+    EXPECT_EQ(riroze::platform::kInvalidHandle, u.connection.handle);
+    EXPECT_EQ(is_static ? 1 : 0, u.connection.preconnection);
+
+    // Emptied.
+    const std::pair<const char*, bool> emptied[] = {
+        {"buffer", u.record.buffer == nullptr},
+        {"cur", u.record.cur == nullptr},
+        {"pending_output", u.record.pending_output == nullptr},
+        {"record_limit", u.record.record_limit == nullptr},
+        {"record_start", u.record.record_start == nullptr},
+        {"record_high", u.record.record_high == nullptr},
+        {"next_record", u.record.next_record == nullptr},
+        {"format_state", u.connection.format_state == nullptr},
+        {"file_name", u.connection.file_name == nullptr},
+        {"file_name_length", u.connection.file_name_length == 0},
+        {"file_node", u.connection.file_node == nullptr},
+        {"unread_count", u.record.unread_count == 0},
+        {"next_record_number", u.connection.next_record_number == 0},
+        {"bytes_written", u.connection.bytes_written == 0},
+        {"bytes_read", u.connection.bytes_read == 0},
+        {"last_os_error", u.connection.last_os_error == 0},
+        {"buffer_capacity", u.record.buffer_capacity == 0},
+        {"area_length", u.record.area_length == 0},
+        {"recl", u.connection.recl == 0},
+        {"organisation", u.connection.organisation == 0},
+        {"block_size", u.connection.block_size == 0},
+        {"device_code", u.connection.device_code == 0},
+        {"record_type", u.connection.record_type == 0},
+        {"carriage_control", u.connection.carriage_control == 0},
+        {"file_type", u.connection.file_type == 0},
+        {"opened", !u.connection.opened},
+        {"read_only", !u.connection.read_only},
+        {"write_only", !u.connection.write_only},
+        {"formatted", !u.connection.formatted},
+        {"unformatted", !u.connection.unformatted},
+        {"must_exist", !u.connection.must_exist},
+        {"sequential", !u.connection.sequential},
+        {"append", !u.connection.append},
+        {"direct", !u.connection.direct},
+        {"keyed", !u.connection.keyed},
+        {"stream", !u.connection.stream},
+        {"recl_defaulted", !u.connection.recl_defaulted},
+        {"seekable", !u.connection.seekable},
+        {"buffered", !u.connection.buffered},
+        {"pad_on", !u.connection.pad_on},
+        {"console_switch", !u.connection.console_switch},
+        {"is_console_output", !u.connection.is_console_output},
+        {"is_standard_input", !u.connection.is_standard_input},
+        {"read_ahead_present", !u.record.read_ahead_present},
+        {"output_waiting", !u.record.output_waiting},
+        {"truncate_after_write", !u.connection.truncate_after_write},
+        {"closing_at_exit", !u.marks.closing_at_exit},
+        {"terminator_added", !u.record.terminator_added},
+        {"error_handler", !u.marks.error_handler},
+        {"end_handler", !u.marks.end_handler},
+        {"eor_handler", !u.marks.eor_handler},
+        {"silent_conversion", !u.marks.silent_conversion},
+        {"message_variable", u.marks.message_variable == nullptr},
+        {"message_length", u.marks.message_length == 0},
+        {"pad_count", u.record.pad_count == 0},
+    };
+    for (const auto& field : emptied) EXPECT_TRUE(field.second) << field.first << " is not emptied";
+  }
+}
+
+}  // namespace
