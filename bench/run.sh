@@ -38,11 +38,12 @@ instructions() {
   grep -E '^summary:|^totals:' "$tmp/cg.out" | head -1 | awk '{print $2}'
 }
 
-# "name count" lines of every system call of a command and its threads;
-# standard output goes to a file, standard input is the caller's.
+# "name count" lines of every system call of a command (with -f first: and
+# of its threads); standard output goes to a new file, standard input is the
+# caller's.
 syscall_counts() {
   rm -f "$tmp/out"
-  strace -f -c -U name,calls -o "$tmp/sc" "$@" > "$tmp/out" 2> /dev/null || true
+  strace -c -U name,calls -o "$tmp/sc" "$@" > "$tmp/out" 2> /dev/null || true
   awk 'NF == 2 && $1 != "syscall" && $1 != "total" && $2 ~ /^[0-9]+$/ {print $1, $2}' "$tmp/sc" | sort
 }
 
@@ -66,16 +67,18 @@ printf '%-58s %10s   %s\n' "whole run answered OK minus the floor" "$above" "<= 
 echo
 
 echo "== System calls of a whole run answered OK (strace -f -c; standard input a file, output a file)"
-syscall_counts "$exe" < "$tmp/ok1" > "$tmp/run.calls"
-syscall_counts "$empty" < /dev/null > "$tmp/floor.calls"
+syscall_counts -f "$exe" < "$tmp/ok1" > "$tmp/run.calls"
+syscall_counts -f "$empty" < /dev/null > "$tmp/floor.calls"
 total_run=$(awk '{s += $2} END {print s}' "$tmp/run.calls")
 total_floor=$(awk '{s += $2} END {print s}' "$tmp/floor.calls")
 echo "total $total_run; the empty program's $total_floor; beyond the empty program's $((total_run - total_floor))"
 join -a1 -a2 -e0 -o 0,1.2,2.2 "$tmp/run.calls" "$tmp/floor.calls" |
   awk '{printf "  %-18s %4d   (empty program %d)\n", $1, $2, $3}'
+echo "  (the control thread's own rseq, set_robust_list, rt_sigprocmask and poll count only when"
+echo "   it has run before the process ends)"
 echo
 
-echo "== System calls of one dialogue pass (3 passes - 1 pass, /2)"
+echo "== System calls of one dialogue pass (main thread, 3 passes - 1 pass, /2)"
 for input in file pipe; do
   for n in 1 3; do
     if [ "$input" = file ]; then

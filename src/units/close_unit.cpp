@@ -35,7 +35,7 @@ int close_unit(UnitBlock* unit) {
       result = DIAG_CLOSE_ERROR;
     }
     unit->handle = platform::kInvalidHandle;
-  } else if (unit->handle == api.std_handle(platform::STD_INPUT) && unit->unread_count != 0) {
+  } else if (unit->unread_count != 0 && unit->handle == api.std_handle(platform::STD_INPUT)) {
     if (unit->seekable) {
       int64_t position = 0;
       if (!api.set_file_pointer(unit->handle, -static_cast<int64_t>(unit->unread_count),
