@@ -56,7 +56,7 @@ int32_t exit_handler() {
   for (;;) {
     UnitBlock* unit = nullptr;
     int32_t next_cursor = -1;
-    const int result = next_unit_at_exit(cursor, &unit, &next_cursor);
+    const int result = next_unit_at_exit(cursor_past_untouched_blocks(cursor), &unit, &next_cursor);
     if (result == 0 && unit == nullptr) break;
     if (result == 40) {
       cursor = next_cursor;
@@ -79,8 +79,11 @@ int32_t exit_handler() {
       // The close releases the unit's name even when it fails; its report
       // names the file that could not be closed, so keep a copy first.
       char name[MAX_NAME + 1];
-      std::strncpy(name, unit_display_name(unit), MAX_NAME);
-      name[MAX_NAME] = '\0';
+      const char* shown = unit_display_name(unit);
+      std::size_t length = std::strlen(shown);
+      if (length > MAX_NAME) length = MAX_NAME;
+      std::memcpy(name, shown, length);
+      name[length] = '\0';
       const int closed = close_unit(unit);
       if (closed != 0) {
         unit->connection.opened = false;

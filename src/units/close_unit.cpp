@@ -37,7 +37,7 @@ int close_unit(UnitBlock* unit) {
       result = DIAG_CLOSE_ERROR;
     }
     unit->connection.handle = platform::kInvalidHandle;
-  } else if (unit->connection.handle == api.std_handle(platform::STD_INPUT) && unit->record.unread_count != 0) {
+  } else if (unit->record.unread_count != 0 && unit->connection.handle == api.std_handle(platform::STD_INPUT)) {
     if (unit->connection.seekable) {
       int64_t position = 0;
       if (!api.set_file_pointer(unit->connection.handle, -static_cast<int64_t>(unit->record.unread_count),

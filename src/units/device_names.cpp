@@ -21,9 +21,12 @@ const DeviceName DeviceNameTable[DEVICE_NAME_COUNT] = {
 // with E, L or U, and the console names CONOUT$ and CONIN$, are files: so
 // CON.txt and NUL.x are devices while ERR.txt, LINE.x and CONOUT$.txt are files.
 int64_t device_code_of(UnitBlock* unit, char* name) {
-  char* dot = std::strrchr(name, '.');
-  const std::size_t base_length = dot != nullptr ? static_cast<std::size_t>(dot - name)
-                                                 : std::strlen(name);
+  char* dot = nullptr;  // the last "."
+  std::size_t length = 0;
+  for (; name[length] != '\0'; ++length) {
+    if (name[length] == '.') dot = name + length;
+  }
+  const std::size_t base_length = dot != nullptr ? static_cast<std::size_t>(dot - name) : length;
   const bool has_extension = dot != nullptr && dot[1] != '\0';
   if (base_length != 3 && base_length != 4 && base_length != 6 && base_length != 7) {
     return DEVICE_ORDINARY_FILE;

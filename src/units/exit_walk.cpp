@@ -1,6 +1,7 @@
 // The exit-time walk over the unit table: hands out every unit once, held as
 // a statement holds it, in slot order (fixed slots, then the hash buckets with
 // their chains in ascending unit order), and releases each unit after its close.
+#include <atomic>
 #include <cstdlib>
 
 #include "units/exit_walk.h"
@@ -18,6 +19,23 @@ constexpr int WALK_STALLED = 2;
 // at once, so the pair needs no lock.
 int32_t g_last_cursor = -2;
 int32_t g_countdown = 4;
+
+// A preconnected block that no connection has reached since start-up or since
+// its connection was undone is already what its close and release at exit
+// would leave: no name, buffer, node or handle of its own, its default
+// connection pending. Looked at under the slot's lock word, taken and given
+// back at once, so a block that a statement holds or is connecting never
+// counts as untouched.
+bool untouched_preconnected_block(UnitSlot& slot) {
+  if (slot.lock.lock_word.exchange(1, std::memory_order_acquire) != 0) return false;
+  const UnitBlock* unit = slot.first;
+  const bool untouched = unit != nullptr && unit->static_block && unit->connection.preconnection == 1 &&
+                         !unit->connection.opened && unit->connection.file_name == nullptr &&
+                         unit->record.buffer == nullptr && unit->connection.file_node == nullptr &&
+                         unit->connection.handle == platform::kInvalidHandle;
+  release_global_lock(&slot.lock.lock_word);
+  return untouched;
+}
 
 // The first unit held in the fixed slots after `cursor` (from -1 to 104).
 // Returns 1 when the fixed slots are exhausted and the walk goes on in the
@@ -53,6 +71,10 @@ int walk_fixed_slots(int32_t cursor, UnitBlock** unit, int32_t* new_cursor) {
 // held by the caller.
 int walk_buckets(int first_bucket, bool resume, int32_t after, UnitBlock** unit,
                  int32_t* new_cursor) {
+  if (!g_units_chained.load(std::memory_order_acquire)) {
+    *new_cursor = -1;
+    return 0;
+  }
   for (int index = first_bucket; index < UNIT_TABLE_SLOTS; ++index) {
     UnitSlot& bucket = g_unit_table.slots[index];
     UnitBlock* head = bucket.first;
@@ -121,6 +143,19 @@ int next_unit_at_exit(int32_t cursor, UnitBlock** unit, int32_t* new_cursor) {
   if (cursor > -6 && cursor < -1) return WALK_STALLED;
   const int32_t after = cursor >= UNIT_FIXED_SLOTS ? cursor - 5 : cursor;
   return walk_buckets(unit_slot_index(after), true, after, unit, new_cursor);
+}
+
+// The exit handler passes over the untouched preconnected blocks instead of
+// holding and releasing each (which, in asynchronous mode, sets and restores
+// two signal actions for nothing).
+int32_t cursor_past_untouched_blocks(int32_t cursor) {
+  if (cursor < -1 || cursor >= UNIT_FIXED_SLOTS) return cursor;
+  int32_t index = cursor + 1;
+  while (index < UNIT_FIXED_SLOTS && (g_unit_table.slots[index].first == nullptr ||
+                                      untouched_preconnected_block(g_unit_table.slots[index]))) {
+    ++index;
+  }
+  return index - 1;
 }
 
 // A preconnected block goes back to its pending default connection and is

@@ -18,6 +18,7 @@ constexpr int DIAG_UNCONNECTED_UNIT = 32;
 
 uint32_t calling_thread() { return platform::threads().current_thread_id(); }
 
+
 // The holder and held fields are read without the lock (the re-entry test of
 // a thread that may already hold it), so every access is an atomic one.
 uint32_t load_field(const uint32_t* field) { return __atomic_load_n(field, __ATOMIC_RELAXED); }
@@ -49,10 +50,16 @@ int take_lock_by_protocol(const LockRef& lock, const platform::ThreadApi& thread
     }
   } else {
     if (lock.word->exchange(1, std::memory_order_acquire) != 0) return DIAG_LOCK_UNRESOLVED;
-    if (g_runtime.reentrancy_mode.load() == REENTRANCY_ASYNCHRONOUS) {
+    // A lock taken inside a hold of the same thread that has the signals
+    // ignored already leaves them alone: saving the ignore action only to
+    // put it back would change nothing.
+    if (g_runtime.reentrancy_mode.load() == REENTRANCY_ASYNCHRONOUS &&
+        g_signals_ignored_by.load(std::memory_order_relaxed) != threads.current_thread_id()) {
       taken.saved_interrupt = std::signal(SIGINT, SIG_IGN);
       taken.saved_abort = std::signal(SIGABRT, SIG_IGN);
       taken.signals_ignored = true;
+      uint32_t none = NO_THREAD;
+      g_signals_ignored_by.compare_exchange_strong(none, threads.current_thread_id());
     }
   }
   record_holder(lock, taken, threads);
@@ -97,6 +104,8 @@ inline void drop_lock_fields(void** mutex, LockWord* word, uint32_t* holder, uin
   if (taken.signals_ignored) {
     if (taken.saved_interrupt != SIG_ERR) std::signal(SIGINT, taken.saved_interrupt);
     if (taken.saved_abort != SIG_ERR) std::signal(SIGABRT, taken.saved_abort);
+    uint32_t self = calling_thread();
+    g_signals_ignored_by.compare_exchange_strong(self, NO_THREAD);
   }
   release_global_lock(word);
   if (taken.mutex_owned && *mutex != nullptr) platform::threads().mutex_release(*mutex);
@@ -165,6 +174,7 @@ __attribute__((noinline)) int hold_hash_unit(int32_t unit, UnitBlock** out, bool
     }
     block->hash_next = *link;
     *link = block;
+    g_units_chained.store(true, std::memory_order_release);
   }
   const LockRef unit_ref = block_lock_ref(*block);
   if (held_by_caller(unit_ref)) {

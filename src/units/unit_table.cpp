@@ -15,6 +15,8 @@ namespace riroze {
 
 UnitTable g_unit_table;
 std::atomic<uint64_t> g_taken_locks[(TRACKED_LOCKS + 63) / 64];
+std::atomic<uint32_t> g_signals_ignored_by{NO_THREAD};
+std::atomic<bool> g_units_chained{false};
 
 namespace {
 
@@ -98,6 +100,7 @@ void note_lock_taken(const LockWord* word) {
 // resetting all 626 slots, the 521 buckets and every chained block, without
 // walking them at start-up and at exit.
 void reset_unit_locks() {
+  g_signals_ignored_by.store(NO_THREAD);
   for (int word = 0; word < (TRACKED_LOCKS + 63) / 64; ++word) {
     uint64_t bits = g_taken_locks[word].exchange(0);
     while (bits != 0) {

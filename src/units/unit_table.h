@@ -92,6 +92,15 @@ inline void note_slot_lock_taken(int index) {
   if ((bits.load(std::memory_order_relaxed) & bit) == 0) bits.fetch_or(bit);
 }
 
+// Set when the first block enters a hash chain: until then the exit walk has
+// no bucket to search.
+extern std::atomic<bool> g_units_chained;
+
+// The thread whose hold has the interrupt and abort signals ignored in
+// asynchronous mode (NO_THREAD when none): the locks it takes inside that
+// hold leave the two signal actions alone. Cleared by the lock reset.
+extern std::atomic<uint32_t> g_signals_ignored_by;
+
 // Takes a lock as a statement does in the current reentrancy mode. Threaded:
 // spin on the lock word with the global-lock schedule, make the mutex on first
 // use, wait for it, take the lock word again. Other modes: the lock word is a

@@ -145,6 +145,39 @@ TEST_F(UnitsTableLockTest, AsynchronousModeIgnoresInterruptAndAbortWhileHeld) {
   std::signal(SIGABRT, SIG_DFL);
 }
 
+// A lock taken inside an asynchronous hold of the same thread finds the two
+// signals ignored already: its release leaves them ignored, and the outer
+// release gives the program its handlers back. A lock reset forgets a hold it
+// wipes out, so the next hold ignores the signals again.
+TEST_F(UnitsTableLockTest, NestedAsynchronousHoldsKeepTheSignalsIgnoredUntilTheOuterRelease) {
+  std::signal(SIGINT, test_handler);
+  std::signal(SIGABRT, test_handler);
+  set_mode(riroze::REENTRANCY_ASYNCHRONOUS);
+  uint64_t outer_statement[2] = {0, 0};
+  uint64_t inner_statement[2] = {0, 0};
+  UnitBlock* outer = nullptr;
+  UnitBlock* inner = nullptr;
+  ASSERT_EQ(0, find_unit(6, kOutput, outer_statement, &outer));
+  ASSERT_EQ(0, find_unit(1000, kOutput, inner_statement, &inner));
+  EXPECT_EQ(SIG_IGN, current_action(SIGINT));
+  release_unit(inner);
+  EXPECT_EQ(SIG_IGN, current_action(SIGINT));
+  EXPECT_EQ(SIG_IGN, current_action(SIGABRT));
+  release_unit(outer);
+  EXPECT_EQ(&test_handler, current_action(SIGINT));
+  EXPECT_EQ(&test_handler, current_action(SIGABRT));
+
+  ASSERT_EQ(0, find_unit(6, kOutput, outer_statement, &outer));
+  riroze::reset_unit_locks();
+  std::signal(SIGINT, test_handler);
+  ASSERT_EQ(0, find_unit(5, kInput, inner_statement, &inner));
+  EXPECT_EQ(SIG_IGN, current_action(SIGINT));
+  release_unit(inner);
+  EXPECT_EQ(&test_handler, current_action(SIGINT));
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGABRT, SIG_DFL);
+}
+
 // The exit handler switches to asynchronous mode while another thread may hold
 // a unit taken in threaded mode: the release must still give up the mutex,
 // and must not "restore" signal actions it never saved.

@@ -3,7 +3,6 @@
 // on an alternate signal stack so that a stack overflow can be reported too.
 // Answer 1 leaves the region with siglongjmp; answer 0 puts the default action
 // back and lets the fault recur, which ends the process as it would have.
-#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -16,6 +15,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/posix/fault_codes.h"
+#include "platform/posix/futex_mutex.h"
 
 namespace riroze::platform {
 
@@ -33,7 +33,7 @@ constexpr uintptr_t kStackGuardSlack = 64 * 1024;
 
 struct Region {
   volatile sig_atomic_t active;
-  pthread_t thread;
+  uint32_t thread;  // the guarded thread's id
   int (*filter)(ExceptionInfo*);
   sigjmp_buf exit;
   uintptr_t stack_probe;  // an address inside the guarded thread's stack
@@ -148,7 +148,7 @@ void on_fault(int signo, siginfo_t* si, void* uc_void) {
   posix::leave_walk_on_fault();  // returns only when no walk is under way
   auto* uc = static_cast<ucontext_t*>(uc_void);
   const uintptr_t address = reinterpret_cast<uintptr_t>(si->si_addr);
-  if (g_region.active == 0 || t_in_filter || !pthread_equal(pthread_self(), g_region.thread)) {
+  if (g_region.active == 0 || t_in_filter || posix::thread_id() != g_region.thread) {
     decline(signo);
     return;
   }
@@ -190,18 +190,20 @@ void on_fault(int signo, siginfo_t* si, void* uc_void) {
   if (answer != FILTER_RESUME) decline(signo);
 }
 
-// An alternate signal stack for the calling thread, made once.
+// The alternate signal stack, with a guard page below it. In static storage,
+// whose pages the system provides only when they are first touched: as cheap
+// as a mapping of its own, without the calls that make one.
+constexpr std::size_t kPageSize = 4096;  // x86-64
+alignas(kPageSize) char g_alternate_stack_area[kPageSize + kAltStackSize];
+
+// The alternate signal stack for the calling thread, set up once.
 void prepare_alternate_stack() {
-  static void* area = nullptr;
-  if (area != nullptr) return;
-  const long page = sysconf(_SC_PAGESIZE);
-  void* mapped = mmap(nullptr, kAltStackSize + page, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return;
-  mprotect(mapped, page, PROT_NONE);  // a guard page below it
-  area = mapped;
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  mprotect(g_alternate_stack_area, kPageSize, PROT_NONE);
   stack_t stack;
-  stack.ss_sp = static_cast<char*>(mapped) + page;
+  stack.ss_sp = g_alternate_stack_area + kPageSize;
   stack.ss_size = kAltStackSize;
   stack.ss_flags = 0;
   sigaltstack(&stack, nullptr);
@@ -227,9 +229,12 @@ bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
   // What the fault handler must not look up itself, because the look-up takes
   // a lock or the heap, is looked up now.
   posix::list_loaded_images();
+  // The main thread's id is the process id. The plain system call: getpid()
+  // would be one more C library function to bind at start-up.
+  const uint32_t self = posix::thread_id();
   g_region.other_thread_stack_low =
-      syscall(SYS_gettid) == getpid() ? 0 : posix::stack_low_of_other_thread();
-  g_region.thread = pthread_self();
+      self == static_cast<uint32_t>(syscall(SYS_getpid)) ? 0 : posix::stack_low_of_other_thread();
+  g_region.thread = self;
   g_region.filter = filter;
   g_region.stack_probe = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
 

@@ -23,12 +23,16 @@ std::atomic<RawWrite> g_raw_write{nullptr};
 // broken pipe), and a write past the file-size limit with EFBIG, instead of
 // killing the process with SIGPIPE or SIGXFSZ. The two signals' default
 // actions are therefore replaced by "ignore" once, before the first write; a
-// handler that the program installed itself is left alone.
+// handler that the program installed itself is put back at once. One call
+// where the action is the default, as it is unless the program chose another.
 void ignore_if_default(int signo) {
-  struct sigaction current;
-  if (sigaction(signo, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
-      (current.sa_flags & SA_SIGINFO) == 0) {
-    signal(signo, SIG_IGN);
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous;
+  if (sigaction(signo, &ignore, &previous) != 0) return;
+  if (previous.sa_handler != SIG_DFL || (previous.sa_flags & SA_SIGINFO) != 0) {
+    sigaction(signo, &previous, nullptr);
   }
 }
 
