@@ -5,14 +5,15 @@
 
 #include "diagnostics/process_exit.h"
 #include "runtime/global_lock.h"
-#include "units/unit_block.h"
+#include "units/unit_hold.h"
 
 namespace riroze {
+
+std::atomic<uint32_t> g_lock_tables_ready{0};
 
 namespace {
 
 LockWord g_lock_table_lock{0};
-std::atomic<uint32_t> g_lock_tables_ready{0};
 
 }  // namespace
 
