@@ -54,6 +54,7 @@ void as_offset(T** field, const void* base) {
 
 inline ShapeRun run_shape_case(const ShapeCase& c, bool by_shape, Handle handle) {
   FakeHandle& fake = FakeFiles::current->handle(handle);
+  fake = FakeHandle{};  // nothing left from an earlier case
   fake.type = riroze::platform::FILE_KIND_PIPE;
   if (c.input) fake.script.push_back(ReadStep{c.stream});
   TestUnit unit(c.input ? 5 : 6, handle, riroze::platform::FILE_KIND_PIPE);
