@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace riroze {
 
@@ -93,5 +94,93 @@ int next_format_item(UnitBlock* unit);
 
 // 0 when the state is ready (allocating it on first use), or 41.
 int ensure_format_state(UnitBlock* unit);
+
+// The format of nearly every record statement: one A edit descriptor (with or
+// without a width, in any of its short or long entries) between a short group
+// begin and a short group end. The statements carry it out without the
+// interpreter, leaving the state exactly as the interpreter would.
+struct AShape {
+  const uint8_t* start;  // the group begin
+  const uint8_t* after;  // the entry behind the A descriptor (the group end)
+  uint8_t operation;     // FORMAT_OP_A or FORMAT_OP_A_WIDTH
+  int32_t repeat;
+  int32_t width;
+  int32_t digits;
+};
+
+// The codes of the entries of that shape (the table gives their kinds).
+inline constexpr uint8_t CODE_SHORT_GROUP_BEGIN = 0x36;
+inline constexpr uint8_t CODE_SHORT_GROUP_END = 0x37;
+inline constexpr uint8_t CODE_LONG_A = 0x13;          // repeat count
+inline constexpr uint8_t CODE_LONG_A_WIDTH = 0x1D;    // repeat count, width, digit count
+inline constexpr uint8_t CODE_SHORT_A = 0x48;         // 16-bit repeat count
+inline constexpr uint8_t CODE_SHORT_A_WIDTH = 0x51;   // repeat count, 16-bit width
+
+// True when `format` has that shape, with *shape holding the operands that
+// next_format_item decodes from its A entry. A long entry whose values are
+// computed at run time is not of the shape (the interpreter refuses it).
+inline bool a_shape_of(const uint32_t* format, AShape* shape) {
+  const uint8_t* begin = reinterpret_cast<const uint8_t*>(format);
+  if (begin[0] != CODE_SHORT_GROUP_BEGIN) return false;
+  const uint8_t* e = begin + 4;
+  int32_t repeat;
+  int32_t width = -1;
+  int32_t digits = 0;
+  uint32_t length = 4;
+  uint8_t operation = FORMAT_OP_A;
+  switch (e[0]) {
+    case CODE_SHORT_A:
+      repeat = static_cast<int32_t>(e[2] | (e[3] << 8));
+      break;
+    case CODE_SHORT_A_WIDTH:
+      operation = FORMAT_OP_A_WIDTH;
+      repeat = e[1];
+      width = static_cast<int32_t>(e[2] | (e[3] << 8));
+      break;
+    case CODE_LONG_A:
+    case CODE_LONG_A_WIDTH:
+      if ((e[1] & 0x0F) != 0) return false;
+      length = 12;
+      std::memcpy(&repeat, e + 4, sizeof repeat);
+      if (e[0] == CODE_LONG_A_WIDTH) {
+        operation = FORMAT_OP_A_WIDTH;
+        std::memcpy(&width, e + 8, sizeof width);
+        digits = e[3];
+      }
+      break;
+    default:
+      return false;
+  }
+  if (e[length] != CODE_SHORT_GROUP_END) return false;
+  shape->start = begin;
+  shape->after = e + length;
+  shape->operation = operation;
+  shape->repeat = repeat < 1 ? 1 : repeat;
+  shape->width = width;
+  shape->digits = digits;
+  return true;
+}
+
+// What next_format_item leaves when it returns the shape's A descriptor,
+// from the group begin (the statement's first item, and after reversion).
+inline void enter_a_shape(FormatState* state, const AShape& shape) {
+  state->start = shape.start;
+  state->reversion = 0;
+  state->depth = 1;
+  state->data_edit_seen = true;
+  state->entry = shape.after;
+  state->operation = shape.operation;
+  state->repeat = shape.repeat;
+  state->width = shape.width;
+  state->digits = shape.digits;
+  state->exponent_digits = 0;
+}
+
+// What next_format_item leaves when it returns the shape's group end.
+inline void end_a_shape(FormatState* state) {
+  state->depth = 0;
+  state->entry = state->start;
+  state->operation = FORMAT_OP_FORMAT_END;
+}
 
 }  // namespace riroze

@@ -5,14 +5,16 @@
 
 #include "diagnostics/process_exit.h"
 #include "runtime/global_lock.h"
+#include "units/unit_hold.h"
 #include "units/unit_table.h"
 
 namespace riroze {
 
+std::atomic<uint32_t> g_lock_tables_ready{0};
+
 namespace {
 
 LockWord g_lock_table_lock{0};
-std::atomic<uint32_t> g_lock_tables_ready{0};
 
 }  // namespace
 

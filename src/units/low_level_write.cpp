@@ -18,8 +18,8 @@ constexpr uint64_t MAX_PLATFORM_TRANSFER = 0x7FFFFFFF;
 // fewer bytes than asked is continued; one that takes nothing at all without
 // an error is a failure (with a write-fault code), since repeating it could
 // loop for ever. True when everything went out; false with the platform's
-// error current.
-bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
+// error current. Inline in its callers: it is on the way of every record.
+__attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
   const platform::FileApi& files = platform::files();
   const bool console = unit->connection.is_console_output;
   uint64_t limit = transfer_limit(unit);

@@ -88,6 +88,38 @@ StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* i
   }
 }
 
+}  // namespace
+
+StatementResult transfer_input_a_shape(UnitBlock* unit, const AShape& shape, uint64_t flags, const uint8_t* items,
+                                       const uint64_t* item_block) {
+  FormatState* format = unit->connection.format_state;
+  ItemCursor cursor = begin_items(items, item_block);
+  const int32_t width = shape.operation == FORMAT_OP_A_WIDTH ? shape.width : -1;
+  for (;;) {
+    enter_a_shape(format, shape);
+    do {
+      CharacterItem item;
+      const int taken = take_item(&cursor, &item);
+      if (taken == ITEM_LIST_END) return statement_completed();
+      if (taken != ITEM_TAKEN) return statement_check_failed(CHECKED_IN_READ, CHECK_ITEM_KIND);
+      const int status = edit_a_input(unit, item, width, flags);
+      if (status != 0) return statement_failed(status);
+    } while (--format->repeat > 0);
+    end_a_shape(format);
+    if (!items_left(cursor)) return statement_completed();
+    const int status = get_record(unit);
+    if (status != 0) return statement_failed(status);
+    unit->connection.next_record_number += 1;
+  }
+}
+
+StatementResult transfer_input_interpreted(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                           const uint64_t* item_block) {
+  return transfer_input(unit, flags, items, item_block);
+}
+
+namespace {
+
 // A control event that reaches the process while the read waits (control-C
 // at the prompt, or at a pipeline whose producer it ends as well) can make
 // the read see the end of the input or fail. Whenever such an event has
@@ -118,6 +150,8 @@ StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* 
   if (left_out != 0) return statement_check_failed(CHECKED_IN_READ, left_out);
   if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
   reset_format_state(unit->connection.format_state, format);
+  AShape shape;
+  const bool shaped = a_shape_of(format, &shape);
 
   if (unit->connection.file_node == nullptr || !unit->connection.file_node->input_pending) {
     const int status = get_record(unit);
@@ -128,7 +162,8 @@ StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* 
     unit->connection.next_record_number += 1;
   }
   // The rest of the record is skipped: the next statement starts at the read-ahead.
-  return transfer_input(unit, flags, items, item_block);
+  return shaped ? transfer_input_a_shape(unit, shape, flags, items, item_block)
+                : transfer_input(unit, flags, items, item_block);
 }
 
 int32_t read_formatted_sequential(uint64_t* statement, int32_t unit_number, uint64_t flags,

@@ -66,6 +66,18 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
 StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                 const uint64_t* item_block, const uint32_t* format);
 
+// The transfer of a statement body's items under its format, after the
+// record is ready (the output's begun, the input's read): by the format
+// interpreter, or without it for a format of the A shape (format.h). Both
+// give the same records, conditions and unit state.
+StatementResult transfer_output_interpreted(UnitBlock* unit, const uint8_t* items, const uint64_t* item_block);
+StatementResult transfer_output_a_shape(UnitBlock* unit, const AShape& shape, const uint8_t* items,
+                                        const uint64_t* item_block);
+StatementResult transfer_input_interpreted(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                           const uint64_t* item_block);
+StatementResult transfer_input_a_shape(UnitBlock* unit, const AShape& shape, uint64_t flags, const uint8_t* items,
+                                       const uint64_t* item_block);
+
 // Ends a statement whose body returned `result`: releases the unit on success
 // and returns 0; otherwise hands the condition to io_error_return (or reports
 // a failed internal check) and returns what the statement gives back.

@@ -5,6 +5,7 @@
 #include "runtime/statement_flags.h"
 #include "units/record_io.h"
 #include "units/io_error_return.h"
+#include "units/unit_hold.h"
 #include "units/unit_table.h"
 
 namespace riroze {
@@ -36,6 +37,8 @@ int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, 
                      CHECK_INTERNAL_FILE);
     return DIAG_INTERNAL_CHECK;
   }
+  *unit = hold_free_fixed_unit(unit_number, kind, statement);
+  if (*unit != nullptr) return 0;
   const int found = find_unit(unit_number, kind, statement, unit);
   if (found != 0 && !flag_bit(flags, 0, 0)) issue_diagnostic(found, 2, unit_number, "unknown");
   return found;
@@ -44,7 +47,7 @@ int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, 
 int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult result) {
   if (result.condition == 0) {
     unit->marks.error_handler = unit->marks.end_handler = unit->marks.eor_handler = unit->marks.silent_conversion = false;
-    release_unit(unit);
+    release_held_unit(unit);
     if (statement != nullptr) statement[1] = 0;
     return 0;
   }

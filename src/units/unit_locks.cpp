@@ -6,6 +6,7 @@
 #include "diagnostics/diagnostics.h"
 #include "platform/threads.h"
 #include "units/record_buffer.h"
+#include "units/unit_hold.h"
 #include "units/unit_table.h"
 
 namespace riroze {
@@ -18,11 +19,8 @@ constexpr int DIAG_UNCONNECTED_UNIT = 32;
 
 uint32_t calling_thread() { return platform::threads().current_thread_id(); }
 
-
-// The holder and held fields are read without the lock (the re-entry test of
-// a thread that may already hold it), so every access is an atomic one.
-uint32_t load_field(const uint32_t* field) { return __atomic_load_n(field, __ATOMIC_RELAXED); }
-void store_field(uint32_t* field, uint32_t value) { __atomic_store_n(field, value, __ATOMIC_RELAXED); }
+uint32_t load_field(const uint32_t* field) { return load_lock_field(field); }
+void store_field(uint32_t* field, uint32_t value) { store_lock_field(field, value); }
 
 void record_holder(const LockRef& lock, const LockHold& taken, const platform::ThreadApi& threads) {
   note_lock_taken(lock.word);
@@ -64,33 +62,6 @@ int take_lock_by_protocol(const LockRef& lock, const platform::ThreadApi& thread
   }
   record_holder(lock, taken, threads);
   return 0;
-}
-
-// Every statement takes and releases its unit's lock, nearly always one that
-// nobody else wants; for the units in the fixed slots that case is inlined
-// into the unit lookup and its release. Threaded mode, uncontended: the lock
-// word is free at the first attempt and the mutex, already made, is free too.
-// Taking the mutex without waiting while the word is held ends in the state
-// that the full protocol reaches (word and mutex both held), without giving
-// the word back and taking it again. False, with nothing held, when the lock
-// needs the full protocol.
-inline bool take_free_slot(SlotLock& lock, int index) {
-  const platform::ThreadApi& threads = platform::threads();
-  if (g_runtime.reentrancy_mode.load() != REENTRANCY_THREADED || threads.mutex_try_wait == nullptr ||
-      lock.lock_word.exchange(1, std::memory_order_acquire) != 0) {
-    return false;
-  }
-  if (lock.mutex == nullptr || !threads.mutex_try_wait(lock.mutex)) {
-    release_global_lock(&lock.lock_word);
-    return false;
-  }
-  note_slot_lock_taken(index);
-  LockHold taken{};
-  taken.mutex_owned = true;
-  lock.hold = taken;
-  store_field(&lock.holder, threads.current_thread_id());
-  store_field(&lock.held, 1);
-  return true;
 }
 
 // The signal actions are restored before the lock word is freed, so that the
@@ -195,18 +166,12 @@ __attribute__((noinline)) int hold_hash_unit(int32_t unit, UnitBlock** out, bool
 bool is_output_statement(int32_t kind) { return kind == STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT; }
 bool is_input_statement(int32_t kind) { return kind == STATEMENT_FORMATTED_SEQUENTIAL_INPUT; }
 
-// Links the block and the statement, and settles what an earlier statement
-// left behind: a waiting non-advancing record, or the handle of a unit named
-// CON that follows the direction of each statement.
-void begin_statement(UnitBlock* unit, int32_t kind, uint64_t* statement, bool existed) {
-  unit->statement = statement;
-  if (statement != nullptr) statement[1] = reinterpret_cast<uint64_t>(unit);
-  unit->statement_kind = kind;
-  unit->marks.error_handler = unit->marks.end_handler = unit->marks.eor_handler = false;
-  unit->marks.silent_conversion = false;
-  unit->marks.closing_at_exit = false;
-  if (!existed) return;
+}  // namespace
 
+// Settles what an earlier statement left behind: a waiting non-advancing
+// record, or the handle of a unit named CON that follows the direction of
+// each statement.
+void settle_earlier_statement(UnitBlock* unit, int32_t kind) {
   FileNode* node = unit->connection.file_node;
   if (unit->connection.formatted && node != nullptr && node->output_pending &&
       (node->pending_unit != unit || !is_output_statement(kind))) {
@@ -224,8 +189,6 @@ void begin_statement(UnitBlock* unit, int32_t kind, uint64_t* statement, bool ex
     note_standard_handle(unit);
   }
 }
-
-}  // namespace
 
 LockRef slot_lock_ref(SlotLock& lock) {
   return LockRef{&lock.mutex, &lock.lock_word, &lock.holder, &lock.held, &lock.hold};
@@ -258,7 +221,8 @@ int find_unit(int32_t unit, int32_t kind, uint64_t* statement, UnitBlock** out) 
   // that exists does not, so a lookup made while the exit handler walks (an
   // I/O failure's report looks up units 6, -2, 0 and -1) starts no second walk.
   if (!existed) g_runtime.units_created.store(1);
-  begin_statement(block, kind, statement, existed);
+  // A new block is empty: it has nothing of an earlier statement to settle.
+  link_statement(block, kind, statement);
   *out = block;
   return 0;
 }

@@ -76,6 +76,35 @@ StatementResult transfer_output(UnitBlock* unit, const uint8_t* items, const uin
 
 }  // namespace
 
+StatementResult transfer_output_a_shape(UnitBlock* unit, const AShape& shape, const uint8_t* items,
+                                        const uint64_t* item_block) {
+  FormatState* format = unit->connection.format_state;
+  ItemCursor cursor = begin_items(items, item_block);
+  const int32_t width = shape.operation == FORMAT_OP_A_WIDTH ? shape.width : -1;
+  for (;;) {
+    enter_a_shape(format, shape);
+    do {
+      CharacterItem item;
+      const int taken = take_item(&cursor, &item);
+      if (taken == ITEM_LIST_END) return statement_completed();
+      if (taken != ITEM_TAKEN) return statement_check_failed(CHECKED_IN_WRITE, CHECK_ITEM_KIND);
+      const int status = edit_a_output(unit, item, width);
+      if (status != 0) return statement_failed(status);
+    } while (--format->repeat > 0);
+    end_a_shape(format);
+    if (!items_left(cursor)) return statement_completed();
+    int status = complete_record(unit);
+    if (status != 0) return statement_failed(status);
+    unit->connection.next_record_number += 1;
+    status = begin_record(unit);
+    if (status != 0) return statement_failed(status);
+  }
+}
+
+StatementResult transfer_output_interpreted(UnitBlock* unit, const uint8_t* items, const uint64_t* item_block) {
+  return transfer_output(unit, items, item_block);
+}
+
 StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                  const uint64_t* item_block, const uint32_t* format) {
   begin_statement(unit, flags, false);
@@ -96,6 +125,8 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
   }
   if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
   reset_format_state(unit->connection.format_state, format);
+  AShape shape;
+  const bool shaped = a_shape_of(format, &shape);
 
   int status = begin_record(unit);
   if (status != 0) return statement_failed(status);
@@ -110,7 +141,8 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
     if (!flag_bit(flags, 2, 3)) node->output_pending = false;
   }
 
-  const StatementResult transferred = transfer_output(unit, items, item_block);
+  const StatementResult transferred = shaped ? transfer_output_a_shape(unit, shape, items, item_block)
+                                             : transfer_output(unit, items, item_block);
   if (transferred.condition != 0) return transferred;
   if (node == nullptr || !node->output_pending) {
     status = complete_record(unit);

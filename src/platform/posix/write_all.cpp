@@ -53,16 +53,21 @@ void prepare_writes() {
 // True when writing `len` bytes to `fd` would carry a regular file past the
 // file-size limit. Such a write would stop at the limit, cutting the record
 // (and perhaps a double-byte character) in two; it is refused whole instead,
-// as a full disk refuses a write on Windows. Costs nothing without a limit.
-bool would_pass_file_size_limit(int fd, std::size_t len) {
-  const rlim_t limit = g_file_size_limit.load(std::memory_order_relaxed);
-  if (limit == RLIM_INFINITY || len == 0) return false;
+// as a full disk refuses a write on Windows. Only asked with a limit set.
+__attribute__((noinline)) bool passes_file_size_limit(int fd, std::size_t len, rlim_t limit) {
+  if (len == 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const int mode = fcntl(fd, F_GETFL);
   const off_t at = mode >= 0 && (mode & O_APPEND) != 0 ? st.st_size : lseek(fd, 0, SEEK_CUR);
   if (at < 0) return false;
   return static_cast<rlim_t>(at) + len > limit;
+}
+
+// Costs one comparison without a limit.
+inline bool would_pass_file_size_limit(int fd, std::size_t len) {
+  const rlim_t limit = g_file_size_limit.load(std::memory_order_relaxed);
+  return limit != RLIM_INFINITY && passes_file_size_limit(fd, len, limit);
 }
 
 // The plain write system call. The C library's write() is also a thread
@@ -83,14 +88,13 @@ bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) 
     errno = EFBIG;
     return false;
   }
-  RawWrite raw = g_raw_write.load(std::memory_order_acquire);
-  if (raw == nullptr) raw = &system_write;
+  const RawWrite raw = g_raw_write.load(std::memory_order_acquire);
   const char* p = static_cast<const char*>(data);
   std::size_t done = 0;
   bool ok = true;
   // One call even for 0 bytes, so that an invalid descriptor is still reported.
   do {
-    const ssize_t n = raw(fd, p + done, len - done);
+    const ssize_t n = raw == nullptr ? system_write(fd, p + done, len - done) : raw(fd, p + done, len - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       // Non-blocking mode that another program chose: wait, lose nothing.
