@@ -25,18 +25,15 @@ namespace {
 // The thread that entered the stop; a stop on another thread waits for it.
 std::atomic<uint32_t> g_stop_thread{0};
 
-constexpr int DIAG_STOP_TEXT = 521;
-constexpr int DIAG_RETURN_CODE_TEXT = 522;
-
 struct FloatWarning {
   uint32_t mask;
   int32_t number;
 };
 constexpr FloatWarning kFloatWarnings[] = {
-    {0x04, 525},  // IEEE_DIVIDE_BY_ZERO
-    {0x01, 526},  // IEEE_INVALID
-    {0x08, 527},  // IEEE_OVERFLOW
-    {0x10, 528},  // IEEE_UNDERFLOW
+    {0x04, DIAG_IEEE_DIVIDE_BY_ZERO},
+    {0x01, DIAG_IEEE_INVALID},
+    {0x08, DIAG_IEEE_OVERFLOW},
+    {0x10, DIAG_IEEE_UNDERFLOW},
 };
 
 // Copies a catalogue text into a 64-byte buffer, NUL-filled; returns its length.

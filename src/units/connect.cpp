@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/environment.h"
+#include "runtime/diagnostic_numbers.h"
 #include "runtime/env_flag.h"
 #include "runtime/statement_flags.h"
 #include "units/connection.h"
@@ -16,11 +17,6 @@
 namespace riroze {
 
 namespace {
-
-constexpr int DIAG_NO_MEMORY = 41;
-constexpr int DIAG_FMT_RECL_SYNTAX = 99;
-constexpr int DIAG_BLOCKSIZE_SYNTAX = 106;
-constexpr int DIAG_BUFFERCOUNT_SYNTAX = 107;
 
 constexpr uint64_t DEFAULT_BLOCK_SIZE = 131072;
 constexpr uint64_t DEFAULT_BUFFER_UNIT = 8192;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/environment.h"
+#include "runtime/diagnostic_numbers.h"
 #include "runtime/statement_flags.h"
 #include "units/connection.h"
 #include "units/device_names.h"
@@ -12,9 +13,6 @@
 namespace riroze {
 
 namespace {
-
-constexpr int DIAG_NO_MEMORY = 41;
-constexpr int DIAG_NAME_SYNTAX = 43;
 
 struct StandardName {
   platform::StdHandleId handle;

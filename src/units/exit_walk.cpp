@@ -3,13 +3,13 @@
 // their chains in ascending unit order), and releases each unit after its close.
 #include <cstdlib>
 
+#include "runtime/diagnostic_numbers.h"
 #include "units/unit_table.h"
 
 namespace riroze {
 
 namespace {
 
-constexpr int DIAG_UNIT_ALREADY_HELD = 40;
 constexpr int WALK_STALLED = 2;
 
 // The stall guard: the last cursor given and how many more times it may be

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "diagnostics/internal_checks.h"
+
 namespace riroze {
 
 struct UnitBlock;
@@ -68,7 +70,7 @@ struct FormatState {
   bool compiled_here;     // compiled for this statement; released at its end
   // Where an internal consistency check failed: reported as diagnostic 8.
   const char* check_source;
-  int32_t check_line;
+  InternalCheck check;
 };
 
 // Points the state at a compiled format for a new statement.

@@ -106,12 +106,12 @@ StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* 
   if (!unit->opened) {
     unit->connection_flags = flags;
     const int status = connect_implicitly(unit, "SEQUENTIAL", "OLD", "FORMATTED");
-    if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, 0};
+    if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, CHECK_NONE};
   }
   if (unit->unformatted) return statement_failed(DIAG_UNFORMATTED);
   if (unit->direct) return statement_failed(DIAG_DIRECT);
-  const int32_t left_out = left_out_statement_part(flags);
-  if (left_out != 0) return statement_check_failed(CHECKED_IN_READ, left_out);
+  const InternalCheck left_out = left_out_statement_part(flags);
+  if (left_out != CHECK_NONE) return statement_check_failed(CHECKED_IN_READ, left_out);
   if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
   reset_format_state(unit->format_state, format);
 

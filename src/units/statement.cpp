@@ -16,12 +16,12 @@ void begin_statement(UnitBlock* unit, uint64_t flags, bool input) {
   unit->pad_count = 0;
 }
 
-int32_t left_out_statement_part(uint64_t flags) {
+InternalCheck left_out_statement_part(uint64_t flags) {
   if (flag_bit(flags, 0, 3)) return CHECK_RUN_TIME_FORMAT;
   if (flag_bit(flags, 2, 3)) return CHECK_ADVANCE_SPECIFIER;
   // The keywords would follow as further arguments, which this layer never reads.
   if (flag_bit(flags, 3, 7) && flag_bit(flags, 4, 4)) return CHECK_KEYWORD_LIST;
-  return 0;
+  return CHECK_NONE;
 }
 
 int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,
@@ -30,9 +30,9 @@ int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, 
   // enter a block for unit -5 and connect it to a file of that name.
   if (unit_number == INTERNAL_FILE_UNIT) {
     *unit = nullptr;
-    issue_diagnostic(DIAG_INTERNAL_CHECK, 2,
-                     kind == STATEMENT_FORMATTED_SEQUENTIAL_INPUT ? CHECKED_IN_READ : CHECKED_IN_WRITE,
-                     CHECK_INTERNAL_FILE);
+    report_internal_check(
+        kind == STATEMENT_FORMATTED_SEQUENTIAL_INPUT ? CHECKED_IN_READ : CHECKED_IN_WRITE,
+        CHECK_INTERNAL_FILE);
     return DIAG_INTERNAL_CHECK;
   }
   const int found = find_unit(unit_number, kind, statement, unit);
@@ -48,11 +48,11 @@ int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult resu
     return 0;
   }
   if (result.condition == DIAG_INTERNAL_CHECK && result.check_source != nullptr) {
-    // Its text takes a source name and a line, not a unit and a file name,
+    // Its text takes a source name and a check number, not a unit and a file name,
     // so it does not go through io_error_return.
     release_unit(unit);
     if (statement != nullptr) statement[1] = 0;
-    issue_diagnostic(DIAG_INTERNAL_CHECK, 2, result.check_source, result.check_line);
+    report_internal_check(result.check_source, result.check);
     return DIAG_INTERNAL_CHECK;
   }
   const int32_t returned = io_error_return(result.mode, result.condition, result.condition, unit);

@@ -11,10 +11,6 @@ namespace riroze {
 
 namespace {
 
-constexpr int DIAG_UNIT_ALREADY_HELD = 40;
-constexpr int DIAG_NO_MEMORY = 41;
-constexpr int DIAG_UNCONNECTED_UNIT = 32;
-
 uint32_t calling_thread() { return platform::threads().current_thread_id(); }
 
 // The holder and held fields are read without the lock (the re-entry test of
@@ -155,7 +151,7 @@ __attribute__((noinline)) int hold_hash_unit(int32_t unit, UnitBlock** out, bool
   if (block == nullptr) {
     if (unit < -5) {
       drop_lock(bucket_ref);
-      return DIAG_UNCONNECTED_UNIT;
+      return DIAG_INVALID_UNIT;
     }
     block = new_block(unit);
     if (block == nullptr) {

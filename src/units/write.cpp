@@ -78,13 +78,13 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
   if (!unit->opened) {
     unit->connection_flags = flags;
     const int status = connect_implicitly(unit, "SEQUENTIAL", "UNKNOWN", "FORMATTED");
-    if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, 0};
+    if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, CHECK_NONE};
   }
   if (unit->read_only) return statement_failed(DIAG_READONLY);
   if (unit->unformatted) return statement_failed(DIAG_UNFORMATTED);
   if (unit->direct) return statement_failed(DIAG_DIRECT);
-  const int32_t left_out = left_out_statement_part(flags);
-  if (left_out != 0) return statement_check_failed(CHECKED_IN_WRITE, left_out);
+  const InternalCheck left_out = left_out_statement_part(flags);
+  if (left_out != CHECK_NONE) return statement_check_failed(CHECKED_IN_WRITE, left_out);
   // Records under FIRST_CHARACTER carriage control would begin with control
   // bytes chosen by their first character; this layer does not make them.
   if (unit->carriage_control == FIRST_CHARACTER) {
