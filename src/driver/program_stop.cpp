@@ -70,10 +70,9 @@ int32_t program_stop(const char* message, int32_t length, uint64_t flags, int32_
   // The stop ends the process, unless a control event already does.
   claim_process_ending();
 
-  const bool extension = flag_bit(flags, 3, 7);
-  const bool compatibility = flag_bit(flags, 3, 3);
-  const bool handles_errors = flag_bit(flags, 0, 0);
-  if (extension && flag_bit(flags, 4, 6)) {
+  const bool compatibility = flag_set(flags, FLAG_COMPATIBILITY);
+  const bool handles_errors = flag_set(flags, FLAG_ERROR_HANDLER);
+  if (flag_set(flags, FLAG_REPORT_FLOAT_FLAGS)) {
     const uint32_t raised = platform::float_status_flags();
     for (const FloatWarning& warning : kFloatWarnings) {
       if ((raised & warning.mask) != 0) issue_diagnostic(warning.number, 0);

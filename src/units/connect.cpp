@@ -66,18 +66,18 @@ int store_name(UnitBlock* unit, const char* name) {
 }
 
 // Carriage control when the connection leaves it undecided: FIXED records
-// have none; units -2, -1 and 6 take a default from byte 4 of the flags word;
-// a formatted unit on a console takes FIRST_CHARACTER when byte 0, bit 7 asks
-// for console control characters; everything else is LIST.
+// have none; units -2, -1 and 6 take the flags word's carriage-control
+// default; a formatted unit on a console takes FIRST_CHARACTER under
+// FLAG_CONSOLE_CONTROL; everything else is LIST.
 uint8_t default_carriage_control(const UnitBlock* unit) {
   const uint64_t flags = unit->connection_flags;
   if (unit->record_type == FIXED) return NONE;
   const int32_t number = unit->unit_number;
-  if ((number == -2 || number == -1 || number == 6) && flag_bit(flags, 3, 7)) {
-    const uint8_t chosen = static_cast<uint8_t>((flags >> 34) & 3u);  // byte 4, bits 2-3
+  if (number == -2 || number == -1 || number == 6) {
+    const uint8_t chosen = carriage_control_default(flags);
     if (chosen != 0) return chosen;
   }
-  if (flag_bit(flags, 0, 7) && unit->formatted && unit->file_type == platform::FILE_KIND_CHAR) {
+  if (flag_set(flags, FLAG_CONSOLE_CONTROL) && unit->formatted && unit->file_type == platform::FILE_KIND_CHAR) {
     return FIRST_CHARACTER;
   }
   return LIST;
@@ -92,7 +92,7 @@ int connect_implicitly(UnitBlock* unit, const char* access, const char* status, 
   request.form = form;
   apply_preconnection_defaults(unit, &request);
   if (equals(request.form, "FORMATTED")) {
-    request.pad = (unit->pad_on || flag_bit(unit->connection_flags, 2, 2)) ? "YES" : "NO";
+    request.pad = (unit->pad_on || flag_set(unit->connection_flags, FLAG_PAD_SHORT_RECORDS)) ? "YES" : "NO";
   }
   return open_connection(request, unit);
 }
@@ -154,7 +154,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
     unit->recl_defaulted = true;
   }
 
-  if (equals(request.pad, "YES")) unit->pad_on = flag_bit(flags, 2, 2);
+  if (equals(request.pad, "YES")) unit->pad_on = flag_set(flags, FLAG_PAD_SHORT_RECORDS);
   if (equals(request.pad, "NO")) unit->pad_on = false;
 
   if (std::strcmp(unit->file_name, "USER") == 0 && store_name(unit, "CON") != 0) {
@@ -166,7 +166,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   const int64_t device_code = device_code_of(unit, unit->file_name);
   unit->file_name_length = static_cast<uint16_t>(std::strlen(unit->file_name));
   if (device_code == -4 && store_name(unit, "COM1") != 0) return DIAG_NO_MEMORY;
-  const bool buffer_by_default = flag_bit(flags, 3, 7) && flag_bit(flags, 4, 1);
+  const bool buffer_by_default = flag_set(flags, FLAG_BUFFER_BY_DEFAULT);
   unit->buffered = (buffer_by_default || env_flag("FORT_BUFFERED")) &&
                    device_code == DEVICE_ORDINARY_FILE;
   if (unit->formatted && unit->sequential) {

@@ -110,9 +110,11 @@ void name_with_number(const char* prefix, int32_t number, char* out) {
 }  // namespace
 
 const char* reader_variable_of(int32_t unit, uint64_t flags) {
-  // Byte 3, bit 4 (names from the command line) hides the variables unless
-  // byte 0, bit 7 (console control characters) is set.
-  if (flag_bit(flags, 3, 4) && !flag_bit(flags, 0, 7)) return nullptr;
+  // Names from the command line hide the variables unless console control
+  // characters are asked for.
+  if (flag_set(flags, FLAG_COMMAND_LINE_NAMES) && !flag_set(flags, FLAG_CONSOLE_CONTROL)) {
+    return nullptr;
+  }
   switch (unit) {
     case -4: return "FOR_READ";
     case -3: return "FOR_ACCEPT";

@@ -46,7 +46,7 @@ enum FormatOperation : uint8_t {
 };
 
 struct FormatCode {
-  uint8_t kind;    // FormatKind
+  FormatKind kind;
   uint8_t length;  // bytes; code 28 adds its characters, flagged long entries 16
   uint8_t operation;
 };

@@ -30,7 +30,7 @@ int edit_a_input(UnitBlock* unit, const CharacterItem& item, int32_t width, uint
     taken = available;
     if (unit->pad_on) {
       unit->pad_count += field - available;
-    } else if (flag_bit(flags, 2, 2)) {
+    } else if (flag_set(flags, FLAG_PAD_SHORT_RECORDS)) {
       return DIAG_TOO_MUCH_DATA;
     } else {
       field = available;

@@ -58,7 +58,7 @@ int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult resu
 
 // Takes the unit of a statement. 0 with *unit held; otherwise the failure's
 // number, already reported with the file name "unknown" unless the statement
-// handles errors itself (flags byte 0, bit 0). Unit -5 (internal files) fails
+// handles errors itself (FLAG_ERROR_HANDLER). Unit -5 (internal files) fails
 // its internal check, always reported.
 int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,
                         UnitBlock** unit);

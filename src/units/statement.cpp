@@ -9,18 +9,18 @@
 namespace riroze {
 
 void begin_statement(UnitBlock* unit, uint64_t flags, bool input) {
-  unit->error_handler = flag_bit(flags, 0, 0);
-  unit->end_handler = flag_bit(flags, 0, 1);
-  unit->eor_handler = input && flag_bit(flags, 2, 5);
-  unit->silent_conversion = flag_bit(flags, 3, 1);
+  unit->error_handler = flag_set(flags, FLAG_ERROR_HANDLER);
+  unit->end_handler = flag_set(flags, FLAG_END_HANDLER);
+  unit->eor_handler = input && flag_set(flags, FLAG_EOR_HANDLER);
+  unit->silent_conversion = flag_set(flags, FLAG_SILENT_CONVERSION);
   unit->pad_count = 0;
 }
 
 InternalCheck left_out_statement_part(uint64_t flags) {
-  if (flag_bit(flags, 0, 3)) return CHECK_RUN_TIME_FORMAT;
-  if (flag_bit(flags, 2, 3)) return CHECK_ADVANCE_SPECIFIER;
+  if (flag_set(flags, FLAG_RUN_TIME_FORMAT)) return CHECK_RUN_TIME_FORMAT;
+  if (flag_set(flags, FLAG_ADVANCE_SPECIFIER)) return CHECK_ADVANCE_SPECIFIER;
   // The keywords would follow as further arguments, which this layer never reads.
-  if (flag_bit(flags, 3, 7) && flag_bit(flags, 4, 4)) return CHECK_KEYWORD_LIST;
+  if (flag_set(flags, FLAG_KEYWORD_LIST)) return CHECK_KEYWORD_LIST;
   return CHECK_NONE;
 }
 
@@ -36,7 +36,7 @@ int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, 
     return DIAG_INTERNAL_CHECK;
   }
   const int found = find_unit(unit_number, kind, statement, unit);
-  if (found != 0 && !flag_bit(flags, 0, 0)) issue_diagnostic(found, 2, unit_number, "unknown");
+  if (found != 0 && !flag_set(flags, FLAG_ERROR_HANDLER)) issue_diagnostic(found, 2, unit_number, "unknown");
   return found;
 }
 

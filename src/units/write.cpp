@@ -103,7 +103,7 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
       unit->unread_count = 0;
       unit->read_ahead_present = false;
     }
-    if (!flag_bit(flags, 2, 3)) node->output_pending = false;
+    if (!flag_set(flags, FLAG_ADVANCE_SPECIFIER)) node->output_pending = false;
   }
 
   const StatementResult transferred = transfer_output(unit, items, item_block);
