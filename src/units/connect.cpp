@@ -77,7 +77,8 @@ uint8_t default_carriage_control(const UnitBlock* unit) {
     const uint8_t chosen = carriage_control_default(flags);
     if (chosen != 0) return chosen;
   }
-  if (flag_set(flags, FLAG_CONSOLE_CONTROL) && unit->formatted && unit->file_type == platform::FILE_KIND_CHAR) {
+  if (flag_set(flags, FLAG_CONSOLE_CONTROL) && unit->formatted &&
+      unit->file_type == platform::FILE_KIND_CHAR) {
     return FIRST_CHARACTER;
   }
   return LIST;
@@ -92,7 +93,8 @@ int connect_implicitly(UnitBlock* unit, const char* access, const char* status, 
   request.form = form;
   apply_preconnection_defaults(unit, &request);
   if (equals(request.form, "FORMATTED")) {
-    request.pad = (unit->pad_on || flag_set(unit->connection_flags, FLAG_PAD_SHORT_RECORDS)) ? "YES" : "NO";
+    const bool pad = unit->pad_on || flag_set(unit->connection_flags, FLAG_PAD_SHORT_RECORDS);
+    request.pad = pad ? "YES" : "NO";
   }
   return open_connection(request, unit);
 }

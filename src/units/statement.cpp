@@ -36,7 +36,9 @@ int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, 
     return DIAG_INTERNAL_CHECK;
   }
   const int found = find_unit(unit_number, kind, statement, unit);
-  if (found != 0 && !flag_set(flags, FLAG_ERROR_HANDLER)) issue_diagnostic(found, 2, unit_number, "unknown");
+  if (found != 0 && !flag_set(flags, FLAG_ERROR_HANDLER)) {
+    issue_diagnostic(found, 2, unit_number, "unknown");
+  }
   return found;
 }
 
