@@ -15,8 +15,6 @@ namespace riroze {
 
 namespace {
 
-constexpr int32_t DIAG_CONTROL_EVENT = 200;
-
 // Who ends the process: 0 while nobody does; otherwise the ending thread's id
 // in the high half, and in the low half the event number plus one when that
 // thread ends it for a control event.

@@ -15,7 +15,7 @@ const char* diagnostic_text(int32_t number, int argc, ...) {
   const char* text = nullptr;
   if (lookup_diagnostic(number, &severity, &text) != 0) {
     // Callers pass catalogue numbers only; anything else reads as row 500.
-    number = diag::DIAG_MESSAGE_NOT_FOUND;
+    number = DIAG_MESSAGE_NOT_FOUND;
     if (lookup_diagnostic(number, &severity, &text) != 0) text = "";
   }
   if (argc < 1) {

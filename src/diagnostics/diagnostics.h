@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/diagnostic_numbers.h"
+
 namespace riroze {
 
 struct ExceptionInfo;

@@ -16,7 +16,9 @@ namespace riroze::diag {
 namespace {
 
 // Rows of lower severity that still carry a traceback.
-bool traceback_row(int32_t number) { return number >= 404 && number <= 407; }
+bool traceback_row(int32_t number) {
+  return number >= DIAG_TRACEBACK_REQUESTED && number <= DIAG_TRACEBACK_FAILED_CHECK;
+}
 
 void write_and_release(char* report, int32_t number) {
   if (report == nullptr) return;

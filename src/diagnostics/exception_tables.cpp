@@ -2,6 +2,7 @@
 #include "diagnostics/exception_tables.h"
 
 #include "platform/signals.h"
+#include "runtime/diagnostic_numbers.h"
 
 namespace riroze {
 
@@ -9,42 +10,53 @@ namespace {
 constexpr int32_t kSegv = platform::SIGNAL_SEGMENT;
 constexpr int32_t kIll = platform::SIGNAL_ILLEGAL;
 constexpr int32_t kFpe = platform::SIGNAL_FLOATING;
-constexpr int32_t kUnlistedException = 172;
-constexpr int32_t kIndexedTrap = 155;
-constexpr int32_t kUnlistedTrap = 156;
 }  // namespace
 
 const ExceptionRow kExceptionRows[] = {
-    {0x0002, 0, 158, false},     // datatype misalignment
-    {0x0003, 0, 159, false},     // breakpoint
-    {0x0004, 0, 160, false},     // single step
-    {0x0005, kSegv, 157, false}, // access violation
-    {0x0006, 0, 167, false},     // in-page error
-    {0x001D, kIll, 168, false},  // illegal instruction
-    {0x0025, 0, 169, false},     // non-continuable exception
-    {0x0026, 0, 171, false},     // invalid disposition
-    {0x008C, 0, 161, false},     // array bounds exceeded
-    {0x008D, kFpe, 162, false},  // denormal operand
-    {0x008E, kFpe, 73, true},    // floating divide by zero
-    {0x008F, kFpe, 140, true},   // floating inexact result
-    {0x0090, kFpe, 65, true},    // floating invalid operation
-    {0x0091, kFpe, 72, true},    // floating overflow
-    {0x0092, 0, 163, false},     // floating stack check
-    {0x0093, kFpe, 74, true},    // floating underflow
-    {0x0094, 0, 164, false},     // integer divide by zero
-    {0x0095, 0, 165, false},     // integer overflow
-    {0x0096, 0, 166, false},     // privileged instruction
-    {0x00FD, 0, 170, false},     // stack overflow
-    {0x02B4, kFpe, 65, true},    // multiple floating faults
-    {0x02B5, kFpe, 65, true},    // multiple floating traps
+    {0x0002, 0, DIAG_MISALIGNMENT, false},                      // datatype misalignment
+    {0x0003, 0, DIAG_BREAKPOINT, false},                        // breakpoint
+    {0x0004, 0, DIAG_SINGLE_STEP, false},                       // single step
+    {0x0005, kSegv, DIAG_ACCESS_VIOLATION, false},              // access violation
+    {0x0006, 0, DIAG_IN_PAGE_ERROR, false},                     // in-page error
+    {0x001D, kIll, DIAG_ILLEGAL_INSTRUCTION, false},            // illegal instruction
+    {0x0025, 0, DIAG_NONCONTINUABLE, false},                    // non-continuable exception
+    {0x0026, 0, DIAG_INVALID_DISPOSITION, false},               // invalid disposition
+    {0x008C, 0, DIAG_ARRAY_BOUNDS_EXCEEDED, false},             // array bounds exceeded
+    {0x008D, kFpe, DIAG_DENORMAL_OPERAND, false},               // denormal operand
+    {0x008E, kFpe, DIAG_FLOAT_DIVIDE_BY_ZERO, true},            // floating divide by zero
+    {0x008F, kFpe, DIAG_FLOAT_INEXACT, true},                   // floating inexact result
+    {0x0090, kFpe, DIAG_FLOAT_INVALID, true},                   // floating invalid operation
+    {0x0091, kFpe, DIAG_FLOAT_OVERFLOW, true},                  // floating overflow
+    {0x0092, 0, DIAG_FLOAT_STACK_CHECK, false},                 // floating stack check
+    {0x0093, kFpe, DIAG_FLOAT_UNDERFLOW, true},                 // floating underflow
+    {0x0094, 0, DIAG_EXCEPTION_INTEGER_DIVIDE, false},          // integer divide by zero
+    {0x0095, 0, DIAG_EXCEPTION_INTEGER_OVERFLOW, false},        // integer overflow
+    {0x0096, 0, DIAG_PRIVILEGED_INSTRUCTION, false},            // privileged instruction
+    {0x00FD, 0, DIAG_STACK_OVERFLOW, false},                    // stack overflow
+    {0x02B4, kFpe, DIAG_FLOAT_INVALID, true},                   // multiple floating faults
+    {0x02B5, kFpe, DIAG_FLOAT_INVALID, true},                   // multiple floating traps
 };
 const std::size_t kExceptionRowCount = sizeof kExceptionRows / sizeof kExceptionRows[0];
 
 const TrapRow kTrapRows[] = {
-    {-1, 0, 70},     {-2, 0, 71},     {-3, kFpe, 72},  {-4, kFpe, 73},  {-5, kFpe, 74},
-    {-6, kFpe, 65},  {-7, kFpe, 140}, {-8, 0, 141},    {-9, 0, 142},    {-10, 0, 143},
-    {-11, 0, 144},   {-12, 0, 145},   {-13, 0, 146},   {-14, 0, 147},   {-15, 0, 148},
-    {-16, 0, 149},   {-17, 0, 150},   {-18, 0, 154},
+    {-1, 0, DIAG_INTEGER_OVERFLOW},
+    {-2, 0, DIAG_INTEGER_DIVIDE_BY_ZERO},
+    {-3, kFpe, DIAG_FLOAT_OVERFLOW},
+    {-4, kFpe, DIAG_FLOAT_DIVIDE_BY_ZERO},
+    {-5, kFpe, DIAG_FLOAT_UNDERFLOW},
+    {-6, kFpe, DIAG_FLOAT_INVALID},
+    {-7, kFpe, DIAG_FLOAT_INEXACT},
+    {-8, 0, DIAG_DECIMAL_OVERFLOW},
+    {-9, 0, DIAG_DECIMAL_DIVIDE_BY_ZERO},
+    {-10, 0, DIAG_DECIMAL_INVALID},
+    {-11, 0, DIAG_RESERVED_OPERAND},
+    {-12, 0, DIAG_ASSERTION_ERROR},
+    {-13, 0, DIAG_NULL_POINTER},
+    {-14, 0, DIAG_TRAP_STACK_OVERFLOW},
+    {-15, 0, DIAG_STRING_LENGTH},
+    {-16, 0, DIAG_SUBSTRING},
+    {-17, 0, DIAG_RANGE},
+    {-18, 0, DIAG_INDEX_OUT_OF_BOUNDS},
 };
 const std::size_t kTrapRowCount = sizeof kTrapRows / sizeof kTrapRows[0];
 
@@ -60,12 +72,12 @@ ExceptionDiagnostic classify_exception(uint32_t code, int32_t trap_code) {
       return d;
     }
     if (trap_code <= -19 && trap_code >= -49) {
-      d.number = kIndexedTrap;
+      d.number = DIAG_INDEX_OUT_OF_BOUNDS_FOR;
       d.argc = 1;
       d.args[0] = -static_cast<long>(trap_code) - 18;
       return d;
     }
-    d.number = kUnlistedTrap;
+    d.number = DIAG_GENTRAP;
     d.argc = 2;
     d.args[0] = d.args[1] = trap_code;
     return d;
@@ -77,7 +89,7 @@ ExceptionDiagnostic classify_exception(uint32_t code, int32_t trap_code) {
     if (kExceptionRows[i].floating) d.action = EXCEPTION_REPORT_FLOATING;
     return d;
   }
-  d.number = kUnlistedException;
+  d.number = DIAG_UNLISTED_EXCEPTION;
   d.argc = 2;
   d.args[0] = d.args[1] = low;
   return d;

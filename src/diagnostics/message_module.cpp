@@ -35,7 +35,7 @@ char g_program_name[16] = {};
 char g_caption[64] = {};
 
 int32_t prefix_row(int slot) {
-  return slot < 5 ? diag::DIAG_PREFIX_FIRST + slot : diag::DIAG_PARALLEL_IMAGE;
+  return slot < 5 ? DIAG_PREFIX_FIRST + slot : DIAG_PARALLEL_IMAGE;
 }
 
 // Copies a text into a fixed buffer, NUL-filled. The last byte always stays
@@ -62,8 +62,8 @@ void take_module_texts() {
   }
   int32_t severity = 0;
   const char* text = nullptr;
-  if (lookup_diagnostic(diag::DIAG_PROGRAM_NAME, &severity, &text) == 0) copy_into(g_program_name, text);
-  if (lookup_diagnostic(diag::DIAG_CAPTION, &severity, &text) == 0) copy_into(g_caption, text);
+  if (lookup_diagnostic(DIAG_PROGRAM_NAME, &severity, &text) == 0) copy_into(g_program_name, text);
+  if (lookup_diagnostic(DIAG_CAPTION, &severity, &text) == 0) copy_into(g_caption, text);
 }
 
 const char* builtin_text(int32_t number) {

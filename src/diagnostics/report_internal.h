@@ -12,16 +12,6 @@
 
 namespace riroze::diag {
 
-// Catalogue rows used by the layer itself.
-inline constexpr int32_t DIAG_PREFIX_FIRST = 450;  // 450 to 454, by severity
-inline constexpr int32_t DIAG_PROGRAM_NAME = 455;
-inline constexpr int32_t DIAG_MESSAGE_NOT_FOUND = 500;
-inline constexpr int32_t DIAG_NO_MESSAGE_BUFFER = 502;
-inline constexpr int32_t DIAG_NO_SYSTEM_TEXT = 504;
-inline constexpr int32_t DIAG_CAPTION = 505;
-inline constexpr int32_t DIAG_STACK_OVERFLOW = 170;
-inline constexpr int32_t DIAG_PARALLEL_IMAGE = 779;
-
 // The built-in row of a number, or null.
 const DiagnosticEntry* find_catalogue_row(int32_t number);
 

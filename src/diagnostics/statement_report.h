@@ -1,15 +1,12 @@
 // The report helpers that a record statement's failure path uses beside
 // issue_diagnostic: the statement's message variable, the system's text for a
-// failed platform call, and the rows it names.
+// failed platform call.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace riroze::diag {
-
-inline constexpr int32_t DIAG_INTERNAL_CHECK = 8;
-inline constexpr int32_t DIAG_UNKNOWN_NAME = 513;
 
 // The statement's message variable that the next composition fills.
 void set_message_target(char* address, std::size_t length);

@@ -16,7 +16,7 @@ namespace riroze {
 // arrives as CR CR LF and traceback lines as CR LF. Failed writes are ignored.
 void write_report(const char* report, std::size_t len, int32_t number) {
   const diag::ReportIo& io = diag::report_io();
-  const bool raw = number == diag::DIAG_STACK_OVERFLOW;
+  const bool raw = number == DIAG_STACK_OVERFLOW;
 
   const char* log = env_text(EnvText::FOR_DIAGNOSTIC_LOG_FILE);
   if (log != nullptr) {

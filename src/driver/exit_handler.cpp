@@ -6,6 +6,7 @@
 
 #include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
+#include "diagnostics/internal_checks.h"
 #include "driver/runtime.h"
 #include "runtime/global_lock.h"
 #include "runtime/runtime_state.h"
@@ -23,15 +24,8 @@ std::atomic<uint32_t> g_final_reset_done{0};
 // thread's alone, so a second walk must never run beside the first.
 std::atomic<bool> g_walking{false};
 
-constexpr int DIAG_INTERNAL_CHECK = 8;
-constexpr int LINE_WALK_FAILED = 397;
-constexpr int LINE_RELEASE_FAILED = 428;
 // The longest name a unit holds.
 constexpr std::size_t MAX_NAME = 256;
-
-void report_internal_failure(int line) {
-  issue_diagnostic(DIAG_INTERNAL_CHECK, 2, "exit_handler", line);
-}
 
 // Resets every lock of the lock tables once per process.
 void final_lock_reset() { reset_lock_tables_once(&g_final_reset_lock, &g_final_reset_done); }
@@ -58,7 +52,7 @@ int32_t exit_handler() {
     int32_t next_cursor = -1;
     const int result = next_unit_at_exit(cursor_past_untouched_blocks(cursor), &unit, &next_cursor);
     if (result == 0 && unit == nullptr) break;
-    if (result == 40) {
+    if (result == DIAG_UNIT_ALREADY_HELD) {
       cursor = next_cursor;
       continue;
     }
@@ -71,7 +65,7 @@ int32_t exit_handler() {
       continue;
     }
     if (result != 0) {
-      report_internal_failure(LINE_WALK_FAILED);
+      report_internal_check("exit_handler", CHECK_EXIT_WALK);
       break;
     }
     if (unit->connection.opened) {
@@ -90,7 +84,7 @@ int32_t exit_handler() {
         issue_diagnostic(closed, 2, unit->unit_number, name);
       }
     }
-    if (release_unit_at_exit(unit) != 0) report_internal_failure(LINE_RELEASE_FAILED);
+    if (release_unit_at_exit(unit) != 0) report_internal_check("exit_handler", CHECK_EXIT_RELEASE);
     cursor = next_cursor;
   }
   g_walking.store(false);

@@ -27,18 +27,15 @@ namespace {
 // The thread that entered the stop; a stop on another thread waits for it.
 std::atomic<uint32_t> g_stop_thread{0};
 
-constexpr int DIAG_STOP_TEXT = 521;
-constexpr int DIAG_RETURN_CODE_TEXT = 522;
-
 struct FloatWarning {
   uint32_t mask;
   int32_t number;
 };
 constexpr FloatWarning kFloatWarnings[] = {
-    {0x04, 525},  // IEEE_DIVIDE_BY_ZERO
-    {0x01, 526},  // IEEE_INVALID
-    {0x08, 527},  // IEEE_OVERFLOW
-    {0x10, 528},  // IEEE_UNDERFLOW
+    {0x04, DIAG_IEEE_DIVIDE_BY_ZERO},
+    {0x01, DIAG_IEEE_INVALID},
+    {0x08, DIAG_IEEE_OVERFLOW},
+    {0x10, DIAG_IEEE_UNDERFLOW},
 };
 
 // Copies a catalogue text into a 64-byte buffer, NUL-filled; returns its length.
@@ -75,10 +72,9 @@ int32_t program_stop(const char* message, int32_t length, uint64_t flags, int32_
   // The stop ends the process, unless a control event already does.
   claim_process_ending();
 
-  const bool extension = flag_bit(flags, 3, 7);
-  const bool compatibility = flag_bit(flags, 3, 3);
-  const bool handles_errors = flag_bit(flags, 0, 0);
-  if (extension && flag_bit(flags, 4, 6)) {
+  const bool compatibility = flag_set(flags, FLAG_COMPATIBILITY);
+  const bool handles_errors = flag_set(flags, FLAG_ERROR_HANDLER);
+  if (flag_set(flags, FLAG_REPORT_FLOAT_FLAGS)) {
     const uint32_t raised = platform::float_status_flags();
     for (const FloatWarning& warning : kFloatWarnings) {
       if ((raised & warning.mask) != 0) issue_diagnostic(warning.number, 0);

@@ -4,13 +4,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/diagnostic_numbers.h"
+
 namespace riroze {
 
 // A global lock: 0 free, 1 held.
 using LockWord = std::atomic<uint32_t>;
-
-// Diagnostic number of a global lock that could not be taken.
-inline constexpr int DIAG_LOCK_UNRESOLVED = 152;
 
 // Test-and-set spin lock with the back-off schedule; 0 when taken, 152 after
 // attempt 359999 failed. Sleeps through platform::threads().

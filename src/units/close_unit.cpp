@@ -1,14 +1,11 @@
 // Closing a unit: its waiting output is written, a handle of its own is
 // closed, unread standard input is given back, and what the unit owns is freed.
+#include "runtime/diagnostic_numbers.h"
 #include "units/close_unit.h"
 #include "units/record_output.h"
 #include "units/unit_table.h"
 
 namespace riroze {
-
-namespace {
-constexpr int DIAG_CLOSE_ERROR = 28;
-}
 
 // 0, or 28 with the platform's error kept in last_os_error. Standard handles
 // stay open. Unread bytes of a standard input go back only on a disk file:

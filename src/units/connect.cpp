@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/diagnostic_numbers.h"
 #include "runtime/environment_variables.h"
 #include "runtime/statement_flags.h"
 #include "units/connection.h"
@@ -17,11 +18,6 @@
 namespace riroze {
 
 namespace {
-
-constexpr int DIAG_NO_MEMORY = 41;
-constexpr int DIAG_FMT_RECL_SYNTAX = 99;
-constexpr int DIAG_BLOCKSIZE_SYNTAX = 106;
-constexpr int DIAG_BUFFERCOUNT_SYNTAX = 107;
 
 constexpr uint64_t DEFAULT_BLOCK_SIZE = 131072;
 constexpr uint64_t DEFAULT_BUFFER_UNIT = 8192;
@@ -70,18 +66,19 @@ int store_name(UnitBlock* unit, const char* name) {
 }
 
 // Carriage control when the connection leaves it undecided: FIXED records
-// have none; units -2, -1 and 6 take a default from byte 4 of the flags word;
-// a formatted unit on a console takes FIRST_CHARACTER when byte 0, bit 7 asks
-// for console control characters; everything else is LIST.
+// have none; units -2, -1 and 6 take the flags word's carriage-control
+// default; a formatted unit on a console takes FIRST_CHARACTER under
+// FLAG_CONSOLE_CONTROL; everything else is LIST.
 uint8_t default_carriage_control(const UnitBlock* unit) {
   const uint64_t flags = unit->connection_flags;
   if (unit->connection.record_type == FIXED) return NONE;
   const int32_t number = unit->unit_number;
-  if ((number == -2 || number == -1 || number == 6) && flag_bit(flags, 3, 7)) {
-    const uint8_t chosen = static_cast<uint8_t>((flags >> 34) & 3u);  // byte 4, bits 2-3
+  if (number == -2 || number == -1 || number == 6) {
+    const uint8_t chosen = carriage_control_default(flags);
     if (chosen != 0) return chosen;
   }
-  if (flag_bit(flags, 0, 7) && unit->connection.formatted && unit->connection.file_type == platform::FILE_KIND_CHAR) {
+  if (flag_set(flags, FLAG_CONSOLE_CONTROL) && unit->connection.formatted &&
+      unit->connection.file_type == platform::FILE_KIND_CHAR) {
     return FIRST_CHARACTER;
   }
   return LIST;
@@ -96,7 +93,8 @@ int connect_implicitly(UnitBlock* unit, const char* access, const char* status, 
   request.form = form;
   apply_preconnection_defaults(unit, &request);
   if (equals(request.form, "FORMATTED")) {
-    request.pad = (unit->connection.pad_on || flag_bit(unit->connection_flags, 2, 2)) ? "YES" : "NO";
+    const bool pad = unit->connection.pad_on || flag_set(unit->connection_flags, FLAG_PAD_SHORT_RECORDS);
+    request.pad = pad ? "YES" : "NO";
   }
   return open_connection(request, unit);
 }
@@ -158,7 +156,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
     unit->connection.recl_defaulted = true;
   }
 
-  if (equals(request.pad, "YES")) unit->connection.pad_on = flag_bit(flags, 2, 2);
+  if (equals(request.pad, "YES")) unit->connection.pad_on = flag_set(flags, FLAG_PAD_SHORT_RECORDS);
   if (equals(request.pad, "NO")) unit->connection.pad_on = false;
 
   if (std::strcmp(unit->connection.file_name, "USER") == 0 && store_name(unit, "CON") != 0) {
@@ -170,7 +168,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   const int64_t device_code = device_code_of(unit, unit->connection.file_name);
   unit->connection.file_name_length = static_cast<uint16_t>(std::strlen(unit->connection.file_name));
   if (device_code == -4 && store_name(unit, "COM1") != 0) return DIAG_NO_MEMORY;
-  const bool buffer_by_default = flag_bit(flags, 3, 7) && flag_bit(flags, 4, 1);
+  const bool buffer_by_default = flag_set(flags, FLAG_BUFFER_BY_DEFAULT);
   unit->connection.buffered = (buffer_by_default || env_on(EnvFlag::FORT_BUFFERED)) &&
                    device_code == DEVICE_ORDINARY_FILE;
   if (unit->connection.formatted && unit->connection.sequential) {

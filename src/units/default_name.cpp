@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/diagnostic_numbers.h"
 #include "runtime/environment_variables.h"
 #include "runtime/name_with_number.h"
 #include "runtime/statement_flags.h"
@@ -13,9 +14,6 @@
 namespace riroze {
 
 namespace {
-
-constexpr int DIAG_NO_MEMORY = 41;
-constexpr int DIAG_NAME_SYNTAX = 43;
 
 struct StandardName {
   platform::StdHandleId handle;
@@ -93,9 +91,11 @@ int classify_given_name(UnitBlock* unit, const char* given, DefaultName* out) {
 }  // namespace
 
 const char* reader_variable_value(int32_t unit, uint64_t flags) {
-  // Byte 3, bit 4 (names from the command line) hides the variables unless
-  // byte 0, bit 7 (console control characters) is set.
-  if (flag_bit(flags, 3, 4) && !flag_bit(flags, 0, 7)) return nullptr;
+  // Names from the command line hide the variables unless console control
+  // characters are asked for.
+  if (flag_set(flags, FLAG_COMMAND_LINE_NAMES) && !flag_set(flags, FLAG_CONSOLE_CONTROL)) {
+    return nullptr;
+  }
   switch (unit) {
     case -4: return env_text(EnvText::FOR_READ);
     case -3: return env_text(EnvText::FOR_ACCEPT);

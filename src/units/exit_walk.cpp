@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "runtime/diagnostic_numbers.h"
 #include "units/exit_walk.h"
 #include "units/unit_table.h"
 
@@ -11,7 +12,6 @@ namespace riroze {
 
 namespace {
 
-constexpr int DIAG_UNIT_ALREADY_HELD = 40;
 constexpr int WALK_STALLED = 2;
 
 // The stall guard: the last cursor given and how many more times it may be

@@ -85,10 +85,10 @@ void decode_operands(FormatState* state, const FormatCode* code, const uint8_t* 
   state->exponent_digits = exponent_digits;
 }
 
-int check_failed(FormatState* state, RecordCheck check) {
+int check_failed(FormatState* state, InternalCheck check) {
   state->check_source = CHECKED_IN_FORMAT;
-  state->check_line = check;
-  return 8;
+  state->check = check;
+  return DIAG_INTERNAL_CHECK;
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ void reset_format_state(FormatState* state, const uint32_t* format) {
   state->data_edit_seen = false;
   state->compiled_here = false;
   state->check_source = nullptr;
-  state->check_line = 0;
+  state->check = CHECK_NONE;
 }
 
 uint32_t format_entry_length(const uint8_t* entry) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "diagnostics/internal_checks.h"
+
 namespace riroze {
 
 struct UnitBlock;
@@ -45,7 +47,7 @@ enum FormatOperation : uint8_t {
 };
 
 struct FormatCode {
-  uint8_t kind;    // FormatKind
+  FormatKind kind;
   uint8_t length;  // bytes; code 28 adds its characters, flagged long entries 16
   uint8_t operation;
 };
@@ -69,7 +71,7 @@ struct FormatState {
   bool compiled_here;     // compiled for this statement; released at its end
   // Where an internal consistency check failed: reported as diagnostic 8.
   const char* check_source;
-  int32_t check_line;
+  InternalCheck check;
 };
 
 // A zero-filled format state for a formatted unit, allocated once at its

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "diagnostics/diagnostics.h"
+#include "diagnostics/internal_checks.h"
 #include "diagnostics/statement_report.h"
 #include "platform/files.h"
 #include "units/close_unit.h"
@@ -20,9 +21,6 @@ namespace riroze {
 
 namespace {
 
-// Check number reported with diagnostic 8 for an unknown unit disposal mode;
-// fixed, so that the report does not change when this file is edited.
-constexpr int kCheckBadMode = 101;
 // Names are at most 256 characters; a longer one is cut in the report.
 constexpr std::size_t kNameSize = 512;
 
@@ -39,12 +37,20 @@ bool one_of(int32_t value, std::initializer_list<int32_t> set) {
 // conditions never take the error branch, so that a statement with only an
 // error handler still has them reported.
 Branch choose_branch(const UnitBlock& unit, int32_t condition) {
-  if ((unit.marks.error_handler && !one_of(condition, {24, 268, 613, 758})) ||
-      (unit.marks.silent_conversion && condition == 63)) {
+  if ((unit.marks.error_handler &&
+       !one_of(condition, {DIAG_END_OF_FILE, DIAG_END_OF_RECORD, DIAG_END_OF_FILE_NAMELIST,
+                           DIAG_END_OF_RECORD_NONADVANCING})) ||
+      (unit.marks.silent_conversion && condition == DIAG_OUTPUT_CONVERSION)) {
     return BRANCH_HANDLED_ERROR;
   }
-  if (unit.marks.end_handler && one_of(condition, {24, 27, 613})) return BRANCH_HANDLED_END;
-  if (unit.marks.eor_handler && one_of(condition, {268, 758})) return BRANCH_HANDLED_EOR;
+  if (unit.marks.end_handler && one_of(condition, {DIAG_END_OF_FILE, DIAG_END_OF_FILE_LIST_DIRECTED,
+                                             DIAG_END_OF_FILE_NAMELIST})) {
+    return BRANCH_HANDLED_END;
+  }
+  if (unit.marks.eor_handler &&
+      one_of(condition, {DIAG_END_OF_RECORD, DIAG_END_OF_RECORD_NONADVANCING})) {
+    return BRANCH_HANDLED_EOR;
+  }
   return BRANCH_REPORT;
 }
 
@@ -58,7 +64,7 @@ void copy_unit_name(const UnitBlock& unit, char (&name)[kNameSize]) {
   }
   int32_t severity = 0;
   const char* unknown = "";
-  (void)lookup_diagnostic(diag::DIAG_UNKNOWN_NAME, &severity, &unknown);
+  (void)lookup_diagnostic(DIAG_UNKNOWN_NAME, &severity, &unknown);
   const std::size_t len = std::min(std::strlen(unknown), kNameSize - 3);
   name[0] = '"';
   std::memcpy(name + 1, unknown, len);
@@ -117,7 +123,7 @@ void dispose_unit(int32_t mode, UnitBlock* unit) {
       release_unit(unit);
       break;
     default:
-      issue_diagnostic(diag::DIAG_INTERNAL_CHECK, 2, "io_error_return", kCheckBadMode);
+      report_internal_check("io_error_return", CHECK_DISPOSAL_MODE);
       break;
   }
 }

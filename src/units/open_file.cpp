@@ -1,5 +1,6 @@
 // Opening a unit's file by name: the retries that fall back to read access,
 // and the table that turns the platform's error into a diagnostic number.
+#include "runtime/diagnostic_numbers.h"
 #include "units/connection.h"
 
 namespace riroze {
@@ -12,15 +13,19 @@ struct OpenError {
 };
 
 constexpr OpenError kOpenErrors[] = {
-    {platform::err::FILE_NOT_FOUND, 29},       {platform::err::PATH_NOT_FOUND, 29},
-    {platform::err::TOO_MANY_OPEN_FILES, 30},  {platform::err::ACCESS_DENIED, 9},
-    {platform::err::WRITE_PROTECT, 9},         {platform::err::INVALID_DRIVE, 42},
-    {platform::err::BAD_UNIT, 42},             {platform::err::FILE_EXISTS, 10},
-    {platform::err::ALREADY_EXISTS, 10},       {platform::err::INVALID_NAME, 43},
-    {platform::err::BAD_PATHNAME, 43},         {platform::err::FILENAME_EXCED_RANGE, 43},
+    {platform::err::FILE_NOT_FOUND, DIAG_FILE_NOT_FOUND},
+    {platform::err::PATH_NOT_FOUND, DIAG_FILE_NOT_FOUND},
+    {platform::err::TOO_MANY_OPEN_FILES, DIAG_OPEN_FAILURE},
+    {platform::err::ACCESS_DENIED, DIAG_ACCESS_DENIED},
+    {platform::err::WRITE_PROTECT, DIAG_ACCESS_DENIED},
+    {platform::err::INVALID_DRIVE, DIAG_NO_SUCH_DEVICE},
+    {platform::err::BAD_UNIT, DIAG_NO_SUCH_DEVICE},
+    {platform::err::FILE_EXISTS, DIAG_CANNOT_OVERWRITE},
+    {platform::err::ALREADY_EXISTS, DIAG_CANNOT_OVERWRITE},
+    {platform::err::INVALID_NAME, DIAG_NAME_SYNTAX},
+    {platform::err::BAD_PATHNAME, DIAG_NAME_SYNTAX},
+    {platform::err::FILENAME_EXCED_RANGE, DIAG_NAME_SYNTAX},
 };
-
-constexpr int DIAG_OPEN_FAILURE = 30;
 
 }  // namespace
 

@@ -34,7 +34,7 @@ int edit_a_input(UnitBlock* unit, const CharacterItem& item, int32_t width, uint
     taken = available;
     if (unit->connection.pad_on) {
       unit->record.pad_count += field - available;
-    } else if (flag_bit(flags, 2, 2)) {
+    } else if (flag_set(flags, FLAG_PAD_SHORT_RECORDS)) {
       return DIAG_TOO_MUCH_DATA;
     } else {
       field = available;
@@ -142,12 +142,12 @@ StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* 
   if (!unit->connection.opened) {
     unit->connection_flags = flags;
     const int status = connect_implicitly(unit, "SEQUENTIAL", "OLD", "FORMATTED");
-    if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, 0};
+    if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, CHECK_NONE};
   }
   if (unit->connection.unformatted) return statement_failed(DIAG_UNFORMATTED);
   if (unit->connection.direct) return statement_failed(DIAG_DIRECT);
-  const int32_t left_out = left_out_statement_part(flags);
-  if (left_out != 0) return statement_check_failed(CHECKED_IN_READ, left_out);
+  const InternalCheck left_out = left_out_statement_part(flags);
+  if (left_out != CHECK_NONE) return statement_check_failed(CHECKED_IN_READ, left_out);
   if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
   reset_format_state(unit->connection.format_state, format);
   AShape shape;

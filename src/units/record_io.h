@@ -1,31 +1,17 @@
-// Internal interface of the record statements: diagnostic numbers, the
-// statement bodies that run on a unit already held, and the buffer helpers
-// shared by record output and input.
+// Internal interface of the record statements: the statement bodies that run
+// on a unit already held, and the buffer helpers shared by record output and
+// input.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/diagnostic_numbers.h"
 #include "units/format.h"
 #include "units/io_error_return.h"
 #include "units/record_checks.h"
 #include "units/unit_block.h"
 
 namespace riroze {
-
-// Diagnostic numbers raised by the record statements.
-inline constexpr int DIAG_INTERNAL_CHECK = 8;
-inline constexpr int DIAG_END_OF_FILE = 24;
-inline constexpr int DIAG_WRITE_ERROR = 38;
-inline constexpr int DIAG_READ_ERROR = 39;
-inline constexpr int DIAG_NO_MEMORY = 41;
-inline constexpr int DIAG_RECORD_TYPE = 44;
-inline constexpr int DIAG_READONLY = 47;
-inline constexpr int DIAG_RECORD_OVERFLOW = 66;
-inline constexpr int DIAG_TOO_MUCH_DATA = 67;
-inline constexpr int DIAG_BUFFER_MEMORY = 98;
-inline constexpr int DIAG_NO_DATA_EDIT = 105;
-inline constexpr int DIAG_UNFORMATTED = 257;
-inline constexpr int DIAG_DIRECT = 259;
 
 inline constexpr uint64_t DEFAULT_BLOCK_SIZE = 131072;
 
@@ -44,19 +30,19 @@ struct StatementResult {
   int32_t condition;
   int32_t mode;
   const char* check_source;
-  int32_t check_line;
+  InternalCheck check;
 };
 
-inline StatementResult statement_completed() { return {0, DISPOSE_RELEASE, nullptr, 0}; }
+inline StatementResult statement_completed() { return {0, DISPOSE_RELEASE, nullptr, CHECK_NONE}; }
 inline StatementResult statement_failed(int32_t condition) {
-  return {condition, DISPOSE_RELEASE, nullptr, 0};
+  return {condition, DISPOSE_RELEASE, nullptr, CHECK_NONE};
 }
-inline StatementResult statement_check_failed(const char* source, int32_t line) {
-  return {DIAG_INTERNAL_CHECK, DISPOSE_RELEASE, source, line};
+inline StatementResult statement_check_failed(const char* source, InternalCheck check) {
+  return {DIAG_INTERNAL_CHECK, DISPOSE_RELEASE, source, check};
 }
 // The format interpreter's failed check, where it noted it.
 inline StatementResult statement_format_failed(const UnitBlock* unit) {
-  return statement_check_failed(unit->connection.format_state->check_source, unit->connection.format_state->check_line);
+  return statement_check_failed(unit->connection.format_state->check_source, unit->connection.format_state->check);
 }
 
 // The statements after find_unit: everything up to, not including, the
@@ -85,7 +71,7 @@ int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult resu
 
 // Takes the unit of a statement. 0 with *unit held; otherwise the failure's
 // number, already reported with the file name "unknown" unless the statement
-// handles errors itself (flags byte 0, bit 0). Unit -5 (internal files) fails
+// handles errors itself (FLAG_ERROR_HANDLER). Unit -5 (internal files) fails
 // its internal check, always reported.
 int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,
                         UnitBlock** unit);
@@ -96,8 +82,8 @@ void begin_statement(UnitBlock* unit, uint64_t flags, bool input);
 
 // The first part of a statement, as its flags word describes it, that this
 // layer leaves out (a format given as character data, an advance specifier, a
-// list of statement keywords): its RecordCheck, or 0 when there is none.
-int32_t left_out_statement_part(uint64_t flags);
+// list of statement keywords): its check, or CHECK_NONE when there is none.
+InternalCheck left_out_statement_part(uint64_t flags);
 
 // Makes room for `width` more bytes at cur, growing the record area by the
 // larger of 512 bytes, the excess and an eighth of the area. 0, or 66.

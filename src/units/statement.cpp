@@ -11,19 +11,19 @@
 namespace riroze {
 
 void begin_statement(UnitBlock* unit, uint64_t flags, bool input) {
-  unit->marks.error_handler = flag_bit(flags, 0, 0);
-  unit->marks.end_handler = flag_bit(flags, 0, 1);
-  unit->marks.eor_handler = input && flag_bit(flags, 2, 5);
-  unit->marks.silent_conversion = flag_bit(flags, 3, 1);
+  unit->marks.error_handler = flag_set(flags, FLAG_ERROR_HANDLER);
+  unit->marks.end_handler = flag_set(flags, FLAG_END_HANDLER);
+  unit->marks.eor_handler = input && flag_set(flags, FLAG_EOR_HANDLER);
+  unit->marks.silent_conversion = flag_set(flags, FLAG_SILENT_CONVERSION);
   unit->record.pad_count = 0;
 }
 
-int32_t left_out_statement_part(uint64_t flags) {
-  if (flag_bit(flags, 0, 3)) return CHECK_RUN_TIME_FORMAT;
-  if (flag_bit(flags, 2, 3)) return CHECK_ADVANCE_SPECIFIER;
+InternalCheck left_out_statement_part(uint64_t flags) {
+  if (flag_set(flags, FLAG_RUN_TIME_FORMAT)) return CHECK_RUN_TIME_FORMAT;
+  if (flag_set(flags, FLAG_ADVANCE_SPECIFIER)) return CHECK_ADVANCE_SPECIFIER;
   // The keywords would follow as further arguments, which this layer never reads.
-  if (flag_bit(flags, 3, 7) && flag_bit(flags, 4, 4)) return CHECK_KEYWORD_LIST;
-  return 0;
+  if (flag_set(flags, FLAG_KEYWORD_LIST)) return CHECK_KEYWORD_LIST;
+  return CHECK_NONE;
 }
 
 int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,
@@ -32,15 +32,17 @@ int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, 
   // enter a block for unit -5 and connect it to a file of that name.
   if (unit_number == INTERNAL_FILE_UNIT) {
     *unit = nullptr;
-    issue_diagnostic(DIAG_INTERNAL_CHECK, 2,
-                     kind == STATEMENT_FORMATTED_SEQUENTIAL_INPUT ? CHECKED_IN_READ : CHECKED_IN_WRITE,
-                     CHECK_INTERNAL_FILE);
+    report_internal_check(
+        kind == STATEMENT_FORMATTED_SEQUENTIAL_INPUT ? CHECKED_IN_READ : CHECKED_IN_WRITE,
+        CHECK_INTERNAL_FILE);
     return DIAG_INTERNAL_CHECK;
   }
   *unit = hold_free_fixed_unit(unit_number, kind, statement);
   if (*unit != nullptr) return 0;
   const int found = find_unit(unit_number, kind, statement, unit);
-  if (found != 0 && !flag_bit(flags, 0, 0)) issue_diagnostic(found, 2, unit_number, "unknown");
+  if (found != 0 && !flag_set(flags, FLAG_ERROR_HANDLER)) {
+    issue_diagnostic(found, 2, unit_number, "unknown");
+  }
   return found;
 }
 
@@ -52,11 +54,11 @@ int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult resu
     return 0;
   }
   if (result.condition == DIAG_INTERNAL_CHECK && result.check_source != nullptr) {
-    // Its text takes a source name and a line, not a unit and a file name,
+    // Its text takes a source name and a check number, not a unit and a file name,
     // so it does not go through io_error_return.
     release_unit(unit);
     if (statement != nullptr) statement[1] = 0;
-    issue_diagnostic(DIAG_INTERNAL_CHECK, 2, result.check_source, result.check_line);
+    report_internal_check(result.check_source, result.check);
     return DIAG_INTERNAL_CHECK;
   }
   const int32_t returned = io_error_return(result.mode, result.condition, result.condition, unit);

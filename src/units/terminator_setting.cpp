@@ -14,8 +14,6 @@ namespace riroze {
 
 namespace {
 
-constexpr int DIAG_TERMINATOR_SYNTAX = 96;
-
 // A terminator name at p (CRLF is tried before its prefix CR); advances p past
 // it. 0 when there is none.
 uint8_t read_terminator(const char*& p) {

@@ -13,10 +13,6 @@ namespace riroze {
 
 namespace {
 
-constexpr int DIAG_UNIT_ALREADY_HELD = 40;
-constexpr int DIAG_NO_MEMORY = 41;
-constexpr int DIAG_UNCONNECTED_UNIT = 32;
-
 uint32_t calling_thread() { return platform::threads().current_thread_id(); }
 
 uint32_t load_field(const uint32_t* field) { return load_lock_field(field); }
@@ -136,7 +132,7 @@ __attribute__((noinline)) int hold_hash_unit(int32_t unit, UnitBlock** out, bool
   if (block == nullptr) {
     if (unit < -5) {
       drop_lock(bucket_ref);
-      return DIAG_UNCONNECTED_UNIT;
+      return DIAG_INVALID_UNIT;
     }
     block = new_block(unit);
     if (block == nullptr) {

@@ -111,13 +111,13 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
   if (!unit->connection.opened) {
     unit->connection_flags = flags;
     const int status = connect_implicitly(unit, "SEQUENTIAL", "UNKNOWN", "FORMATTED");
-    if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, 0};
+    if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, CHECK_NONE};
   }
   if (unit->connection.read_only) return statement_failed(DIAG_READONLY);
   if (unit->connection.unformatted) return statement_failed(DIAG_UNFORMATTED);
   if (unit->connection.direct) return statement_failed(DIAG_DIRECT);
-  const int32_t left_out = left_out_statement_part(flags);
-  if (left_out != 0) return statement_check_failed(CHECKED_IN_WRITE, left_out);
+  const InternalCheck left_out = left_out_statement_part(flags);
+  if (left_out != CHECK_NONE) return statement_check_failed(CHECKED_IN_WRITE, left_out);
   // Records under FIRST_CHARACTER carriage control would begin with control
   // bytes chosen by their first character; this layer does not make them.
   if (unit->connection.carriage_control == FIRST_CHARACTER) {
@@ -138,7 +138,7 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
       unit->record.unread_count = 0;
       unit->record.read_ahead_present = false;
     }
-    if (!flag_bit(flags, 2, 3)) node->output_pending = false;
+    if (!flag_set(flags, FLAG_ADVANCE_SPECIFIER)) node->output_pending = false;
   }
 
   const StatementResult transferred = shaped ? transfer_output_a_shape(unit, shape, items, item_block)

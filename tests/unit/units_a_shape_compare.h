@@ -145,11 +145,11 @@ inline std::string compare_shape_case(const ShapeCase& c, bool* shaped = nullptr
   if (shaped != nullptr) *shaped = fast.shaped;
   const riroze::StatementResult& a = general.result;
   const riroze::StatementResult& b = fast.result;
-  if (a.condition != b.condition || a.mode != b.mode || a.check_line != b.check_line ||
+  if (a.condition != b.condition || a.mode != b.mode || a.check != b.check ||
       (a.check_source == nullptr) != (b.check_source == nullptr) ||
       (a.check_source != nullptr && std::strcmp(a.check_source, b.check_source) != 0)) {
-    return "result: " + std::to_string(a.condition) + "/" + std::to_string(a.check_line) + " against " +
-           std::to_string(b.condition) + "/" + std::to_string(b.check_line);
+    return "result: " + std::to_string(a.condition) + "/" + std::to_string(a.check) + " against " +
+           std::to_string(b.condition) + "/" + std::to_string(b.check);
   }
   if (general.buffer != fast.buffer) return "record buffer";
   for (std::size_t i = 0; i < general.block.size(); ++i) {
@@ -160,7 +160,7 @@ inline std::string compare_shape_case(const ShapeCase& c, bool* shaped = nullptr
   if (f.entry != g.entry || f.start != g.start || f.reversion != g.reversion || f.depth != g.depth ||
       f.operation != g.operation || f.repeat != g.repeat || f.width != g.width || f.digits != g.digits ||
       f.exponent_digits != g.exponent_digits || f.data_edit_seen != g.data_edit_seen ||
-      f.compiled_here != g.compiled_here || f.check_source != g.check_source || f.check_line != g.check_line) {
+      f.compiled_here != g.compiled_here || f.check_source != g.check_source || f.check != g.check) {
     return "format state";
   }
   if (general.items != fast.items) return "items";

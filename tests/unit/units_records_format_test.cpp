@@ -143,7 +143,7 @@ TEST_F(UnitsRecordsInterpreter, EntriesItCannotInterpretFailTheInternalCheck) {
   for (const auto& words : bad) {
     EXPECT_EQ(start(words), 8);
     EXPECT_NE(state().check_source, nullptr);
-    EXPECT_GT(state().check_line, 0);
+    EXPECT_NE(state().check, CHECK_NONE);
   }
 }
 
