@@ -68,7 +68,7 @@ void connect(UnitBlock* unit, int32_t number, rp::Handle handle) {
   unit->connection.carriage_control = LIST;
   unit->connection.pad_on = true;
   unit->connection.organisation = 1;
-  unit->connection.device_code = number == 5 ? DEVICE_STANDARD_INPUT : DEVICE_STANDARD_OUTPUT;
+  unit->connection.device_code = number == 5 ? kDeviceStandardInput : kDeviceStandardOutput;
   unit->connection.opened = unit->connection.formatted = unit->connection.sequential = true;
   unit->record.cur = unit->record.buffer;
   unit->record.record_limit = unit->record.buffer + unit->record.area_length;
@@ -90,13 +90,13 @@ __attribute__((noinline)) int dialogue_pass_once(UnitBlock* out, UnitBlock* in, 
   const uint64_t m3[2] = {sizeof kM3, reinterpret_cast<uint64_t>(kM3)};
   const uint64_t m4[2] = {sizeof kM4, reinterpret_cast<uint64_t>(kM4)};
   const uint64_t a[2] = {4, reinterpret_cast<uint64_t>(answer)};
-  int status = output_statement(out, DIALOGUE_FLAGS, kNoItems, nullptr, kFormatA).condition;
-  status |= output_statement(out, DIALOGUE_FLAGS, kOneItem, m1, kFormatA).condition;
-  status |= output_statement(out, DIALOGUE_FLAGS, kOneItem, m2, kFormatA).condition;
-  status |= output_statement(out, DIALOGUE_FLAGS, kOneItem, m3, kFormatA).condition;
-  status |= output_statement(out, DIALOGUE_FLAGS, kNoItems, nullptr, kFormatA).condition;
-  status |= output_statement(out, DIALOGUE_FLAGS, kOneItem, m4, kFormatA).condition;
-  status |= input_statement(in, DIALOGUE_FLAGS, kOneItem, a, kFormatA4).condition;
+  int status = output_statement(out, kDialogueFlags, kNoItems, nullptr, kFormatA).condition;
+  status |= output_statement(out, kDialogueFlags, kOneItem, m1, kFormatA).condition;
+  status |= output_statement(out, kDialogueFlags, kOneItem, m2, kFormatA).condition;
+  status |= output_statement(out, kDialogueFlags, kOneItem, m3, kFormatA).condition;
+  status |= output_statement(out, kDialogueFlags, kNoItems, nullptr, kFormatA).condition;
+  status |= output_statement(out, kDialogueFlags, kOneItem, m4, kFormatA).condition;
+  status |= input_statement(in, kDialogueFlags, kOneItem, a, kFormatA4).condition;
   return status;
 }
 

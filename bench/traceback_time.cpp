@@ -22,7 +22,7 @@ __attribute__((noinline)) void trace_at_depth(int depth, char* buffer) {
 }
 
 void BM_BriefTraceback(benchmark::State& state) {
-  std::vector<char> buffer(riroze::REPORT_BUFFER_SIZE);
+  std::vector<char> buffer(riroze::kReportBufferSize);
   for (auto _ : state) trace_at_depth(static_cast<int>(state.range(0)), buffer.data());
   benchmark::DoNotOptimize(buffer.data());
 }
@@ -30,7 +30,7 @@ BENCHMARK(BM_BriefTraceback)->Arg(4)->Arg(40);
 
 void BM_VerboseTraceback(benchmark::State& state) {
   setenv("TBK_ENABLE_VERBOSE_STACK_TRACE", "1", 1);
-  std::vector<char> buffer(riroze::REPORT_BUFFER_SIZE);
+  std::vector<char> buffer(riroze::kReportBufferSize);
   for (auto _ : state) trace_at_depth(4, buffer.data());
   unsetenv("TBK_ENABLE_VERBOSE_STACK_TRACE");
 }

@@ -61,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   FakeFiles files;
   const bool on_stdin = way == CONSOLE || way == DISK_STDIN || way == PIPE_STDIN;
-  const Handle h = on_stdin ? STDIN_HANDLE : FILE_HANDLE;
+  const Handle h = on_stdin ? kStdinHandle : kFileHandle;
   const platform::FileType type = way == CONSOLE                                 ? platform::FILE_KIND_CHAR
                                   : way == DISK_STDIN || way == FILE_ELSEWHERE ? platform::FILE_KIND_DISK
                                                                                  : platform::FILE_KIND_PIPE;
-  files.set_std(platform::STD_INPUT, STDIN_HANDLE, on_stdin ? type : platform::FILE_KIND_CHAR);
+  files.set_std(platform::STD_INPUT, kStdinHandle, on_stdin ? type : platform::FILE_KIND_CHAR);
   FakeHandle& input = files.handle(h);
   input.type = type;
   if (type == platform::FILE_KIND_DISK) {
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   TestUnit unit(5, h, type);
   if (!on_stdin) {
-    unit->connection.device_code = DEVICE_ORDINARY_FILE;
+    unit->connection.device_code = kDeviceOrdinaryFile;
     unit->connection.block_size = block_sizes[(data[1] >> 4) & 3];
   }
   if (cr_unit) unit->connection.record_type = STREAM_CR;

@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string value(reinterpret_cast<const char*>(data + 1), size - 1);
   const int32_t result = riroze::parse_record_setting(value.c_str(), kind);
 
-  check(result != riroze::SETTING_UNSET);
-  if (result != riroze::SETTING_INVALID) {
+  check(result != riroze::kSettingUnset);
+  if (result != riroze::kSettingInvalid) {
     check(result >= 0);
     if (kind == 0) check(result % 512 == 0 && result <= 2147467264);
     if (kind == 1) check(result <= 127);

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   check(valid_terminator(setting.default_terminator));
   check(valid_terminator(setting.listed_terminator));
-  check(setting.range_count >= 0 && setting.range_count <= riroze::TERMINATOR_MAX_ITEMS);
+  check(setting.range_count >= 0 && setting.range_count <= riroze::kTerminatorMaxItems);
   for (int32_t i = 0; i < setting.range_count; ++i) {
     check(setting.ranges[i].first >= 0 && setting.ranges[i].first <= setting.ranges[i].last);
   }

@@ -14,7 +14,7 @@
 
 namespace {
 
-using riroze::DIALOGUE_FLAGS;
+using riroze::kDialogueFlags;
 
 // "お使いのPCのシステムおよびCPUは、"
 constexpr unsigned char kM1[33] = {
@@ -57,11 +57,11 @@ void write_record(uint64_t* statement, const uint32_t* format, const unsigned ch
                   uint64_t length) {
   statement[0] = 0;
   if (text == nullptr) {
-    riroze::write_formatted_sequential(statement, 6, DIALOGUE_FLAGS, kNoItems, nullptr, format);
+    riroze::write_formatted_sequential(statement, 6, kDialogueFlags, kNoItems, nullptr, format);
     return;
   }
   const uint64_t items[2] = {length, reinterpret_cast<uint64_t>(text)};
-  riroze::write_formatted_sequential(statement, 6, DIALOGUE_FLAGS, kOneCharacterItem, items,
+  riroze::write_formatted_sequential(statement, 6, kDialogueFlags, kOneCharacterItem, items,
                                      format);
 }
 
@@ -83,9 +83,9 @@ extern "C" void main_program() {
 
     statement[0] = 0;
     const uint64_t answer_item[2] = {sizeof g_answer, reinterpret_cast<uint64_t>(g_answer)};
-    riroze::read_formatted_sequential(statement, 5, DIALOGUE_FLAGS, kOneCharacterItem,
+    riroze::read_formatted_sequential(statement, 5, kDialogueFlags, kOneCharacterItem,
                                       answer_item, kFormatA4);
     if (std::memcmp(g_answer, kExpectedAnswer, sizeof g_answer) == 0) break;
   }
-  riroze::program_stop(nullptr, 0, DIALOGUE_FLAGS, 0, 0);
+  riroze::program_stop(nullptr, 0, kDialogueFlags, 0, 0);
 }

@@ -13,7 +13,7 @@ constexpr int32_t E = SEVERITY_ERROR;
 constexpr int32_t S = SEVERITY_SEVERE;
 }  // namespace
 
-const DiagnosticEntry DiagnosticCatalogue[DIAGNOSTIC_COUNT] = {
+const DiagnosticEntry DiagnosticCatalogue[kDiagnosticCount] = {
 #define DIAGNOSTIC(number, severity, text) {number, severity, text},
 #define NAMED_DIAGNOSTIC(number, severity, name, text) {number, severity, text},
 #include "runtime/diagnostic_catalogue.inc"

@@ -78,7 +78,7 @@ void vissue_diagnostic(int32_t number_in, int argc, va_list args) {
   std::snprintf(prefix, sizeof prefix, prefix_format, static_cast<int>(number));
 
   if (report != nullptr) {
-    std::snprintf(report, REPORT_BUFFER_SIZE, "%s%s\r\n", prefix, body);
+    std::snprintf(report, kReportBufferSize, "%s%s\r\n", prefix, body);
   } else {
     const std::size_t size = std::strlen(prefix_format) + std::strlen(body) + kExactSlack;
     report = static_cast<char*>(io.allocate(size));

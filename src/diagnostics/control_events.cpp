@@ -76,15 +76,15 @@ int console_control_handler(uint32_t event) {
   const char* name = nullptr;
   int signal_number = -1;
   switch (event) {
-    case platform::CONTROL_C_EVENT:
+    case platform::kControlCEvent:
       name = "control-C";
-      signal_number = platform::SIGNAL_INTERRUPT;
+      signal_number = platform::kSignalInterrupt;
       break;
-    case platform::CONTROL_BREAK_EVENT:
+    case platform::kControlBreakEvent:
       name = "control-BREAK";
       signal_number = platform::break_signal();
       break;
-    case platform::CONTROL_CLOSE_EVENT:
+    case platform::kControlCloseEvent:
       name = "window-CLOSE";
       break;
     default:

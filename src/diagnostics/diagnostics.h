@@ -26,10 +26,10 @@ struct DiagnosticEntry {
   const char* text;
 };
 
-inline constexpr int DIAGNOSTIC_COUNT = 469;
-extern const DiagnosticEntry DiagnosticCatalogue[DIAGNOSTIC_COUNT];
+inline constexpr int kDiagnosticCount = 469;
+extern const DiagnosticEntry DiagnosticCatalogue[kDiagnosticCount];
 
-inline constexpr std::size_t REPORT_BUFFER_SIZE = 16384;
+inline constexpr std::size_t kReportBufferSize = 16384;
 
 // 0 and the row's severity and text, or 1 when the number is not in the catalogue.
 int lookup_diagnostic(int32_t number, int32_t* severity, const char** text);

@@ -74,13 +74,13 @@ int exception_report_filter(ExceptionInfo* info, int* signal_number,
                             platform::SignalAction* action) {
   *signal_number = 0;
   *action = 0;
-  if (env_on(EnvFlag::FOR_IGNORE_EXCEPTIONS)) return platform::FILTER_DECLINE;
+  if (env_on(EnvFlag::FOR_IGNORE_EXCEPTIONS)) return platform::kFilterDecline;
   const FaultReportScope scope;
 
   const ExceptionRecord* record = info != nullptr ? info->record : nullptr;
   const uint32_t code = record != nullptr ? record->code : 0;
   int32_t trap_code = 0;
-  if ((code & 0xFFFF) == TRAP_LOW_CODE && record->parameter_count >= 1) {
+  if ((code & 0xFFFF) == kTrapLowCode && record->parameter_count >= 1) {
     trap_code = static_cast<int32_t>(record->parameters[0]);
   }
   const ExceptionDiagnostic row = classify_exception(code, trap_code);
@@ -96,11 +96,11 @@ int exception_report_filter(ExceptionInfo* info, int* signal_number,
       *signal_number = row.signal;
       *action = current;
       // The platform's outer handling delivers the signal to the program's handler.
-      if (is_program_handler(current)) return platform::FILTER_DECLINE;
+      if (is_program_handler(current)) return platform::kFilterDecline;
     }
   }
 
-  if ((code & 0xFFFF) == BREAKPOINT_LOW_CODE && debugger) return platform::FILTER_HANDLE;
+  if ((code & 0xFFFF) == kBreakpointLowCode && debugger) return platform::kFilterHandle;
 
   switch (row.action) {
     case EXCEPTION_REPORT_FLOATING:
@@ -125,9 +125,9 @@ int exception_report_filter(ExceptionInfo* info, int* signal_number,
     context->exception_info = nullptr;
     context->return_after_report = 0;
   }
-  if (!debugger) return platform::FILTER_HANDLE;
+  if (!debugger) return platform::kFilterHandle;
   if (context != nullptr && context->debugger_notified == 0) context->debugger_notified = 1;
-  return platform::FILTER_DECLINE;
+  return platform::kFilterDecline;
 }
 
 int guard_filter(ExceptionInfo* info) {
@@ -137,7 +137,7 @@ int guard_filter(ExceptionInfo* info) {
   if (is_ieee_code(code)) {
     const int answer = ieee_step(info, &signal_number, &action);
     if (action != 0) platform::install_signal_action(signal_number, action);
-    if (answer != platform::FILTER_DECLINE) return answer;
+    if (answer != platform::kFilterDecline) return answer;
   }
   const int answer = exception_report_filter(info, &signal_number, &action);
   if (action != 0) platform::install_signal_action(signal_number, action);

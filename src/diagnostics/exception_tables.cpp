@@ -7,9 +7,9 @@
 namespace riroze {
 
 namespace {
-constexpr int32_t kSegv = platform::SIGNAL_SEGMENT;
-constexpr int32_t kIll = platform::SIGNAL_ILLEGAL;
-constexpr int32_t kFpe = platform::SIGNAL_FLOATING;
+constexpr int32_t kSegv = platform::kSignalSegment;
+constexpr int32_t kIll = platform::kSignalIllegal;
+constexpr int32_t kFpe = platform::kSignalFloating;
 }  // namespace
 
 const ExceptionRow kExceptionRows[] = {
@@ -63,7 +63,7 @@ const std::size_t kTrapRowCount = sizeof kTrapRows / sizeof kTrapRows[0];
 ExceptionDiagnostic classify_exception(uint32_t code, int32_t trap_code) {
   const uint16_t low = static_cast<uint16_t>(code & 0xFFFF);
   ExceptionDiagnostic d = {0, 0, EXCEPTION_REPORT, 0, {0, 0}};
-  if (low == TRAP_LOW_CODE) {
+  if (low == kTrapLowCode) {
     for (std::size_t i = 0; i < kTrapRowCount; ++i) {
       if (kTrapRows[i].trap_code != trap_code) continue;
       d.number = kTrapRows[i].number;

@@ -23,8 +23,8 @@ struct TrapRow {
   int32_t number;
 };
 
-inline constexpr uint16_t TRAP_LOW_CODE = 0x00AA;
-inline constexpr uint16_t BREAKPOINT_LOW_CODE = 0x0003;
+inline constexpr uint16_t kTrapLowCode = 0x00AA;
+inline constexpr uint16_t kBreakpointLowCode = 0x0003;
 
 extern const ExceptionRow kExceptionRows[];
 extern const std::size_t kExceptionRowCount;

@@ -16,7 +16,7 @@ namespace riroze::diag {
 
 namespace {
 
-alignas(64) char g_reserved[REPORT_BUFFER_SIZE];
+alignas(64) char g_reserved[kReportBufferSize];
 std::atomic<bool> g_reserved_taken{false};
 // The thread that is reporting a processor exception; 0 while none is.
 std::atomic<uint32_t> g_fault_report_thread{0};
@@ -40,7 +40,7 @@ char* take_report_buffer() {
   if (fault_report_on_this_thread() && !g_reserved_taken.exchange(true, std::memory_order_acquire)) {
     return g_reserved;
   }
-  return static_cast<char*>(report_io().allocate(REPORT_BUFFER_SIZE));
+  return static_cast<char*>(report_io().allocate(kReportBufferSize));
 }
 
 void release_report_buffer(char* buffer) {

@@ -6,11 +6,11 @@
 namespace riroze {
 
 namespace {
-constexpr uint32_t M = SUPPORT_KIND_MESSAGE;
-constexpr uint32_t R = SUPPORT_KIND_REQUIREMENT;
+constexpr uint32_t M = kSupportKindMessage;
+constexpr uint32_t R = kSupportKindRequirement;
 }  // namespace
 
-const SupportMessageEntry SupportMessageCatalogue[SUPPORT_MESSAGE_COUNT] = {
+const SupportMessageEntry SupportMessageCatalogue[kSupportMessageCount] = {
     {0, M, "\n"},
     {1, M, "Constant propagation error (%s substitution):"},
     {2, M, "FORMAL"},

@@ -7,7 +7,7 @@
 namespace riroze {
 
 // Size of each of the lookup's three static text buffers.
-inline constexpr std::size_t SUPPORT_TEXT_BUFFER_SIZE = 512;
+inline constexpr std::size_t kSupportTextBufferSize = 512;
 
 // Puts the lookup back to its state at load: probe pending, built-in texts,
 // no module. The module is found through platform::process(), where a test

@@ -25,9 +25,9 @@ struct SupportLookupState {
   bool probe_pending;
   bool use_built_in;
   void* module;
-  char module_text[SUPPORT_TEXT_BUFFER_SIZE];  // shared by both operations
-  char print_text[SUPPORT_TEXT_BUFFER_SIZE];
-  char returned_text[SUPPORT_TEXT_BUFFER_SIZE];
+  char module_text[kSupportTextBufferSize];  // shared by both operations
+  char print_text[kSupportTextBufferSize];
+  char returned_text[kSupportTextBufferSize];
 };
 
 SupportLookupState g_lookup = {true, true, nullptr, {}, {}, {}};
@@ -39,7 +39,7 @@ SupportLookupState g_lookup = {true, true, nullptr, {}, {}, {}};
 // cut to 511.
 const char* lookup_entry(uint32_t number, bool* localized) {
   *localized = false;
-  if (number >= SUPPORT_MESSAGE_COUNT) return "";
+  if (number >= kSupportMessageCount) return "";
   if (g_lookup.probe_pending) {
     g_lookup.probe_pending = false;
     const platform::ProcessApi& process = platform::process();
@@ -85,7 +85,7 @@ void reset_support_lookup() {
 // bare line feed and never probes the module. The text is written as data:
 // with count 0 it is never interpreted as a format.
 void print_support_message(uint32_t number, int count, ...) {
-  if (number == SUPPORT_LINE_FEED) {
+  if (number == kSupportLineFeed) {
     platform::stdout_stream_write("\n", 1);
     return;
   }
@@ -105,7 +105,7 @@ void print_support_message(uint32_t number, int count, ...) {
 // Contract: the entry's text, formatted when count > 0, in static storage
 // valid until the next lookup; entry 0 is the empty text.
 const char* support_message_text(uint32_t number, int count, ...) {
-  if (number == SUPPORT_LINE_FEED) return "";
+  if (number == kSupportLineFeed) return "";
   bool localized = false;
   const char* text = lookup_entry(number, &localized);
   if (count > 0) {

@@ -13,8 +13,8 @@ void print_support_message(uint32_t number, int count, ...);
 const char* support_message_text(uint32_t number, int count, ...);
 
 // The support-message catalogue: number (its position), kind and text.
-inline constexpr uint32_t SUPPORT_KIND_MESSAGE = 1;
-inline constexpr uint32_t SUPPORT_KIND_REQUIREMENT = 4;
+inline constexpr uint32_t kSupportKindMessage = 1;
+inline constexpr uint32_t kSupportKindRequirement = 4;
 
 struct SupportMessageEntry {
   uint32_t number;
@@ -22,12 +22,12 @@ struct SupportMessageEntry {
   const char* text;
 };
 
-inline constexpr uint32_t SUPPORT_MESSAGE_COUNT = 56;
-extern const SupportMessageEntry SupportMessageCatalogue[SUPPORT_MESSAGE_COUNT];
+inline constexpr uint32_t kSupportMessageCount = 56;
+extern const SupportMessageEntry SupportMessageCatalogue[kSupportMessageCount];
 
 // Catalogue entries the gate prints.
-inline constexpr uint32_t SUPPORT_LINE_FEED = 0;
-inline constexpr uint32_t SUPPORT_NOT_BUILT_FOR_SYSTEM = 49;
-inline constexpr uint32_t SUPPORT_REQUIRES_AVX = 50;
+inline constexpr uint32_t kSupportLineFeed = 0;
+inline constexpr uint32_t kSupportNotBuiltForSystem = 49;
+inline constexpr uint32_t kSupportRequiresAvx = 50;
 
 }  // namespace riroze

@@ -29,8 +29,8 @@ uint64_t read64(const uint8_t* p) {
 }
 
 // Copies a counted name into a 260-byte field, cut to fit, NUL-terminated.
-void copy_name(char (&field)[TRACE_NAME_SIZE], const uint8_t* name, std::size_t length) {
-  if (length > TRACE_NAME_SIZE - 1) length = TRACE_NAME_SIZE - 1;
+void copy_name(char (&field)[kTraceNameSize], const uint8_t* name, std::size_t length) {
+  if (length > kTraceNameSize - 1) length = kTraceNameSize - 1;
   std::memcpy(field, name, length);
   field[length] = '\0';
 }
@@ -186,7 +186,7 @@ bool run_line_program(const uint8_t* program, std::size_t length, const uint8_t*
 bool correlate_trace_section(const uint8_t* section, std::size_t size, uint64_t pc,
                              FrameSource* out) {
   set_unknown_source(out);
-  if (section == nullptr || size < TRACE_RECORD_HEADER) return false;
+  if (section == nullptr || size < kTraceRecordHeader) return false;
   std::size_t at = 0;
   while (at < size) {
     if (section[at] == 0) {  // padding between records
@@ -195,25 +195,25 @@ bool correlate_trace_section(const uint8_t* section, std::size_t size, uint64_t 
     }
     const uint8_t* record = section + at;
     const std::size_t left = size - at;
-    if (left < TRACE_RECORD_HEADER) return false;
-    if (record[0] != TRACE_RECORD_KIND || read16(record + 1) != TRACE_RECORD_VERSION ||
+    if (left < kTraceRecordHeader) return false;
+    if (record[0] != kTraceRecordKind || read16(record + 1) != kTraceRecordVersion ||
         record[3] != 0) {
       return false;
     }
     const uint32_t record_length = read32(record + 4);
     // A length shorter than the header would never move on: the section is corrupt.
-    if (record_length < TRACE_RECORD_HEADER) return false;
+    if (record_length < kTraceRecordHeader) return false;
     const std::size_t usable = record_length < left ? record_length : left;
     const uint64_t start = read64(record + 8);
     const uint32_t code_size = read32(record + 20);
     if (pc >= start && pc - start < code_size) {
       const uint32_t file_count = read32(record + 16);
-      const uint8_t* table = record + TRACE_RECORD_HEADER;
+      const uint8_t* table = record + kTraceRecordHeader;
       std::size_t table_size = 0;
-      if (!file_table_size(table, usable - TRACE_RECORD_HEADER, file_count, &table_size)) {
+      if (!file_table_size(table, usable - kTraceRecordHeader, file_count, &table_size)) {
         return false;
       }
-      const std::size_t program_at = TRACE_RECORD_HEADER + table_size;
+      const std::size_t program_at = kTraceRecordHeader + table_size;
       return run_line_program(record + program_at, usable - program_at, table, table_size,
                               file_count, pc, out);
     }

@@ -8,20 +8,20 @@
 
 namespace riroze {
 
-inline constexpr std::size_t TRACE_NAME_SIZE = 260;
-inline constexpr std::size_t TRACE_LINE_TEXT_SIZE = 40;
+inline constexpr std::size_t kTraceNameSize = 260;
+inline constexpr std::size_t kTraceLineTextSize = 40;
 
 // The source of one frame: "Unknown" in every field when nothing matches.
 struct FrameSource {
-  char routine[TRACE_NAME_SIZE];
-  char source[TRACE_NAME_SIZE];
-  char line[TRACE_LINE_TEXT_SIZE];
+  char routine[kTraceNameSize];
+  char source[kTraceNameSize];
+  char line[kTraceLineTextSize];
 };
 
 // Record layout.
-inline constexpr uint8_t TRACE_RECORD_KIND = 10;
-inline constexpr uint16_t TRACE_RECORD_VERSION = 2;
-inline constexpr std::size_t TRACE_RECORD_HEADER = 26;
+inline constexpr uint8_t kTraceRecordKind = 10;
+inline constexpr uint16_t kTraceRecordVersion = 2;
+inline constexpr std::size_t kTraceRecordHeader = 26;
 
 // Sets all three fields to "Unknown".
 void set_unknown_source(FrameSource* out);

@@ -50,7 +50,7 @@ void note_walk_status(int status) {
 // Describes one frame: its image, its correlation record, its text.
 int visit_frame(const platform::StackFrame& frame, void* arg) {
   auto* state = static_cast<TraceState*>(arg);
-  char image[TRACE_NAME_SIZE] = "";
+  char image[kTraceNameSize] = "";
   FrameSource source;
   set_unknown_source(&source);
   const uint64_t pc = frame.pc.offset;
@@ -72,19 +72,19 @@ void append_traceback(ExceptionInfo* info, char* report_buffer) {
   const bool verbose = env_on(EnvFlag::TBK_ENABLE_VERBOSE_STACK_TRACE) ||
                        env_on(EnvFlag::FOR_ENABLE_VERBOSE_STACK_TRACE);
 
-  if (std::memchr(report_buffer, 0, REPORT_BUFFER_SIZE) == nullptr) {  // no room at all
+  if (std::memchr(report_buffer, 0, kReportBufferSize) == nullptr) {  // no room at all
     g_busy.store(false);
     return;
   }
   if (verbose && info != nullptr && info->record != nullptr && info->record->code != 0 &&
       info->context != nullptr) {
-    append_register_dump(report_buffer, REPORT_BUFFER_SIZE, *info->context);
+    append_register_dump(report_buffer, kReportBufferSize, *info->context);
   }
 
   g_walk_section.enter();
   const std::size_t length = std::strlen(report_buffer);
   TraceState state;
-  begin_trace(&state, report_buffer + length, REPORT_BUFFER_SIZE - length, verbose);
+  begin_trace(&state, report_buffer + length, kReportBufferSize - length, verbose);
   note_walk_status(platform::WALK_COMPLETE);
   const void* start = info != nullptr && info->context != nullptr ? info->context->native : nullptr;
   const int status = platform::walk_stack(start, &visit_frame, &state);

@@ -63,7 +63,7 @@ const char* path_base_name(const char* path) {
 
 void begin_trace(TraceState* state, char* output, std::size_t bytes_left, bool verbose) {
   state->output = output;
-  state->capacity = bytes_left > TRACE_END_RESERVE ? bytes_left - TRACE_END_RESERVE : 0;
+  state->capacity = bytes_left > kTraceEndReserve ? bytes_left - kTraceEndReserve : 0;
   state->used = 0;
   state->verbose = verbose;
   state->count = 0;
@@ -162,14 +162,14 @@ void append_register_dump(char* text, std::size_t buffer_size, const ProcessorCo
   };
   using ull = unsigned long long;
   put("%s", "\nHex Dump Of Exception Record Context Information:\n\n");
-  if ((c.flags & CONTEXT_HAS_CONTROL) != 0) {
+  if ((c.flags & kContextHasControl) != 0) {
     put("%s", "Exception Context:  Processor Control and Status Registers.\n\n");
     put("EFlags:  %08X\n", c.eflags);
     put("CS:  %08X  EIP:  %016llX  SS:   %08X\n", static_cast<unsigned>(c.cs),
         static_cast<ull>(c.rip), static_cast<unsigned>(c.ss));
     put("RSP:  %016llX  RBP:  %016llX\n\n", static_cast<ull>(c.rsp), static_cast<ull>(c.rbp));
   }
-  if ((c.flags & CONTEXT_HAS_INTEGER) != 0) {
+  if ((c.flags & kContextHasInteger) != 0) {
     put("%s", "Exception Context:  Processor Integer Registers.\n\n");
     put("RAX: %016llX  RBX: %016llX  RCX: %016llX\n", static_cast<ull>(c.rax),
         static_cast<ull>(c.rbx), static_cast<ull>(c.rcx));
@@ -181,7 +181,7 @@ void append_register_dump(char* text, std::size_t buffer_size, const ProcessorCo
         static_cast<ull>(c.r12), static_cast<ull>(c.r13));
     put("R14: %016llX  R15: %016llX\n\n", static_cast<ull>(c.r14), static_cast<ull>(c.r15));
   }
-  if ((c.flags & CONTEXT_HAS_SEGMENTS) != 0) {
+  if ((c.flags & kContextHasSegments) != 0) {
     put("%s", "Exception Context:  Processor Segment Registers.\n\n");
     put("DS:  %08X  ES:   %08X  FS:   %08X  GS:   %08X\n\n", static_cast<unsigned>(c.ds),
         static_cast<unsigned>(c.es), static_cast<unsigned>(c.fs), static_cast<unsigned>(c.gs));

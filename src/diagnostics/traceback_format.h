@@ -13,8 +13,8 @@
 namespace riroze {
 
 // Room kept for the longer end line and its NUL.
-inline constexpr std::size_t TRACE_END_RESERVE = 57;
-inline constexpr std::size_t TRACE_HEADER_LENGTH = 88;
+inline constexpr std::size_t kTraceEndReserve = 57;
+inline constexpr std::size_t kTraceHeaderLength = 88;
 
 // Trace state while the stack is walked.
 struct TraceState {

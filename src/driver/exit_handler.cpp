@@ -25,7 +25,7 @@ std::atomic<uint32_t> g_final_reset_done{0};
 std::atomic<bool> g_walking{false};
 
 // The longest name a unit holds.
-constexpr std::size_t MAX_NAME = 256;
+constexpr std::size_t kMaxName = 256;
 
 // Resets every lock of the lock tables once per process.
 void final_lock_reset() { reset_lock_tables_once(&g_final_reset_lock, &g_final_reset_done); }
@@ -72,10 +72,10 @@ int32_t exit_handler() {
       unit->marks.closing_at_exit = true;
       // The close releases the unit's name even when it fails; its report
       // names the file that could not be closed, so keep a copy first.
-      char name[MAX_NAME + 1];
+      char name[kMaxName + 1];
       const char* shown = unit_display_name(unit);
       std::size_t length = std::strlen(shown);
-      if (length > MAX_NAME) length = MAX_NAME;
+      if (length > kMaxName) length = kMaxName;
       std::memcpy(name, shown, length);
       name[length] = '\0';
       const int closed = close_unit(unit);

@@ -31,8 +31,8 @@ inline constexpr uint32_t LEVEL_AVX2_HLE_RTM = 0x00800000;
 
 // Masks of the two consumers: the gate needs LEVEL_AVX or above, the start-up
 // check anything above LEVEL_GENERIC.
-inline constexpr uint32_t GATE_LEVEL_MASK = 0xfffe0000;
-inline constexpr uint32_t START_CHECK_LEVEL_MASK = 0xffffff80;
+inline constexpr uint32_t kGateLevelMask = 0xfffe0000;
+inline constexpr uint32_t kStartCheckLevelMask = 0xffffff80;
 
 // The process's level: 0 until classified, then exactly one LEVEL_* bit.
 extern std::atomic<uint32_t> CapabilityLevel;

@@ -23,7 +23,7 @@ uint32_t current_level() { return CapabilityLevel.load(std::memory_order_acquire
 void processor_start_check(uint32_t flags) {
   for (;;) {
     const uint32_t level = current_level();
-    if ((level & START_CHECK_LEVEL_MASK) != 0) {
+    if ((level & kStartCheckLevelMask) != 0) {
       set_float_control(kStartCheckKnown, flags);
       return;
     }
@@ -37,11 +37,11 @@ void processor_start_check(uint32_t flags) {
 void processor_gate(uint32_t flags) {
   for (;;) {
     const uint32_t level = current_level();
-    if ((level & GATE_LEVEL_MASK) != 0) {
+    if ((level & kGateLevelMask) != 0) {
       set_float_control(kGateKnown, flags);
       return;
     }
-    if (level != 0) refuse_processor(SUPPORT_REQUIRES_AVX);
+    if (level != 0) refuse_processor(kSupportRequiresAvx);
     classify_processor();
   }
 }
@@ -51,10 +51,10 @@ void processor_gate(uint32_t flags) {
 // 1. This is an orderly stop: nothing goes to standard error and the run-time
 // finish (which closes units) is not run, since no unit has been used yet.
 void refuse_processor(uint32_t requirement) {
-  print_support_message(SUPPORT_LINE_FEED, 0);
-  print_support_message(SUPPORT_NOT_BUILT_FOR_SYSTEM, 0);
+  print_support_message(kSupportLineFeed, 0);
+  print_support_message(kSupportNotBuiltForSystem, 0);
   print_support_message(requirement, 0);
-  print_support_message(SUPPORT_LINE_FEED, 0);
+  print_support_message(kSupportLineFeed, 0);
   platform::exit_process(1);
 }
 

@@ -10,9 +10,9 @@
 
 namespace riroze::platform {
 
-inline constexpr uint32_t CONTROL_C_EVENT = 0;
-inline constexpr uint32_t CONTROL_BREAK_EVENT = 1;
-inline constexpr uint32_t CONTROL_CLOSE_EVENT = 2;
+inline constexpr uint32_t kControlCEvent = 0;
+inline constexpr uint32_t kControlBreakEvent = 1;
+inline constexpr uint32_t kControlCloseEvent = 2;
 
 // Adds `handler` to the process's control handlers (once; a second call does
 // nothing). The handler returns 0 to leave the event to the platform's default

@@ -10,7 +10,7 @@
 
 namespace riroze {
 
-inline constexpr uint32_t EXCEPTION_PARAMETERS_MAX = 15;
+inline constexpr uint32_t kExceptionParametersMax = 15;
 
 // The exception record: code, flags, faulting address and parameters.
 struct ExceptionRecord {
@@ -18,7 +18,7 @@ struct ExceptionRecord {
   uint32_t flags;
   uint64_t address;
   uint32_t parameter_count;
-  uint64_t parameters[EXCEPTION_PARAMETERS_MAX];
+  uint64_t parameters[kExceptionParametersMax];
 };
 
 struct Xmm128 {
@@ -27,9 +27,9 @@ struct Xmm128 {
 };
 
 // Context flags bits that the register dump looks at.
-inline constexpr uint32_t CONTEXT_HAS_CONTROL = 0x1;   // EFlags, CS, SS, RIP, RSP, RBP
-inline constexpr uint32_t CONTEXT_HAS_INTEGER = 0x2;   // RAX..R15
-inline constexpr uint32_t CONTEXT_HAS_SEGMENTS = 0x4;  // DS, ES, FS, GS
+inline constexpr uint32_t kContextHasControl = 0x1;   // EFlags, CS, SS, RIP, RSP, RBP
+inline constexpr uint32_t kContextHasInteger = 0x2;   // RAX..R15
+inline constexpr uint32_t kContextHasSegments = 0x4;  // DS, ES, FS, GS
 
 // The processor context at the fault. `native` points at the platform's own
 // context (a CONTEXT, a ucontext_t) so that the stack walker can start there.
@@ -55,16 +55,16 @@ struct ExceptionInfo {
 namespace riroze::platform {
 
 // Filter answers.
-inline constexpr int FILTER_RESUME = -1;   // resume at the faulting instruction
-inline constexpr int FILTER_DECLINE = 0;   // the platform's default handling
-inline constexpr int FILTER_HANDLE = 1;    // leave the guarded region
+inline constexpr int kFilterResume = -1;   // resume at the faulting instruction
+inline constexpr int kFilterDecline = 0;   // the platform's default handling
+inline constexpr int kFilterHandle = 1;    // leave the guarded region
 
 // Runs `body` inside the guarded region on the calling thread. A processor
 // exception raised by that thread inside the region is described and passed to
-// `filter`. When `filter` answers FILTER_HANDLE the region is left at once and
+// `filter`. When `filter` answers kFilterHandle the region is left at once and
 // run_guarded returns true; false when the body returned normally. Answer
-// FILTER_DECLINE hands the exception to the platform's default handling, which
-// ends the process; FILTER_RESUME resumes at the faulting instruction.
+// kFilterDecline hands the exception to the platform's default handling, which
+// ends the process; kFilterResume resumes at the faulting instruction.
 bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info));
 
 }  // namespace riroze::platform

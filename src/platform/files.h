@@ -35,34 +35,34 @@ enum : uint32_t { SEEK_FROM_BEGIN = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 
 
 // Windows error codes, the only error vocabulary of the core.
 namespace err {
-inline constexpr uint32_t SUCCESS = 0;
-inline constexpr uint32_t FILE_NOT_FOUND = 2;
-inline constexpr uint32_t PATH_NOT_FOUND = 3;
-inline constexpr uint32_t TOO_MANY_OPEN_FILES = 4;
-inline constexpr uint32_t ACCESS_DENIED = 5;
-inline constexpr uint32_t INVALID_HANDLE = 6;
-inline constexpr uint32_t NOT_ENOUGH_MEMORY = 8;
-inline constexpr uint32_t INVALID_DRIVE = 15;
-inline constexpr uint32_t WRITE_PROTECT = 19;
-inline constexpr uint32_t BAD_UNIT = 20;
-inline constexpr uint32_t WRITE_FAULT = 29;
-inline constexpr uint32_t READ_FAULT = 30;
-inline constexpr uint32_t SHARING_VIOLATION = 32;
-inline constexpr uint32_t HANDLE_EOF = 38;
-inline constexpr uint32_t NOT_SUPPORTED = 50;
-inline constexpr uint32_t FILE_EXISTS = 80;
-inline constexpr uint32_t INVALID_PARAMETER = 87;
-inline constexpr uint32_t BROKEN_PIPE = 109;
-inline constexpr uint32_t DISK_FULL = 112;
-inline constexpr uint32_t NEGATIVE_SEEK = 131;
-inline constexpr uint32_t SEEK_ON_DEVICE = 132;
-inline constexpr uint32_t INVALID_NAME = 123;
-inline constexpr uint32_t BAD_PATHNAME = 161;
-inline constexpr uint32_t ALREADY_EXISTS = 183;
-inline constexpr uint32_t FILENAME_EXCED_RANGE = 206;
-inline constexpr uint32_t PIPE_NO_DATA = 232;
-inline constexpr uint32_t OPERATION_ABORTED = 995;
-inline constexpr uint32_t IO_DEVICE = 1117;
+inline constexpr uint32_t kSuccess = 0;
+inline constexpr uint32_t kFileNotFound = 2;
+inline constexpr uint32_t kPathNotFound = 3;
+inline constexpr uint32_t kTooManyOpenFiles = 4;
+inline constexpr uint32_t kAccessDenied = 5;
+inline constexpr uint32_t kInvalidHandleError = 6;
+inline constexpr uint32_t kNotEnoughMemory = 8;
+inline constexpr uint32_t kInvalidDrive = 15;
+inline constexpr uint32_t kWriteProtect = 19;
+inline constexpr uint32_t kBadUnit = 20;
+inline constexpr uint32_t kWriteFault = 29;
+inline constexpr uint32_t kReadFault = 30;
+inline constexpr uint32_t kSharingViolation = 32;
+inline constexpr uint32_t kHandleEof = 38;
+inline constexpr uint32_t kNotSupported = 50;
+inline constexpr uint32_t kFileExists = 80;
+inline constexpr uint32_t kInvalidParameter = 87;
+inline constexpr uint32_t kBrokenPipe = 109;
+inline constexpr uint32_t kDiskFull = 112;
+inline constexpr uint32_t kNegativeSeek = 131;
+inline constexpr uint32_t kSeekOnDevice = 132;
+inline constexpr uint32_t kInvalidName = 123;
+inline constexpr uint32_t kBadPathname = 161;
+inline constexpr uint32_t kAlreadyExists = 183;
+inline constexpr uint32_t kFilenameExcedRange = 206;
+inline constexpr uint32_t kPipeNoData = 232;
+inline constexpr uint32_t kOperationAborted = 995;
+inline constexpr uint32_t kIoDevice = 1117;
 }  // namespace err
 
 // The file API. Every member behaves like the Windows call it is named after:
@@ -71,9 +71,9 @@ inline constexpr uint32_t IO_DEVICE = 1117;
 struct FileApi {
   Handle (*std_handle)(StdHandleId which);             // GetStdHandle
   FileType (*file_type)(Handle h);                     // GetFileType
-  // CreateFileA. CREATE_ALWAYS and OPEN_ALWAYS leave ALREADY_EXISTS as the
+  // CreateFileA. CREATE_ALWAYS and OPEN_ALWAYS leave kAlreadyExists as the
   // last error when the file was there, 0 when they made it. `share` holds
-  // between the opens of programs on this layer (Linux: a SHARING_VIOLATION
+  // between the opens of programs on this layer (Linux: a kSharingViolation
   // from marks that each open leaves); the Windows device names open the
   // matching Linux devices. On Linux a named pipe opened both ways is opened
   // for the direction of its first transfer, and no file takes the number of
@@ -84,8 +84,8 @@ struct FileApi {
   // size needed including the NUL; 0 on failure.
   uint32_t (*full_path_name)(const char* name, uint32_t size, char* out);
   // ReadFile: one read. End of file is success with 0 bytes; so is, on
-  // Linux, a pipe whose writer has gone (Windows fails with BROKEN_PIPE). A
-  // read cut short on purpose fails with OPERATION_ABORTED (Windows: control-C
+  // Linux, a pipe whose writer has gone (Windows fails with kBrokenPipe). A
+  // read cut short on purpose fails with kOperationAborted (Windows: control-C
   // at a console read; Linux: a signal whose handler has no SA_RESTART).
   bool (*read_file)(Handle h, void* buf, uint32_t len, uint32_t* got);
   // WriteFile, going on after a write that took only part of the bytes until

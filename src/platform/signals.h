@@ -11,14 +11,14 @@ namespace riroze::platform {
 // anything else the address of a handler that the program installed.
 using SignalAction = std::uintptr_t;
 
-inline constexpr SignalAction SIGNAL_ACTION_DEFAULT = 0;
-inline constexpr SignalAction SIGNAL_ACTION_IGNORE = 1;
+inline constexpr SignalAction kSignalActionDefault = 0;
+inline constexpr SignalAction kSignalActionIgnore = 1;
 
 // Signal numbers that the run-time layer names (the same on every platform).
-inline constexpr int SIGNAL_INTERRUPT = 2;      // SIGINT
-inline constexpr int SIGNAL_ILLEGAL = 4;        // SIGILL
-inline constexpr int SIGNAL_FLOATING = 8;       // SIGFPE
-inline constexpr int SIGNAL_SEGMENT = 11;       // SIGSEGV
+inline constexpr int kSignalInterrupt = 2;      // SIGINT
+inline constexpr int kSignalIllegal = 4;        // SIGILL
+inline constexpr int kSignalFloating = 8;       // SIGFPE
+inline constexpr int kSignalSegment = 11;       // SIGSEGV
 
 // The signal consulted for control-BREAK: SIGBREAK (21) on Windows; SIGQUIT,
 // the signal that delivers control-BREAK, elsewhere.

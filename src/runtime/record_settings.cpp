@@ -7,29 +7,29 @@
 namespace riroze {
 
 int32_t parse_record_setting(const char* value, int kind) {
-  if (value == nullptr) return SETTING_UNSET;
+  if (value == nullptr) return kSettingUnset;
   const char* p = value;
   while (*p == ' ' || *p == '\t') ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = (*p++ == '-');
-  if (*p < '0' || *p > '9') return SETTING_INVALID;
+  if (*p < '0' || *p > '9') return kSettingInvalid;
   int64_t number = 0;
   for (; *p >= '0' && *p <= '9'; ++p) {
     number = number * 10 + (*p - '0');
-    if (number > 0x80000000LL) return SETTING_INVALID;
+    if (number > 0x80000000LL) return kSettingInvalid;
   }
-  if (*p != '\0') return SETTING_INVALID;
+  if (*p != '\0') return kSettingInvalid;
   if (negative) number = -number;
-  if (number > INT32_MAX || number < INT32_MIN) return SETTING_INVALID;
+  if (number > INT32_MAX || number < INT32_MIN) return kSettingInvalid;
   switch (kind) {
     case 0:  // block size
-      if (number < 0 || number > 2147467264) return SETTING_INVALID;
+      if (number < 0 || number > 2147467264) return kSettingInvalid;
       return static_cast<int32_t>((number + 511) / 512 * 512);
     case 1:  // buffer count
-      if (number < 0 || number > 127) return SETTING_INVALID;
+      if (number < 0 || number > 127) return kSettingInvalid;
       return static_cast<int32_t>(number);
     default:  // record lengths
-      if (number < 0) return SETTING_INVALID;
+      if (number < 0) return kSettingInvalid;
       return static_cast<int32_t>(number);
   }
 }

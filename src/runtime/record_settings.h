@@ -6,8 +6,8 @@
 namespace riroze {
 
 // Setting values: -1 unset, -2 invalid, otherwise the value.
-inline constexpr int32_t SETTING_UNSET = -1;
-inline constexpr int32_t SETTING_INVALID = -2;
+inline constexpr int32_t kSettingUnset = -1;
+inline constexpr int32_t kSettingInvalid = -2;
 
 struct RecordSettings {
   int32_t block_size;    // FORT_BLOCKSIZE, rounded up to a multiple of 512

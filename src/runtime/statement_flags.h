@@ -10,7 +10,7 @@ namespace riroze {
 // The statement flags word that every statement of the dialogue passes: of
 // the bits below, FLAG_PAD_SHORT_RECORDS, FLAG_SILENT_CONVERSION and
 // FLAG_EXTENSION_BYTE are set, and its carriage-control default is 0.
-inline constexpr uint64_t DIALOGUE_FLAGS = 0x208384FF00ull;
+inline constexpr uint64_t kDialogueFlags = 0x208384FF00ull;
 
 // The position in the word of bit `bit` of byte `byte`.
 constexpr int flag_position(int byte, int bit) { return byte * 8 + bit; }

@@ -19,9 +19,9 @@ namespace riroze {
 
 namespace {
 
-constexpr uint64_t DEFAULT_BLOCK_SIZE = 131072;
-constexpr uint64_t DEFAULT_BUFFER_UNIT = 8192;
-constexpr uint64_t DEFAULT_RECL = 132;
+constexpr uint64_t kDefaultBlockSize = 131072;
+constexpr uint64_t kDefaultBufferUnit = 8192;
+constexpr uint64_t kDefaultRecl = 132;
 
 bool equals(const char* text, const char* word) {
   return text != nullptr && std::strcmp(text, word) == 0;
@@ -146,13 +146,13 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
 
   if (request.recl != 0) {
     unit->connection.recl = unit->record.area_length = request.recl;
-  } else if (settings.fmt_recl == SETTING_INVALID) {
+  } else if (settings.fmt_recl == kSettingInvalid) {
     return DIAG_FMT_RECL_SYNTAX;
   } else if (settings.fmt_recl > 0) {
     unit->connection.recl = unit->record.area_length = static_cast<uint64_t>(settings.fmt_recl);
   } else {
-    unit->connection.recl = DEFAULT_RECL;
-    unit->record.area_length = DEFAULT_RECL + 1;
+    unit->connection.recl = kDefaultRecl;
+    unit->record.area_length = kDefaultRecl + 1;
     unit->connection.recl_defaulted = true;
   }
 
@@ -170,9 +170,9 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   if (device_code == -4 && store_name(unit, "COM1") != 0) return DIAG_NO_MEMORY;
   const bool buffer_by_default = flag_set(flags, FLAG_BUFFER_BY_DEFAULT);
   unit->connection.buffered = (buffer_by_default || env_on(EnvFlag::FORT_BUFFERED)) &&
-                   device_code == DEVICE_ORDINARY_FILE;
+                   device_code == kDeviceOrdinaryFile;
   if (unit->connection.formatted && unit->connection.sequential) {
-    unit->connection.organisation = device_code == DEVICE_ORDINARY_FILE ? 3 : 1;
+    unit->connection.organisation = device_code == kDeviceOrdinaryFile ? 3 : 1;
   }
 
   if (name.by_name) {
@@ -204,12 +204,12 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
     unit->connection.truncate_after_write = true;
   }
 
-  if (settings.buffer_count == SETTING_INVALID) return DIAG_BUFFERCOUNT_SYNTAX;
+  if (settings.buffer_count == kSettingInvalid) return DIAG_BUFFERCOUNT_SYNTAX;
   const uint64_t buffer_count = settings.buffer_count > 0 ? settings.buffer_count : 1;
 
-  if (settings.block_size == SETTING_INVALID) return DIAG_BLOCKSIZE_SYNTAX;
-  uint64_t buffer_unit = DEFAULT_BUFFER_UNIT;
-  unit->connection.block_size = DEFAULT_BLOCK_SIZE;
+  if (settings.block_size == kSettingInvalid) return DIAG_BLOCKSIZE_SYNTAX;
+  uint64_t buffer_unit = kDefaultBufferUnit;
+  unit->connection.block_size = kDefaultBlockSize;
   if (settings.block_size > 0) {
     buffer_unit = unit->connection.block_size = static_cast<uint64_t>(settings.block_size);
   }

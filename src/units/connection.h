@@ -23,11 +23,11 @@ struct ConnectionRequest {
   uint64_t recl;        // 0 when not given
 };
 
-inline constexpr std::size_t UNIT_NAME_MAX = 256;
+inline constexpr std::size_t kUnitNameMax = 256;
 
 // The outcome of resolve_default_name.
 struct DefaultName {
-  char text[UNIT_NAME_MAX + 1];  // the name, NUL-terminated
+  char text[kUnitNameMax + 1];  // the name, NUL-terminated
   platform::Handle handle;       // the standard handle taken, when not by name
   bool by_name;                  // the unit is opened by name
 };

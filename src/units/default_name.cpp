@@ -39,7 +39,7 @@ bool standard_default(int32_t unit, StandardName* out) {
 }
 
 void copy_name(DefaultName* out, const char* name, std::size_t len) {
-  if (len > UNIT_NAME_MAX) len = UNIT_NAME_MAX;
+  if (len > kUnitNameMax) len = kUnitNameMax;
   std::memcpy(out->text, name, len);
   out->text[len] = '\0';
 }
@@ -66,20 +66,20 @@ int classify_given_name(UnitBlock* unit, const char* given, DefaultName* out) {
 
   int result = 0;
   const int64_t code = device_code_of(unit, name);
-  if (code == DEVICE_ORDINARY_FILE) {
-    char full[UNIT_NAME_MAX + 1];
+  if (code == kDeviceOrdinaryFile) {
+    char full[kUnitNameMax + 1];
     const uint32_t full_len = platform::files().full_path_name(name, sizeof full, full);
-    const char* chosen = (full_len >= 1 && full_len <= UNIT_NAME_MAX) ? full : name;
+    const char* chosen = (full_len >= 1 && full_len <= kUnitNameMax) ? full : name;
     const std::size_t chosen_len = std::strlen(chosen);
     copy_name(out, chosen, chosen_len);
     out->by_name = true;
-    if (chosen_len > UNIT_NAME_MAX) result = DIAG_NAME_SYNTAX;
+    if (chosen_len > kUnitNameMax) result = DIAG_NAME_SYNTAX;
   } else {
     copy_name(out, name, std::strlen(name));
     switch (code) {
-      case DEVICE_STANDARD_OUTPUT: take_standard_handle(platform::STD_OUTPUT, out); break;
-      case DEVICE_STANDARD_INPUT: take_standard_handle(platform::STD_INPUT, out); break;
-      case DEVICE_STANDARD_ERROR: take_standard_handle(platform::STD_ERROR, out); break;
+      case kDeviceStandardOutput: take_standard_handle(platform::STD_OUTPUT, out); break;
+      case kDeviceStandardInput: take_standard_handle(platform::STD_INPUT, out); break;
+      case kDeviceStandardError: take_standard_handle(platform::STD_ERROR, out); break;
       case -6: take_standard_handle(platform::STD_OUTPUT, out); break;  // USER
       default: out->by_name = true; break;
     }

@@ -7,7 +7,7 @@
 
 namespace riroze {
 
-const DeviceName DeviceNameTable[DEVICE_NAME_COUNT] = {
+const DeviceName DeviceNameTable[kDeviceNameCount] = {
     {"CON", 1, true},      {"USER", -6, false},    {"PRN", -2, false},
     {"COM1", -4, false},   {"COM2", -2, false},    {"COM3", -2, false},
     {"COM4", -2, false},   {"LPT1", -2, false},    {"LPT2", -2, false},
@@ -29,7 +29,7 @@ int64_t device_code_of(UnitBlock* unit, char* name) {
   const std::size_t base_length = dot != nullptr ? static_cast<std::size_t>(dot - name) : length;
   const bool has_extension = dot != nullptr && dot[1] != '\0';
   if (base_length != 3 && base_length != 4 && base_length != 6 && base_length != 7) {
-    return DEVICE_ORDINARY_FILE;
+    return kDeviceOrdinaryFile;
   }
   const DeviceName* row = nullptr;
   for (const DeviceName& candidate : DeviceNameTable) {
@@ -39,14 +39,14 @@ int64_t device_code_of(UnitBlock* unit, char* name) {
       break;
     }
   }
-  if (row == nullptr) return DEVICE_ORDINARY_FILE;
+  if (row == nullptr) return kDeviceOrdinaryFile;
   if (has_extension) {
     switch (name[0]) {
       case 'E': case 'e': case 'L': case 'l': case 'U': case 'u':
-        return DEVICE_ORDINARY_FILE;
+        return kDeviceOrdinaryFile;
       case 'C': case 'c':
         if (std::strcmp(row->name, "CONOUT$") == 0 || std::strcmp(row->name, "CONIN$") == 0) {
-          return DEVICE_ORDINARY_FILE;
+          return kDeviceOrdinaryFile;
         }
         break;
       default:

@@ -14,11 +14,11 @@ struct DeviceName {
   bool console_switch;
 };
 
-inline constexpr int DEVICE_NAME_COUNT = 17;
+inline constexpr int kDeviceNameCount = 17;
 // Searched in this order.
-extern const DeviceName DeviceNameTable[DEVICE_NAME_COUNT];
+extern const DeviceName DeviceNameTable[kDeviceNameCount];
 
-// The device code of a name, or -1 (DEVICE_ORDINARY_FILE) for an ordinary
+// The device code of a name, or -1 (kDeviceOrdinaryFile) for an ordinary
 // file. For a device the name is cut in place at its extension and, when
 // `unit` is given, its console_switch takes the row's flag.
 int64_t device_code_of(UnitBlock* unit, char* name);

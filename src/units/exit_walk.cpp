@@ -12,7 +12,7 @@ namespace riroze {
 
 namespace {
 
-constexpr int WALK_STALLED = 2;
+constexpr int kWalkStalled = 2;
 
 // The stall guard: the last cursor given and how many more times it may be
 // given again. Only the exit handler walks, and it never lets two walks run
@@ -41,7 +41,7 @@ bool untouched_preconnected_block(UnitSlot& slot) {
 // Returns 1 when the fixed slots are exhausted and the walk goes on in the
 // hash buckets.
 int walk_fixed_slots(int32_t cursor, UnitBlock** unit, int32_t* new_cursor) {
-  for (int index = cursor + 1; index < UNIT_FIXED_SLOTS; ++index) {
+  for (int index = cursor + 1; index < kUnitFixedSlots; ++index) {
     UnitSlot& slot = g_unit_table.slots[index];
     if (slot.first == nullptr) continue;
     const LockRef ref = slot_lock_ref(slot.lock);
@@ -75,7 +75,7 @@ int walk_buckets(int first_bucket, bool resume, int32_t after, UnitBlock** unit,
     *new_cursor = -1;
     return 0;
   }
-  for (int index = first_bucket; index < UNIT_TABLE_SLOTS; ++index) {
+  for (int index = first_bucket; index < kUnitTableSlots; ++index) {
     UnitSlot& bucket = g_unit_table.slots[index];
     UnitBlock* head = bucket.first;
     if (head == nullptr) continue;
@@ -127,7 +127,7 @@ int walk_buckets(int first_bucket, bool resume, int32_t after, UnitBlock** unit,
 int next_unit_at_exit(int32_t cursor, UnitBlock** unit, int32_t* new_cursor) {
   *unit = nullptr;
   *new_cursor = cursor;
-  if (g_countdown < 1) return WALK_STALLED;
+  if (g_countdown < 1) return kWalkStalled;
   if (cursor == g_last_cursor && cursor != -1) {
     --g_countdown;
   } else {
@@ -135,13 +135,13 @@ int next_unit_at_exit(int32_t cursor, UnitBlock** unit, int32_t* new_cursor) {
   }
   g_last_cursor = cursor;
 
-  if (cursor >= -1 && cursor < UNIT_FIXED_SLOTS) {
+  if (cursor >= -1 && cursor < kUnitFixedSlots) {
     const int result = walk_fixed_slots(cursor, unit, new_cursor);
     if (result != 1) return result;
-    return walk_buckets(UNIT_FIXED_SLOTS, false, 0, unit, new_cursor);
+    return walk_buckets(kUnitFixedSlots, false, 0, unit, new_cursor);
   }
-  if (cursor > -6 && cursor < -1) return WALK_STALLED;
-  const int32_t after = cursor >= UNIT_FIXED_SLOTS ? cursor - 5 : cursor;
+  if (cursor > -6 && cursor < -1) return kWalkStalled;
+  const int32_t after = cursor >= kUnitFixedSlots ? cursor - 5 : cursor;
   return walk_buckets(unit_slot_index(after), true, after, unit, new_cursor);
 }
 
@@ -149,9 +149,9 @@ int next_unit_at_exit(int32_t cursor, UnitBlock** unit, int32_t* new_cursor) {
 // holding and releasing each (which, in asynchronous mode, sets and restores
 // two signal actions for nothing).
 int32_t cursor_past_untouched_blocks(int32_t cursor) {
-  if (cursor < -1 || cursor >= UNIT_FIXED_SLOTS) return cursor;
+  if (cursor < -1 || cursor >= kUnitFixedSlots) return cursor;
   int32_t index = cursor + 1;
-  while (index < UNIT_FIXED_SLOTS && (g_unit_table.slots[index].first == nullptr ||
+  while (index < kUnitFixedSlots && (g_unit_table.slots[index].first == nullptr ||
                                       untouched_preconnected_block(g_unit_table.slots[index]))) {
     ++index;
   }

@@ -50,7 +50,7 @@ uint32_t file_node_bucket(const char* name) {
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
     hash = (hash ^ *p) * 16777619u;
   }
-  return hash % FILE_NODE_BUCKETS;
+  return hash % kFileNodeBuckets;
 }
 
 // Finds or creates the node of the unit's name and counts the unit in it. A

@@ -13,8 +13,8 @@ namespace riroze {
 
 namespace {
 
-constexpr uint8_t COMPUTED_VALUE_FLAGS = 0x0F;
-constexpr uint32_t COMPUTED_VALUE_BLOCK = 16;
+constexpr uint8_t kComputedValueFlags = 0x0F;
+constexpr uint32_t kComputedValueBlock = 16;
 
 uint16_t read_u16(const uint8_t* p) {
   uint16_t v;
@@ -29,8 +29,8 @@ int32_t read_i32(const uint8_t* p) {
 }
 
 const FormatCode* code_of(const uint8_t* entry) {
-  if (entry[0] >= FORMAT_CODE_COUNT) return nullptr;
-  const FormatCode* code = &FormatCodeTable[entry[0]];
+  if (entry[0] >= kFormatCodeCount) return nullptr;
+  const FormatCode* code = &kFormatCodeTable[entry[0]];
   if (code->kind < FORMAT_KIND_LONG_CONTROL || code->kind > FORMAT_KIND_SHORT_DIGITS) return nullptr;
   return code;
 }
@@ -86,7 +86,7 @@ void decode_operands(FormatState* state, const FormatCode* code, const uint8_t* 
 }
 
 int check_failed(FormatState* state, InternalCheck check) {
-  state->check_source = CHECKED_IN_FORMAT;
+  state->check_source = kCheckedInFormat;
   state->check = check;
   return DIAG_INTERNAL_CHECK;
 }
@@ -126,8 +126,8 @@ uint32_t format_entry_length(const uint8_t* entry) {
   if (code->operation == FORMAT_OP_CHARACTER_CONSTANT && is_long(code)) {
     return code->length + ((read_u16(entry + 2) + 3u) & ~3u);
   }
-  if (is_long(code) && (entry[1] & COMPUTED_VALUE_FLAGS) != 0) {
-    return code->length + COMPUTED_VALUE_BLOCK;
+  if (is_long(code) && (entry[1] & kComputedValueFlags) != 0) {
+    return code->length + kComputedValueBlock;
   }
   return code->length;
 }
@@ -137,7 +137,7 @@ uint32_t format_entry_length(const uint8_t* entry) {
 // met on every statement; they are decoded here without the general walk.
 // False for any other entry, which the general walk then interprets.
 inline bool short_common_entry(FormatState* state, const uint8_t* e, int* result) {
-  const FormatCode& code = FormatCodeTable[e[0] < FORMAT_CODE_COUNT ? e[0] : 0];
+  const FormatCode& code = kFormatCodeTable[e[0] < kFormatCodeCount ? e[0] : 0];
   if (code.kind == FORMAT_KIND_SHORT_NONE && code.operation == FORMAT_OP_FORMAT_END) {
     state->depth = 0;
     state->entry = state->start + state->reversion;
@@ -163,8 +163,8 @@ inline bool short_common_entry(FormatState* state, const uint8_t* e, int* result
 int next_format_item(UnitBlock* unit) {
   FormatState* state = unit->connection.format_state;
   const uint8_t* e = state->entry;
-  if (e[0] < FORMAT_CODE_COUNT && FormatCodeTable[e[0]].kind == FORMAT_KIND_SHORT_NONE &&
-      FormatCodeTable[e[0]].operation == FORMAT_OP_FORMAT_BEGIN) {
+  if (e[0] < kFormatCodeCount && kFormatCodeTable[e[0]].kind == FORMAT_KIND_SHORT_NONE &&
+      kFormatCodeTable[e[0]].operation == FORMAT_OP_FORMAT_BEGIN) {
     state->start = e;
     state->reversion = 0;
     state->depth = 1;
@@ -180,7 +180,7 @@ int next_format_item(UnitBlock* unit) {
     if (is_long(code)) {
       if (code->operation == FORMAT_OP_CHARACTER_CONSTANT) {
         length += (read_u16(e + 2) + 3u) & ~3u;
-      } else if ((e[1] & COMPUTED_VALUE_FLAGS) != 0) {
+      } else if ((e[1] & kComputedValueFlags) != 0) {
         // Values computed while the statement runs need a compiler's help
         // that this layer does not have; no format it is given holds them.
         return check_failed(state, CHECK_COMPUTED_VALUES);

@@ -52,8 +52,8 @@ struct FormatCode {
   uint8_t operation;
 };
 
-inline constexpr int FORMAT_CODE_COUNT = 116;
-extern const FormatCode FormatCodeTable[FORMAT_CODE_COUNT];
+inline constexpr int kFormatCodeCount = 116;
+extern const FormatCode kFormatCodeTable[kFormatCodeCount];
 
 // The interpretation state of one formatted unit, allocated at connection and
 // reset by every statement.
@@ -111,19 +111,19 @@ struct AShape {
 };
 
 // The codes of the entries of that shape (the table gives their kinds).
-inline constexpr uint8_t CODE_SHORT_GROUP_BEGIN = 0x36;
-inline constexpr uint8_t CODE_SHORT_GROUP_END = 0x37;
-inline constexpr uint8_t CODE_LONG_A = 0x13;          // repeat count
-inline constexpr uint8_t CODE_LONG_A_WIDTH = 0x1D;    // repeat count, width, digit count
-inline constexpr uint8_t CODE_SHORT_A = 0x48;         // 16-bit repeat count
-inline constexpr uint8_t CODE_SHORT_A_WIDTH = 0x51;   // repeat count, 16-bit width
+inline constexpr uint8_t kCodeShortGroupBegin = 0x36;
+inline constexpr uint8_t kCodeShortGroupEnd = 0x37;
+inline constexpr uint8_t kCodeLongA = 0x13;          // repeat count
+inline constexpr uint8_t kCodeLongAWidth = 0x1D;    // repeat count, width, digit count
+inline constexpr uint8_t kCodeShortA = 0x48;         // 16-bit repeat count
+inline constexpr uint8_t kCodeShortAWidth = 0x51;   // repeat count, 16-bit width
 
 // True when `format` has that shape, with *shape holding the operands that
 // next_format_item decodes from its A entry. A long entry whose values are
 // computed at run time is not of the shape (the interpreter refuses it).
 inline bool a_shape_of(const uint32_t* format, AShape* shape) {
   const uint8_t* begin = reinterpret_cast<const uint8_t*>(format);
-  if (begin[0] != CODE_SHORT_GROUP_BEGIN) return false;
+  if (begin[0] != kCodeShortGroupBegin) return false;
   const uint8_t* e = begin + 4;
   int32_t repeat;
   int32_t width = -1;
@@ -131,20 +131,20 @@ inline bool a_shape_of(const uint32_t* format, AShape* shape) {
   uint32_t length = 4;
   uint8_t operation = FORMAT_OP_A;
   switch (e[0]) {
-    case CODE_SHORT_A:
+    case kCodeShortA:
       repeat = static_cast<int32_t>(e[2] | (e[3] << 8));
       break;
-    case CODE_SHORT_A_WIDTH:
+    case kCodeShortAWidth:
       operation = FORMAT_OP_A_WIDTH;
       repeat = e[1];
       width = static_cast<int32_t>(e[2] | (e[3] << 8));
       break;
-    case CODE_LONG_A:
-    case CODE_LONG_A_WIDTH:
+    case kCodeLongA:
+    case kCodeLongAWidth:
       if ((e[1] & 0x0F) != 0) return false;
       length = 12;
       std::memcpy(&repeat, e + 4, sizeof repeat);
-      if (e[0] == CODE_LONG_A_WIDTH) {
+      if (e[0] == kCodeLongAWidth) {
         operation = FORMAT_OP_A_WIDTH;
         std::memcpy(&width, e + 8, sizeof width);
         digits = e[3];
@@ -153,7 +153,7 @@ inline bool a_shape_of(const uint32_t* format, AShape* shape) {
     default:
       return false;
   }
-  if (e[length] != CODE_SHORT_GROUP_END) return false;
+  if (e[length] != kCodeShortGroupEnd) return false;
   shape->start = begin;
   shape->after = e + length;
   shape->operation = operation;

@@ -25,7 +25,7 @@ constexpr FormatKind SF = FORMAT_KIND_SHORT_FIELD;
 constexpr FormatKind SD = FORMAT_KIND_SHORT_DIGITS;
 }  // namespace
 
-const FormatCode FormatCodeTable[FORMAT_CODE_COUNT] = {
+const FormatCode kFormatCodeTable[kFormatCodeCount] = {
     // 0x00-0x33: long entries, operation = code; 0x1C is the character constant.
     {LC, 12,   0}, {LC, 12,   1}, {LC, 12,   2}, {LR, 12,   3},  // 0x00-0x03
     {LC, 12,   4}, {LR, 12,   5}, {LC, 12,   6}, {LW, 12,   7},  // 0x04-0x07

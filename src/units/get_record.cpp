@@ -21,8 +21,8 @@ namespace {
 
 enum ReadMode { READ_BLOCKS, READ_DISK_CHUNKS, READ_BYTES };
 
-constexpr uint64_t MAX_PLATFORM_TRANSFER = 0x7FFFFFFF;
-constexpr char CONTROL_Z = 0x1A;
+constexpr uint64_t kMaxPlatformTransfer = 0x7FFFFFFF;
+constexpr char kControlZ = 0x1A;
 
 ReadMode read_mode_of(const UnitBlock* unit) {
   if (!on_standard_input(unit) || unit->connection.file_type == platform::FILE_KIND_CHAR) return READ_BLOCKS;
@@ -35,8 +35,8 @@ ReadMode read_mode_of(const UnitBlock* unit) {
 // was read and the platform reported an error, which is then current.
 bool read_request(UnitBlock* unit, char* to, uint64_t want, uint64_t* got) {
   const platform::FileApi& files = platform::files();
-  uint64_t limit = unit->connection.device_code == DEVICE_STANDARD_INPUT ? MAX_PLATFORM_TRANSFER : transfer_limit(unit);
-  if (limit > MAX_PLATFORM_TRANSFER) limit = MAX_PLATFORM_TRANSFER;
+  uint64_t limit = unit->connection.device_code == kDeviceStandardInput ? kMaxPlatformTransfer : transfer_limit(unit);
+  if (limit > kMaxPlatformTransfer) limit = kMaxPlatformTransfer;
   *got = 0;
   while (want > 0) {
     const uint32_t ask = static_cast<uint32_t>(want < limit ? want : limit);
@@ -54,9 +54,9 @@ bool read_request(UnitBlock* unit, char* to, uint64_t want, uint64_t* got) {
 // record buffer; the area follows it. 98 when the buffer is at its largest
 // already or memory is lacking.
 int double_buffer(UnitBlock* unit) {
-  if (unit->record.buffer_capacity >= MAX_RECORD_BUFFER) return DIAG_BUFFER_MEMORY;
+  if (unit->record.buffer_capacity >= kMaxRecordBuffer) return DIAG_BUFFER_MEMORY;
   uint64_t doubled = unit->record.buffer_capacity * 2;
-  if (doubled > MAX_RECORD_BUFFER) doubled = MAX_RECORD_BUFFER;
+  if (doubled > kMaxRecordBuffer) doubled = kMaxRecordBuffer;
   if (resize_buffer(unit, doubled) != 0) return DIAG_BUFFER_MEMORY;
   unit->record.area_length = unit->record.buffer_capacity;
   return 0;
@@ -65,8 +65,8 @@ int double_buffer(UnitBlock* unit) {
 int read_failed(UnitBlock* unit) {
   const uint32_t error = platform::files().get_last_error();
   unit->connection.last_os_error = error;
-  if (error == platform::err::HANDLE_EOF) return DIAG_END_OF_FILE;
-  if (error == platform::err::BROKEN_PIPE && on_standard_input(unit)) return DIAG_END_OF_FILE;
+  if (error == platform::err::kHandleEof) return DIAG_END_OF_FILE;
+  if (error == platform::err::kBrokenPipe && on_standard_input(unit)) return DIAG_END_OF_FILE;
   return DIAG_READ_ERROR;
 }
 
@@ -91,13 +91,13 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
       if (mode == READ_BLOCKS) want = unit->record.buffer_capacity - *filled;
     }
 
-    files.set_last_error(platform::err::SUCCESS);
+    files.set_last_error(platform::err::kSuccess);
     uint64_t got = 0;
     const bool ok = read_request(unit, unit->record.buffer + *filled, want, &got);
     // A console read cut short by a control event: let the thread that
     // handles the event run first.
     if ((first || !ok || mode != READ_BYTES) &&
-        files.get_last_error() == platform::err::OPERATION_ABORTED) {
+        files.get_last_error() == platform::err::kOperationAborted) {
       platform::threads().sleep_ms(0);
     }
     first = false;
@@ -215,7 +215,7 @@ int get_record(UnitBlock* unit) {
   }
   unit->record.pad_count = 0;
 
-  if (unit->connection.formatted && unit->record.record_limit - record == 1 && record[0] == CONTROL_Z) {
+  if (unit->connection.formatted && unit->record.record_limit - record == 1 && record[0] == kControlZ) {
     unit->connection.next_record_number += 1;
     return DIAG_END_OF_FILE;
   }

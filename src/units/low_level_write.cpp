@@ -11,7 +11,7 @@ namespace riroze {
 
 namespace {
 
-constexpr uint64_t MAX_PLATFORM_TRANSFER = 0x7FFFFFFF;
+constexpr uint64_t kMaxPlatformTransfer = 0x7FFFFFFF;
 
 // Hands `len` bytes to the platform, at most the unit's block size per call,
 // each call continuing where the previous one stopped. A write that reports
@@ -23,7 +23,7 @@ __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const
   const platform::FileApi& files = platform::files();
   const bool console = unit->connection.is_console_output;
   uint64_t limit = transfer_limit(unit);
-  if (limit > MAX_PLATFORM_TRANSFER) limit = MAX_PLATFORM_TRANSFER;
+  if (limit > kMaxPlatformTransfer) limit = kMaxPlatformTransfer;
   while (len > 0) {
     const uint32_t chunk = static_cast<uint32_t>(len < limit ? len : limit);
     uint32_t put = chunk;
@@ -31,7 +31,7 @@ __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const
       put = 0;
       if (!files.write_file(unit->connection.handle, data, chunk, &put)) return false;
       if (put == 0) {
-        files.set_last_error(platform::err::WRITE_FAULT);
+        files.set_last_error(platform::err::kWriteFault);
         return false;
       }
     }
@@ -52,8 +52,8 @@ void output_written(UnitBlock* unit) {
 // A failed write: -1, or 0 when it went to a standard output that does not
 // exist (the record is dropped, as for a process without standard output).
 int write_failed(UnitBlock* unit) {
-  if (unit->connection.device_code == DEVICE_STANDARD_OUTPUT &&
-      platform::files().get_last_error() == platform::err::INVALID_HANDLE) {
+  if (unit->connection.device_code == kDeviceStandardOutput &&
+      platform::files().get_last_error() == platform::err::kInvalidHandleError) {
     output_written(unit);
     return 0;
   }

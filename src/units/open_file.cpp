@@ -13,18 +13,18 @@ struct OpenError {
 };
 
 constexpr OpenError kOpenErrors[] = {
-    {platform::err::FILE_NOT_FOUND, DIAG_FILE_NOT_FOUND},
-    {platform::err::PATH_NOT_FOUND, DIAG_FILE_NOT_FOUND},
-    {platform::err::TOO_MANY_OPEN_FILES, DIAG_OPEN_FAILURE},
-    {platform::err::ACCESS_DENIED, DIAG_ACCESS_DENIED},
-    {platform::err::WRITE_PROTECT, DIAG_ACCESS_DENIED},
-    {platform::err::INVALID_DRIVE, DIAG_NO_SUCH_DEVICE},
-    {platform::err::BAD_UNIT, DIAG_NO_SUCH_DEVICE},
-    {platform::err::FILE_EXISTS, DIAG_CANNOT_OVERWRITE},
-    {platform::err::ALREADY_EXISTS, DIAG_CANNOT_OVERWRITE},
-    {platform::err::INVALID_NAME, DIAG_NAME_SYNTAX},
-    {platform::err::BAD_PATHNAME, DIAG_NAME_SYNTAX},
-    {platform::err::FILENAME_EXCED_RANGE, DIAG_NAME_SYNTAX},
+    {platform::err::kFileNotFound, DIAG_FILE_NOT_FOUND},
+    {platform::err::kPathNotFound, DIAG_FILE_NOT_FOUND},
+    {platform::err::kTooManyOpenFiles, DIAG_OPEN_FAILURE},
+    {platform::err::kAccessDenied, DIAG_ACCESS_DENIED},
+    {platform::err::kWriteProtect, DIAG_ACCESS_DENIED},
+    {platform::err::kInvalidDrive, DIAG_NO_SUCH_DEVICE},
+    {platform::err::kBadUnit, DIAG_NO_SUCH_DEVICE},
+    {platform::err::kFileExists, DIAG_CANNOT_OVERWRITE},
+    {platform::err::kAlreadyExists, DIAG_CANNOT_OVERWRITE},
+    {platform::err::kInvalidName, DIAG_NAME_SYNTAX},
+    {platform::err::kBadPathname, DIAG_NAME_SYNTAX},
+    {platform::err::kFilenameExcedRange, DIAG_NAME_SYNTAX},
 };
 
 }  // namespace
@@ -46,8 +46,8 @@ int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t share, uint32_t di
   platform::Handle handle = api.create_file(unit->connection.file_name, access, share, disposition);
   if (handle == platform::kInvalidHandle) {
     uint32_t error = api.get_last_error();
-    const bool denied = error == platform::err::ACCESS_DENIED || error == platform::err::WRITE_PROTECT;
-    const bool shared = error == platform::err::SHARING_VIOLATION;
+    const bool denied = error == platform::err::kAccessDenied || error == platform::err::kWriteProtect;
+    const bool shared = error == platform::err::kSharingViolation;
     if (denied && !action_given) {
       handle = api.create_file(unit->connection.file_name, platform::ACCESS_READ, share, disposition);
     } else if (shared && (!action_given || unit->connection.read_only)) {
@@ -57,7 +57,7 @@ int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t share, uint32_t di
     if (handle == platform::kInvalidHandle) {
       if (denied || shared) error = api.get_last_error();
       const int diagnostic = open_error_diagnostic(error);
-      if (diagnostic == DIAG_OPEN_FAILURE && error != platform::err::TOO_MANY_OPEN_FILES) {
+      if (diagnostic == DIAG_OPEN_FAILURE && error != platform::err::kTooManyOpenFiles) {
         unit->connection.last_os_error = error;
       }
       return diagnostic;

@@ -66,7 +66,7 @@ StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* i
         CharacterItem item;
         const int taken = take_item(&cursor, &item);
         if (taken == ITEM_LIST_END) return statement_completed();
-        if (taken != ITEM_TAKEN) return statement_check_failed(CHECKED_IN_READ, CHECK_ITEM_KIND);
+        if (taken != ITEM_TAKEN) return statement_check_failed(kCheckedInRead, CHECK_ITEM_KIND);
         const int status = edit_a_input(
             unit, item, format->operation == FORMAT_OP_A_WIDTH ? format->width : -1, flags);
         if (status != 0) return statement_failed(status);
@@ -82,7 +82,7 @@ StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* i
         break;
       }
       default:
-        return statement_check_failed(CHECKED_IN_READ, CHECK_EDIT_OPERATION);
+        return statement_check_failed(kCheckedInRead, CHECK_EDIT_OPERATION);
     }
     if (next_format_item(unit) != 0) return statement_format_failed(unit);
   }
@@ -101,7 +101,7 @@ StatementResult transfer_input_a_shape(UnitBlock* unit, const AShape& shape, uin
       CharacterItem item;
       const int taken = take_item(&cursor, &item);
       if (taken == ITEM_LIST_END) return statement_completed();
-      if (taken != ITEM_TAKEN) return statement_check_failed(CHECKED_IN_READ, CHECK_ITEM_KIND);
+      if (taken != ITEM_TAKEN) return statement_check_failed(kCheckedInRead, CHECK_ITEM_KIND);
       const int status = edit_a_input(unit, item, width, flags);
       if (status != 0) return statement_failed(status);
     } while (--format->repeat > 0);
@@ -147,7 +147,7 @@ StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* 
   if (unit->connection.unformatted) return statement_failed(DIAG_UNFORMATTED);
   if (unit->connection.direct) return statement_failed(DIAG_DIRECT);
   const InternalCheck left_out = left_out_statement_part(flags);
-  if (left_out != CHECK_NONE) return statement_check_failed(CHECKED_IN_READ, left_out);
+  if (left_out != CHECK_NONE) return statement_check_failed(kCheckedInRead, left_out);
   if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
   reset_format_state(unit->connection.format_state, format);
   AShape shape;

@@ -13,11 +13,11 @@
 namespace riroze {
 
 // Where a check is made: the name that the report gives as its file.
-inline constexpr const char* CHECKED_IN_WRITE = "write_formatted_sequential";
-inline constexpr const char* CHECKED_IN_READ = "read_formatted_sequential";
-inline constexpr const char* CHECKED_IN_FORMAT = "next_format_item";
+inline constexpr const char* kCheckedInWrite = "write_formatted_sequential";
+inline constexpr const char* kCheckedInRead = "read_formatted_sequential";
+inline constexpr const char* kCheckedInFormat = "next_format_item";
 
 // The unit of internal files, which this layer does not provide.
-inline constexpr int32_t INTERNAL_FILE_UNIT = -5;
+inline constexpr int32_t kInternalFileUnit = -5;
 
 }  // namespace riroze

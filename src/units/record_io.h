@@ -13,14 +13,14 @@
 
 namespace riroze {
 
-inline constexpr uint64_t DEFAULT_BLOCK_SIZE = 131072;
+inline constexpr uint64_t kDefaultBlockSize = 131072;
 
 // The largest record buffer: 2^31 bytes. The record layer's lengths are
 // 32-bit; with the buffer at most this size, a record, its terminator and the
 // room kept behind it, and the doubled size computed from any smaller buffer
 // all stay below 2^32. An input record that has not ended when a buffer of
 // this size is full is longer than any record can be.
-inline constexpr uint64_t MAX_RECORD_BUFFER = uint64_t{1} << 31;
+inline constexpr uint64_t kMaxRecordBuffer = uint64_t{1} << 31;
 
 // How a statement body ended: 0, or the condition and what io_error_return
 // does with the unit (DISPOSE_RELEASE, or DISPOSE_RESET_CONNECTION when the
@@ -91,7 +91,7 @@ int make_record_room(UnitBlock* unit, uint64_t width);
 
 // The largest single platform transfer of the unit.
 inline uint64_t transfer_limit(const UnitBlock* unit) {
-  return unit->connection.block_size != 0 ? unit->connection.block_size : DEFAULT_BLOCK_SIZE;
+  return unit->connection.block_size != 0 ? unit->connection.block_size : kDefaultBlockSize;
 }
 
 }  // namespace riroze

@@ -12,12 +12,12 @@ namespace riroze {
 
 namespace {
 
-constexpr uint64_t GROWTH_STEP = 512;
+constexpr uint64_t kGrowthStep = 512;
 // Room behind a record for its terminator and a line feed after it.
-constexpr uint64_t TERMINATOR_ROOM = 4;
+constexpr uint64_t kTerminatorRoom = 4;
 
 uint64_t growth_for(const UnitBlock* unit, uint64_t excess) {
-  uint64_t n = GROWTH_STEP;
+  uint64_t n = kGrowthStep;
   if (excess > n) n = excess;
   if (unit->record.area_length / 8 > n) n = unit->record.area_length / 8;
   return n;
@@ -81,7 +81,7 @@ int begin_record(UnitBlock* unit) {
 
   // A buffer smaller than the area (never after a connection) is enlarged
   // rather than written past.
-  const uint64_t needed = static_cast<uint64_t>(start - unit->record.buffer) + limit_offset + TERMINATOR_ROOM;
+  const uint64_t needed = static_cast<uint64_t>(start - unit->record.buffer) + limit_offset + kTerminatorRoom;
   if (needed > unit->record.buffer_capacity) {
     const uint64_t start_offset = static_cast<uint64_t>(start - unit->record.buffer);
     if (resize_buffer(unit, needed) != 0) return DIAG_NO_MEMORY;
@@ -145,9 +145,9 @@ int complete_record(UnitBlock* unit) {
   // The terminator goes behind the record's last byte: make sure it fits.
   if (unit->connection.record_type != FIXED) {
     const uint64_t end_offset = static_cast<uint64_t>(unit->record.record_start - unit->record.buffer) + length;
-    if (end_offset + TERMINATOR_ROOM > unit->record.buffer_capacity &&
-        resize_buffer(unit, unit->record.buffer_capacity + GROWTH_STEP) != 0 &&
-        resize_buffer(unit, end_offset + TERMINATOR_ROOM) != 0) {
+    if (end_offset + kTerminatorRoom > unit->record.buffer_capacity &&
+        resize_buffer(unit, unit->record.buffer_capacity + kGrowthStep) != 0 &&
+        resize_buffer(unit, end_offset + kTerminatorRoom) != 0) {
       return DIAG_RECORD_OVERFLOW;
     }
   }

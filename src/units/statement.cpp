@@ -30,10 +30,10 @@ int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, 
                         UnitBlock** unit) {
   // Internal files are checked before the unit lookup, which would otherwise
   // enter a block for unit -5 and connect it to a file of that name.
-  if (unit_number == INTERNAL_FILE_UNIT) {
+  if (unit_number == kInternalFileUnit) {
     *unit = nullptr;
     report_internal_check(
-        kind == STATEMENT_FORMATTED_SEQUENTIAL_INPUT ? CHECKED_IN_READ : CHECKED_IN_WRITE,
+        kind == STATEMENT_FORMATTED_SEQUENTIAL_INPUT ? kCheckedInRead : kCheckedInWrite,
         CHECK_INTERNAL_FILE);
     return DIAG_INTERNAL_CHECK;
   }

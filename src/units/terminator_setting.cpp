@@ -76,7 +76,7 @@ bool parse_terminator_setting(const char* value, TerminatorSetting* out) {
   setting.listed_terminator = read_terminator_before(p, ':');
   if (setting.listed_terminator == 0) setting.listed_terminator = STREAM_CR;
   for (;;) {
-    if (setting.range_count == TERMINATOR_MAX_ITEMS) return false;
+    if (setting.range_count == kTerminatorMaxItems) return false;
     TerminatorRange range{};
     if (!read_unit_number(p, &range.first)) return false;
     range.last = range.first;

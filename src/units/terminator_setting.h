@@ -6,7 +6,7 @@
 
 namespace riroze {
 
-inline constexpr int TERMINATOR_MAX_ITEMS = 64;
+inline constexpr int kTerminatorMaxItems = 64;
 
 struct TerminatorRange {
   int32_t first;
@@ -18,7 +18,7 @@ struct TerminatorSetting {
   uint8_t default_terminator;  // units outside the list
   uint8_t listed_terminator;   // units in the list
   int32_t range_count;
-  TerminatorRange ranges[TERMINATOR_MAX_ITEMS];
+  TerminatorRange ranges[kTerminatorMaxItems];
 };
 
 // Parses a value of FOR_FMT_TERMINATOR: null or empty, exactly CR, LF or CRLF,

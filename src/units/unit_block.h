@@ -29,10 +29,10 @@ enum CarriageControl : uint8_t {
 };
 
 // Device codes of device_code_of.
-inline constexpr int64_t DEVICE_ORDINARY_FILE = -1;
-inline constexpr int64_t DEVICE_STANDARD_INPUT = 0;
-inline constexpr int64_t DEVICE_STANDARD_OUTPUT = 1;
-inline constexpr int64_t DEVICE_STANDARD_ERROR = 2;
+inline constexpr int64_t kDeviceOrdinaryFile = -1;
+inline constexpr int64_t kDeviceStandardInput = 0;
+inline constexpr int64_t kDeviceStandardOutput = 1;
+inline constexpr int64_t kDeviceStandardError = 2;
 
 struct FormatState;  // units/format.h
 struct FileNode;
@@ -152,6 +152,6 @@ struct FileNode {
   bool line_feed_owed, line_open, line_ended_by_cr;
 };
 
-inline constexpr uint32_t NO_THREAD = 0xFFFFFFFFu;
+inline constexpr uint32_t kNoThread = 0xFFFFFFFFu;
 
 }  // namespace riroze

@@ -93,7 +93,7 @@ inline void release_held_unit(UnitBlock* unit) {
         unit->statement = nullptr;
       }
       lock.hold = LockHold{};
-      store_lock_field(&lock.holder, NO_THREAD);
+      store_lock_field(&lock.holder, kNoThread);
       store_lock_field(&lock.held, 0);
       release_global_lock(&lock.lock_word);
       platform::threads().mutex_release(lock.mutex);

@@ -52,7 +52,7 @@ int take_lock_by_protocol(const LockRef& lock, const platform::ThreadApi& thread
       taken.saved_interrupt = std::signal(SIGINT, SIG_IGN);
       taken.saved_abort = std::signal(SIGABRT, SIG_IGN);
       taken.signals_ignored = true;
-      uint32_t none = NO_THREAD;
+      uint32_t none = kNoThread;
       g_signals_ignored_by.compare_exchange_strong(none, threads.current_thread_id());
     }
   }
@@ -66,13 +66,13 @@ inline void drop_lock_fields(void** mutex, LockWord* word, uint32_t* holder, uin
                              LockHold* hold) {
   const LockHold taken = *hold;
   *hold = LockHold{};
-  store_field(holder, NO_THREAD);
+  store_field(holder, kNoThread);
   store_field(held, 0);
   if (taken.signals_ignored) {
     if (taken.saved_interrupt != SIG_ERR) std::signal(SIGINT, taken.saved_interrupt);
     if (taken.saved_abort != SIG_ERR) std::signal(SIGABRT, taken.saved_abort);
     uint32_t self = calling_thread();
-    g_signals_ignored_by.compare_exchange_strong(self, NO_THREAD);
+    g_signals_ignored_by.compare_exchange_strong(self, kNoThread);
   }
   release_global_lock(word);
   if (taken.mutex_owned && *mutex != nullptr) platform::threads().mutex_release(*mutex);
@@ -82,7 +82,7 @@ UnitBlock* new_block(int32_t unit) {
   auto* block = static_cast<UnitBlock*>(std::calloc(1, sizeof(UnitBlock)));
   if (block == nullptr) return nullptr;
   block->unit_number = unit;
-  block->lock.owner_thread = NO_THREAD;
+  block->lock.owner_thread = kNoThread;
   block->connection.handle = platform::kInvalidHandle;
   return block;
 }
@@ -177,10 +177,10 @@ void settle_earlier_statement(UnitBlock* unit, int32_t kind) {
     const platform::FileApi& api = platform::files();
     if (is_input_statement(kind)) {
       unit->connection.handle = api.std_handle(platform::STD_INPUT);
-      unit->connection.device_code = DEVICE_STANDARD_INPUT;
+      unit->connection.device_code = kDeviceStandardInput;
     } else if (is_output_statement(kind)) {
       unit->connection.handle = api.std_handle(platform::STD_OUTPUT);
-      unit->connection.device_code = DEVICE_STANDARD_OUTPUT;
+      unit->connection.device_code = kDeviceStandardOutput;
     }
     note_standard_handle(unit);
   }

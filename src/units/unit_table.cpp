@@ -14,17 +14,17 @@
 namespace riroze {
 
 UnitTable g_unit_table;
-std::atomic<uint64_t> g_taken_locks[(TRACKED_LOCKS + 63) / 64];
-std::atomic<uint32_t> g_signals_ignored_by{NO_THREAD};
+std::atomic<uint64_t> g_taken_locks[(kTrackedLocks + 63) / 64];
+std::atomic<uint32_t> g_signals_ignored_by{kNoThread};
 std::atomic<bool> g_units_chained{false};
 
 namespace {
 
 // Units -4 (READ), -3 (ACCEPT), -2 (TYPE), -1 (PRINT), 0, 5 and 6 exist from
 // start-up; their blocks are never freed.
-constexpr int PRECONNECTED_COUNT = 7;
-constexpr int32_t kPreconnectedUnits[PRECONNECTED_COUNT] = {-4, -3, -2, -1, 0, 5, 6};
-UnitBlock g_preconnected[PRECONNECTED_COUNT];
+constexpr int kPreconnectedCount = 7;
+constexpr int32_t kPreconnectedUnits[kPreconnectedCount] = {-4, -3, -2, -1, 0, 5, 6};
+UnitBlock g_preconnected[kPreconnectedCount];
 
 std::atomic<bool> g_block_lock_taken{false};
 
@@ -38,21 +38,21 @@ int tracked_index(const LockWord* word) {
   }
   const auto buckets = reinterpret_cast<uintptr_t>(&g_file_nodes);
   if (at >= buckets && at < buckets + sizeof g_file_nodes) {
-    return UNIT_TABLE_SLOTS + static_cast<int>((at - buckets) / sizeof(FileNodeBucket));
+    return kUnitTableSlots + static_cast<int>((at - buckets) / sizeof(FileNodeBucket));
   }
   return -1;
 }
 
 void reset_lock_fields(SlotLock& lock) {
   lock.lock_word.store(0, std::memory_order_relaxed);
-  lock.holder = NO_THREAD;
+  lock.holder = kNoThread;
   lock.held = 0;
   lock.hold = LockHold{};
 }
 
 void reset_block_lock(UnitBlock& unit) {
   unit.lock.lock_word.store(0, std::memory_order_relaxed);
-  unit.lock.owner_thread = NO_THREAD;
+  unit.lock.owner_thread = kNoThread;
   unit.lock.held = 0;
   unit.lock.lock_hold = LockHold{};
 }
@@ -61,7 +61,7 @@ void reset_block_lock(UnitBlock& unit) {
 
 int unit_slot_index(int32_t unit) {
   if (unit >= -5 && unit <= 99) return unit + 5;
-  return UNIT_FIXED_SLOTS + static_cast<int>(static_cast<uint32_t>(unit) % UNIT_HASH_BUCKETS);
+  return kUnitFixedSlots + static_cast<int>(static_cast<uint32_t>(unit) % kUnitHashBuckets);
 }
 
 int32_t unit_cursor(int32_t unit) { return unit >= -5 ? unit + 5 : unit; }
@@ -69,7 +69,7 @@ int32_t unit_cursor(int32_t unit) { return unit >= -5 ? unit + 5 : unit; }
 // Units 0, 5 and 6 are preconnected to the environment when FORT0, FORT5 or
 // FORT6 has a value.
 void preconnect_units() {
-  for (int i = 0; i < PRECONNECTED_COUNT; ++i) {
+  for (int i = 0; i < kPreconnectedCount; ++i) {
     UnitBlock* unit = &g_preconnected[i];
     unit->static_block = true;
     unit->unit_number = kPreconnectedUnits[i];
@@ -100,21 +100,21 @@ void note_lock_taken(const LockWord* word) {
 // resetting all 626 slots, the 521 buckets and every chained block, without
 // walking them at start-up and at exit.
 void reset_unit_locks() {
-  g_signals_ignored_by.store(NO_THREAD);
-  for (int word = 0; word < (TRACKED_LOCKS + 63) / 64; ++word) {
+  g_signals_ignored_by.store(kNoThread);
+  for (int word = 0; word < (kTrackedLocks + 63) / 64; ++word) {
     uint64_t bits = g_taken_locks[word].exchange(0);
     while (bits != 0) {
       const int index = word * 64 + __builtin_ctzll(bits);
       bits &= bits - 1;
-      if (index < UNIT_TABLE_SLOTS) {
+      if (index < kUnitTableSlots) {
         reset_lock_fields(g_unit_table.slots[index].lock);
       } else {
-        reset_lock_fields(g_file_nodes.buckets[index - UNIT_TABLE_SLOTS].lock);
+        reset_lock_fields(g_file_nodes.buckets[index - kUnitTableSlots].lock);
       }
     }
   }
   if (g_block_lock_taken.exchange(false)) {
-    for (int index = UNIT_FIXED_SLOTS; index < UNIT_TABLE_SLOTS; ++index) {
+    for (int index = kUnitFixedSlots; index < kUnitTableSlots; ++index) {
       for (UnitBlock* unit = g_unit_table.slots[index].first; unit != nullptr; unit = unit->hash_next) {
         reset_block_lock(*unit);
       }

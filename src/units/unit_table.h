@@ -21,10 +21,10 @@ enum StatementKind : int32_t {
   STATEMENT_EXIT_WALK = 100,
 };
 
-inline constexpr int UNIT_FIXED_SLOTS = 105;   // units -5 to 99
-inline constexpr int UNIT_HASH_BUCKETS = 521;  // every other unit number
-inline constexpr int UNIT_TABLE_SLOTS = 626;
-inline constexpr int FILE_NODE_BUCKETS = 521;
+inline constexpr int kUnitFixedSlots = 105;   // units -5 to 99
+inline constexpr int kUnitHashBuckets = 521;  // every other unit number
+inline constexpr int kUnitTableSlots = 626;
+inline constexpr int kFileNodeBuckets = 521;
 
 // The lock fields of a slot or bucket, in the order of the UnitSlot record.
 // The tables are in static storage and start out in the state that the lock
@@ -32,7 +32,7 @@ inline constexpr int FILE_NODE_BUCKETS = 521;
 struct SlotLock {
   void* mutex = nullptr;  // made on first use in threaded mode
   LockWord lock_word{0};
-  uint32_t holder = NO_THREAD;  // NO_THREAD when none
+  uint32_t holder = kNoThread;  // kNoThread when none
   uint32_t held = 0;
   LockHold hold{};  // the two saved signal actions live here
 };
@@ -43,7 +43,7 @@ struct UnitSlot {
 };
 
 struct UnitTable {
-  UnitSlot slots[UNIT_TABLE_SLOTS];
+  UnitSlot slots[kUnitTableSlots];
 };
 
 struct FileNodeBucket {
@@ -52,7 +52,7 @@ struct FileNodeBucket {
 };
 
 struct FileNodeTable {
-  FileNodeBucket buckets[FILE_NODE_BUCKETS];
+  FileNodeBucket buckets[kFileNodeBuckets];
 };
 
 extern UnitTable g_unit_table;
@@ -84,8 +84,8 @@ void note_lock_taken(const LockWord* word);
 
 // The same for the lock of slot `index` of the UnitTable, for the statements'
 // own path: one bit per slot, then one per file-node bucket.
-inline constexpr int TRACKED_LOCKS = UNIT_TABLE_SLOTS + FILE_NODE_BUCKETS;
-extern std::atomic<uint64_t> g_taken_locks[(TRACKED_LOCKS + 63) / 64];
+inline constexpr int kTrackedLocks = kUnitTableSlots + kFileNodeBuckets;
+extern std::atomic<uint64_t> g_taken_locks[(kTrackedLocks + 63) / 64];
 inline void note_slot_lock_taken(int index) {
   std::atomic<uint64_t>& bits = g_taken_locks[index / 64];
   const uint64_t bit = uint64_t{1} << (index % 64);
@@ -97,7 +97,7 @@ inline void note_slot_lock_taken(int index) {
 extern std::atomic<bool> g_units_chained;
 
 // The thread whose hold has the interrupt and abort signals ignored in
-// asynchronous mode (NO_THREAD when none): the locks it takes inside that
+// asynchronous mode (kNoThread when none): the locks it takes inside that
 // hold leave the two signal actions alone. Cleared by the lock reset.
 extern std::atomic<uint32_t> g_signals_ignored_by;
 

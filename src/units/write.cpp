@@ -50,7 +50,7 @@ StatementResult transfer_output(UnitBlock* unit, const uint8_t* items, const uin
         CharacterItem item;
         const int taken = take_item(&cursor, &item);
         if (taken == ITEM_LIST_END) return statement_completed();
-        if (taken != ITEM_TAKEN) return statement_check_failed(CHECKED_IN_WRITE, CHECK_ITEM_KIND);
+        if (taken != ITEM_TAKEN) return statement_check_failed(kCheckedInWrite, CHECK_ITEM_KIND);
         const int status =
             edit_a_output(unit, item, format->operation == FORMAT_OP_A_WIDTH ? format->width : -1);
         if (status != 0) return statement_failed(status);
@@ -68,7 +68,7 @@ StatementResult transfer_output(UnitBlock* unit, const uint8_t* items, const uin
         break;
       }
       default:
-        return statement_check_failed(CHECKED_IN_WRITE, CHECK_EDIT_OPERATION);
+        return statement_check_failed(kCheckedInWrite, CHECK_EDIT_OPERATION);
     }
     if (next_format_item(unit) != 0) return statement_format_failed(unit);
   }
@@ -87,7 +87,7 @@ StatementResult transfer_output_a_shape(UnitBlock* unit, const AShape& shape, co
       CharacterItem item;
       const int taken = take_item(&cursor, &item);
       if (taken == ITEM_LIST_END) return statement_completed();
-      if (taken != ITEM_TAKEN) return statement_check_failed(CHECKED_IN_WRITE, CHECK_ITEM_KIND);
+      if (taken != ITEM_TAKEN) return statement_check_failed(kCheckedInWrite, CHECK_ITEM_KIND);
       const int status = edit_a_output(unit, item, width);
       if (status != 0) return statement_failed(status);
     } while (--format->repeat > 0);
@@ -117,11 +117,11 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
   if (unit->connection.unformatted) return statement_failed(DIAG_UNFORMATTED);
   if (unit->connection.direct) return statement_failed(DIAG_DIRECT);
   const InternalCheck left_out = left_out_statement_part(flags);
-  if (left_out != CHECK_NONE) return statement_check_failed(CHECKED_IN_WRITE, left_out);
+  if (left_out != CHECK_NONE) return statement_check_failed(kCheckedInWrite, left_out);
   // Records under FIRST_CHARACTER carriage control would begin with control
   // bytes chosen by their first character; this layer does not make them.
   if (unit->connection.carriage_control == FIRST_CHARACTER) {
-    return statement_check_failed(CHECKED_IN_WRITE, CHECK_FIRST_CHARACTER_OUTPUT);
+    return statement_check_failed(kCheckedInWrite, CHECK_FIRST_CHARACTER_OUTPUT);
   }
   if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
   reset_format_state(unit->connection.format_state, format);

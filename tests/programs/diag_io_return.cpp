@@ -32,7 +32,7 @@ const Case kCases[] = {
     {"handled-eor", false, false, true, 268, 0, true},
     {"error-handler-at-end", true, false, false, 24, 0, true},
     {"unnamed", false, false, false, 29, 0, false},
-    {"os-error", false, false, false, 38, riroze::platform::err::ACCESS_DENIED, true},
+    {"os-error", false, false, false, 38, riroze::platform::err::kAccessDenied, true},
     {"os-error-without-text", false, false, false, 38, kCodeWithoutText, true},
 };
 
@@ -52,7 +52,7 @@ extern "C" void main_program() {
     g_unit.marks.end_handler = c.end_handler;
     g_unit.marks.eor_handler = c.eor_handler;
     g_unit.connection.last_os_error = c.os_error;
-    if (c.os_error == riroze::platform::err::ACCESS_DENIED) {
+    if (c.os_error == riroze::platform::err::kAccessDenied) {
       // A real failure, so the platform knows the error behind the code:
       // opening a folder for writing is refused on both platforms.
       const auto& files = riroze::platform::files();

@@ -20,7 +20,7 @@
 
 namespace {
 
-using riroze::DIALOGUE_FLAGS;
+using riroze::kDialogueFlags;
 
 constexpr uint8_t kOneItem[] = {0x38, 0x04, 0x01, 0x00};
 const uint32_t kFormatA[] = {0x00000036, 0x00010048, 0x00000037};
@@ -53,15 +53,15 @@ extern "C" void main_program() {
   const char* which = std::getenv("IO_CASE");
   if (which == nullptr) which = "";
   const auto is = [which](const char* name) { return std::strcmp(which, name) == 0; };
-  if (is("internal-write")) write_text(-5, DIALOGUE_FLAGS, "internal");
-  if (is("internal-read")) read_answer(-5, DIALOGUE_FLAGS);
+  if (is("internal-write")) write_text(-5, kDialogueFlags, "internal");
+  if (is("internal-read")) read_answer(-5, kDialogueFlags);
   if (is("first-character")) {
-    write_text(6, DIALOGUE_FLAGS | kFirstCharacter, " first");
-    write_text(6, DIALOGUE_FLAGS | kFirstCharacter, " second");
+    write_text(6, kDialogueFlags | kFirstCharacter, " first");
+    write_text(6, kDialogueFlags | kFirstCharacter, " second");
   }
-  if (is("advance-write")) write_text(6, DIALOGUE_FLAGS | kAdvance, "advance");
-  if (is("advance-read")) read_answer(5, DIALOGUE_FLAGS | kAdvance);
-  if (is("keywords-write")) write_text(6, DIALOGUE_FLAGS | kKeywordList, "keywords");
-  if (is("keywords-read")) read_answer(5, DIALOGUE_FLAGS | kKeywordList);
-  riroze::program_stop(nullptr, 0, DIALOGUE_FLAGS, 0, 0);
+  if (is("advance-write")) write_text(6, kDialogueFlags | kAdvance, "advance");
+  if (is("advance-read")) read_answer(5, kDialogueFlags | kAdvance);
+  if (is("keywords-write")) write_text(6, kDialogueFlags | kKeywordList, "keywords");
+  if (is("keywords-read")) read_answer(5, kDialogueFlags | kKeywordList);
+  riroze::program_stop(nullptr, 0, kDialogueFlags, 0, 0);
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-using riroze::DIALOGUE_FLAGS;
+using riroze::kDialogueFlags;
 
 constexpr uint8_t kNoItems[] = {0x01, 0x00};
 constexpr uint8_t kTwoItems[] = {0x38, 0x04, 0x38, 0x04, 0x01, 0x00};
@@ -38,28 +38,28 @@ void reversion() {
   uint64_t statement[2] = {0, 0};
   static const char a[] = "a", bb[] = "bb", ccc[] = "ccc";
   const uint64_t items[6] = {1, item_address(a), 2, item_address(bb), 3, item_address(ccc)};
-  riroze::write_formatted_sequential(statement, 6, DIALOGUE_FLAGS, kThreeItems, items, kFormatA);
+  riroze::write_formatted_sequential(statement, 6, kDialogueFlags, kThreeItems, items, kFormatA);
   statement[0] = 0;
-  riroze::write_formatted_sequential(statement, 6, DIALOGUE_FLAGS, kNoItems, nullptr, kFormatA);
+  riroze::write_formatted_sequential(statement, 6, kDialogueFlags, kNoItems, nullptr, kFormatA);
 }
 
 void read_items() {
   uint64_t statement[2] = {0, 0};
-  riroze::read_formatted_sequential(statement, 5, DIALOGUE_FLAGS, kNoItems, nullptr, kFormatA4);
+  riroze::read_formatted_sequential(statement, 5, kDialogueFlags, kNoItems, nullptr, kFormatA4);
   // Marked bytes, so that an answer the READ does not store shows up.
   static char first[4] = {'#', '#', '#', '#'}, second[4] = {'#', '#', '#', '#'};
   const uint64_t items[4] = {4, item_address(first), 4, item_address(second)};
   statement[0] = 0;
-  riroze::read_formatted_sequential(statement, 5, DIALOGUE_FLAGS, kTwoItems, items, kFormatA4);
+  riroze::read_formatted_sequential(statement, 5, kDialogueFlags, kTwoItems, items, kFormatA4);
   statement[0] = 0;
-  riroze::write_formatted_sequential(statement, 6, DIALOGUE_FLAGS, kTwoItems, items, kFormatA);
+  riroze::write_formatted_sequential(statement, 6, kDialogueFlags, kTwoItems, items, kFormatA);
 }
 
 void no_edit() {
   uint64_t statement[2] = {0, 0};
   static const char text[] = "lost";
   const uint64_t items[2] = {4, item_address(text)};
-  riroze::write_formatted_sequential(statement, 6, DIALOGUE_FLAGS, kOneItem, items, kFormatEmpty);
+  riroze::write_formatted_sequential(statement, 6, kDialogueFlags, kOneItem, items, kFormatEmpty);
 }
 
 }  // namespace
@@ -70,5 +70,5 @@ extern "C" void main_program() {
   if (std::strcmp(which, "reversion") == 0) reversion();
   if (std::strcmp(which, "read-items") == 0) read_items();
   if (std::strcmp(which, "no-edit") == 0) no_edit();
-  riroze::program_stop(nullptr, 0, DIALOGUE_FLAGS, 0, 0);
+  riroze::program_stop(nullptr, 0, kDialogueFlags, 0, 0);
 }

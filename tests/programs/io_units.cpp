@@ -27,7 +27,7 @@
 
 namespace {
 
-using riroze::DIALOGUE_FLAGS;
+using riroze::kDialogueFlags;
 
 constexpr uint8_t kOneItem[] = {0x38, 0x04, 0x01, 0x00};
 const uint32_t kFormatA[] = {0x00000036, 0x00010048, 0x00000037};
@@ -35,7 +35,7 @@ const uint32_t kFormatA[] = {0x00000036, 0x00010048, 0x00000037};
 void write_text(int32_t unit, const char* text) {
   uint64_t statement[2] = {0, 0};
   const uint64_t items[2] = {std::strlen(text), reinterpret_cast<uint64_t>(text)};
-  riroze::write_formatted_sequential(statement, unit, DIALOGUE_FLAGS, kOneItem, items, kFormatA);
+  riroze::write_formatted_sequential(statement, unit, kDialogueFlags, kOneItem, items, kFormatA);
 }
 
 // Closes the platform handle of a connected unit without telling the layer.
@@ -85,5 +85,5 @@ extern "C" void main_program() {
     write_text(8, "eight");
     close_behind_the_layers_back(7);
   }
-  riroze::program_stop(nullptr, 0, DIALOGUE_FLAGS, 0, 0);
+  riroze::program_stop(nullptr, 0, kDialogueFlags, 0, 0);
 }

@@ -231,7 +231,7 @@ void probe_locks() {
 void probe_misc() {
   open_error("missing.txt", p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING);
   char text[1024];
-  const std::size_t len = p::system_error_text(p::err::FILE_NOT_FOUND, text, sizeof text);
+  const std::size_t len = p::system_error_text(p::err::kFileNotFound, text, sizeof text);
   const bool crlf = len >= 3 && text[len - 2] == '\r' && text[len - 1] == '\n';
   char line[80];
   std::snprintf(line, sizeof line, "debugger=%d windowed=%d text=%d\n", p::debugger_present(), p::windowed_image(),

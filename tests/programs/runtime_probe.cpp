@@ -19,5 +19,5 @@ extern "C" void main_program() {
       static_cast<unsigned>(riroze::platform::current_error_mode()), s.block_size,
       s.buffer_count, s.fmt_recl, s.ufmt_recl, riroze::set_reentrancy_mode(&query));
   riroze::platform::stdout_stream_write(text, static_cast<std::size_t>(len));
-  riroze::program_stop(nullptr, 0, riroze::DIALOGUE_FLAGS, 0, 0);
+  riroze::program_stop(nullptr, 0, riroze::kDialogueFlags, 0, 0);
 }

@@ -57,7 +57,7 @@ const FlagForm kFlagForms[] = {
 extern "C" void main_program() {
   const char* form = std::getenv("STOP_FORM");
   if (form == nullptr) form = "empty";
-  const uint64_t flags = riroze::DIALOGUE_FLAGS;
+  const uint64_t flags = riroze::kDialogueFlags;
   if (std::strcmp(form, "code3") == 0) riroze::program_stop(nullptr, 0, flags, 3, 1);
   if (std::strcmp(form, "message") == 0) riroze::program_stop("DONE", 4, flags, 0, 0);
   if (std::strcmp(form, "compat") == 0) {

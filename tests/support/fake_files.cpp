@@ -39,21 +39,21 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
     auto file = f.files.find(name);
     if (file == f.files.end()) {
       if (disposition == p::DISPOSITION_OPEN_EXISTING) {
-        fail(err::FILE_NOT_FOUND);
+        fail(err::kFileNotFound);
         return p::kInvalidHandle;
       }
       file = f.files.emplace(name, FakeFile{}).first;
     } else {
       if (disposition == p::DISPOSITION_CREATE_NEW) {
-        fail(err::FILE_EXISTS);
+        fail(err::kFileExists);
         return p::kInvalidHandle;
       }
       if (file->second.read_only && (access & p::ACCESS_WRITE) != 0) {
-        fail(err::ACCESS_DENIED);
+        fail(err::kAccessDenied);
         return p::kInvalidHandle;
       }
       if (file->second.other_writer && (share & p::SHARE_WRITE) == 0) {
-        fail(err::SHARING_VIOLATION);
+        fail(err::kSharingViolation);
         return p::kInvalidHandle;
       }
       if (disposition == p::DISPOSITION_CREATE_ALWAYS) file->second.content.clear();
@@ -83,7 +83,7 @@ FakeHandle* find(Handle h) {
 bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
   *got = 0;
   FakeHandle* f = find(h);
-  if (f == nullptr) return fail(err::INVALID_HANDLE);
+  if (f == nullptr) return fail(err::kInvalidHandleError);
   f->read_requests.push_back(len);
   if (fake().injected(FakeCall::READ_FILE)) return false;
   if (std::string* content = fake().content_of(*f)) {
@@ -108,7 +108,7 @@ bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
   }
   if (step.aborted) {
     f->script.pop_front();
-    t_last_error = err::OPERATION_ABORTED;
+    t_last_error = err::kOperationAborted;
     return true;
   }
   const uint32_t n = static_cast<uint32_t>(std::min<std::size_t>(step.bytes.size(), len));
@@ -122,7 +122,7 @@ bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
 bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
   *put = 0;
   FakeHandle* f = find(h);
-  if (f == nullptr) return fail(err::INVALID_HANDLE);
+  if (f == nullptr) return fail(err::kInvalidHandleError);
   if (fake().injected(FakeCall::WRITE_FILE)) return false;
   if (f->write_takes_nothing) return true;
   const uint32_t n = std::min(len, f->max_write);
@@ -152,15 +152,15 @@ bool text_write_stdout(const void* buf, uint32_t len) {
 
 bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
   FakeHandle* f = find(h);
-  if (f == nullptr) return fail(err::INVALID_HANDLE);
+  if (f == nullptr) return fail(err::kInvalidHandleError);
   f->seeks.push_back(distance);
   if (fake().injected(FakeCall::SET_FILE_POINTER)) return false;
   const std::string* content = fake().content_of(*f);
-  if (content == nullptr || f->type != p::FILE_KIND_DISK) return fail(err::SEEK_ON_DEVICE);
+  if (content == nullptr || f->type != p::FILE_KIND_DISK) return fail(err::kSeekOnDevice);
   const int64_t base = method == p::SEEK_FROM_BEGIN     ? 0
                        : method == p::SEEK_FROM_CURRENT ? f->position
                                                         : static_cast<int64_t>(content->size());
-  if (base + distance < 0) return fail(err::NEGATIVE_SEEK);
+  if (base + distance < 0) return fail(err::kNegativeSeek);
   f->position = base + distance;
   if (new_position != nullptr) *new_position = f->position;
   return true;
@@ -168,7 +168,7 @@ bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_
 
 bool set_end_of_file(Handle h) {
   FakeHandle* f = find(h);
-  if (f == nullptr) return fail(err::INVALID_HANDLE);
+  if (f == nullptr) return fail(err::kInvalidHandleError);
   if (fake().injected(FakeCall::SET_END_OF_FILE)) return false;
   f->truncations += 1;
   if (std::string* content = fake().content_of(*f)) {
@@ -182,7 +182,7 @@ bool close_handle(Handle h) {
   if (f.on_close) f.on_close(h);
   f.closed.push_back(h);
   if (f.injected(FakeCall::CLOSE_HANDLE)) return false;
-  if (f.handles.erase(h) == 0) return fail(err::INVALID_HANDLE);
+  if (f.handles.erase(h) == 0) return fail(err::kInvalidHandleError);
   return true;
 }
 

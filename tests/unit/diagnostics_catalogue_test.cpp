@@ -14,7 +14,7 @@
 namespace {
 
 using riroze::DiagnosticCatalogue;
-using riroze::DIAGNOSTIC_COUNT;
+using riroze::kDiagnosticCount;
 
 // The conversions of a text, each as written ("%d", "%lx", ...), read by a
 // scanner of this test's own that accepts only what callers can supply.
@@ -49,7 +49,7 @@ const riroze::DiagnosticEntry* row(int32_t number) {
 TEST(DiagnosticsCatalogue, RowsAreAscendingWithinRangeWithKnownConversions) {
   ASSERT_EQ(sizeof DiagnosticCatalogue / sizeof DiagnosticCatalogue[0], 469u);
   int32_t previous = -1;
-  for (int i = 0; i < DIAGNOSTIC_COUNT; ++i) {
+  for (int i = 0; i < kDiagnosticCount; ++i) {
     const auto& entry = DiagnosticCatalogue[i];
     SCOPED_TRACE(entry.number);
     ASSERT_NE(entry.text, nullptr) << "row index " << i;

@@ -74,7 +74,7 @@ TEST_F(DiagnosticsReport, ExactSizeBufferWhenTheReportBufferIsMissing) {
 
   issue_diagnostic(200, 1, "control-BREAK");
   ASSERT_EQ(world().allocations.size(), 2u);
-  EXPECT_EQ(world().allocations[0], riroze::REPORT_BUFFER_SIZE);
+  EXPECT_EQ(world().allocations[0], riroze::kReportBufferSize);
   const std::string text = "program aborting due to control-BREAK event";
   EXPECT_EQ(world().allocations[1], std::string("riroze: error (%i): ").size() + text.size() + 21);
   // Same line; no traceback without the full buffer.

@@ -25,9 +25,9 @@ TEST(DriverExceptionContext, ReleasedWhileTheReporterRuns) {
   // The row's signal gets the default action, which the reporter reports
   // under (a sanitizer installs a handler of its own, to which it would defer).
   riroze::platform::SignalAction saved_action = 0;
-  const bool read = riroze::platform::read_signal_action(riroze::platform::SIGNAL_FLOATING, &saved_action);
-  riroze::platform::install_signal_action(riroze::platform::SIGNAL_FLOATING,
-                                          riroze::platform::SIGNAL_ACTION_DEFAULT);
+  const bool read = riroze::platform::read_signal_action(riroze::platform::kSignalFloating, &saved_action);
+  riroze::platform::install_signal_action(riroze::platform::kSignalFloating,
+                                          riroze::platform::kSignalActionDefault);
 
   // A floating divide by zero: its report returns (with or without the
   // record), so the reporter goes on to clear the record's fields after it.
@@ -59,14 +59,14 @@ TEST(DriverExceptionContext, ReleasedWhileTheReporterRuns) {
     reporter.join();
     exit_sequence.join();
     // Whichever came first, the row is reported and handled.
-    EXPECT_EQ(answer, riroze::platform::FILTER_HANDLE);
+    EXPECT_EQ(answer, riroze::platform::kFilterHandle);
     EXPECT_EQ(riroze::g_runtime.exit_status.load(), 73);
     EXPECT_EQ(diagnostics_test::world().err.find("riroze: error (73): floating divide by zero"), 0u)
         << diagnostics_test::world().err;
     diagnostics_test::world() = diagnostics_test::FakeWorld{};
   }
 
-  if (read) riroze::platform::install_signal_action(riroze::platform::SIGNAL_FLOATING, saved_action);
+  if (read) riroze::platform::install_signal_action(riroze::platform::kSignalFloating, saved_action);
   riroze::g_runtime.exception_context.store(saved);
   riroze::g_runtime.exit_status.store(saved_status);
   diagnostics_test::remove_fake_world();

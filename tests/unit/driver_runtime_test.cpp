@@ -52,17 +52,17 @@ struct SettingCase {
 
 TEST(RecordSettings, ParseTable) {
   const SettingCase cases[] = {
-      {nullptr, 0, SETTING_UNSET},   {"1000", 0, 1024},      {"512", 0, 512},
-      {"0", 0, 0},                   {"-1", 0, SETTING_INVALID},
-      {"abc", 0, SETTING_INVALID},   {"  513", 0, 1024},     {"+1", 0, 512},
-      {"2147467264", 0, 2147467264}, {"2147467265", 0, SETTING_INVALID},
-      {"99999999999", 0, SETTING_INVALID},
-      {"", 0, SETTING_INVALID},      {"12a", 0, SETTING_INVALID},
-      {"127", 1, 127},               {"128", 1, SETTING_INVALID},
-      {"0", 1, 0},                   {"-3", 1, SETTING_INVALID},
-      {"40", 2, 40},                 {"0", 2, 0},            {"-5", 2, SETTING_INVALID},
-      {"letters", 2, SETTING_INVALID}, {"2147483647", 2, 2147483647},
-      {"2147483648", 2, SETTING_INVALID},
+      {nullptr, 0, kSettingUnset},   {"1000", 0, 1024},      {"512", 0, 512},
+      {"0", 0, 0},                   {"-1", 0, kSettingInvalid},
+      {"abc", 0, kSettingInvalid},   {"  513", 0, 1024},     {"+1", 0, 512},
+      {"2147467264", 0, 2147467264}, {"2147467265", 0, kSettingInvalid},
+      {"99999999999", 0, kSettingInvalid},
+      {"", 0, kSettingInvalid},      {"12a", 0, kSettingInvalid},
+      {"127", 1, 127},               {"128", 1, kSettingInvalid},
+      {"0", 1, 0},                   {"-3", 1, kSettingInvalid},
+      {"40", 2, 40},                 {"0", 2, 0},            {"-5", 2, kSettingInvalid},
+      {"letters", 2, kSettingInvalid}, {"2147483647", 2, 2147483647},
+      {"2147483648", 2, kSettingInvalid},
   };
   for (const SettingCase& c : cases) {
     EXPECT_EQ(parse_record_setting(c.value, c.kind), c.expected)

@@ -37,13 +37,13 @@ TEST(GateSupportCatalogue, EntriesAreNumberedByPositionWithTheirKindAndText) {
       {52, "Please verify that both the operating system and the processor support Intel(R) AVX2, "
            "BMI, LZCNT, HLE, RTM and FMA instructions."},
   };
-  for (uint32_t i = 0; i < SUPPORT_MESSAGE_COUNT; ++i) {
+  for (uint32_t i = 0; i < kSupportMessageCount; ++i) {
     const SupportMessageEntry& e = SupportMessageCatalogue[i];
     EXPECT_EQ(e.number, i);
     ASSERT_NE(e.text, nullptr) << i;
     // Kind 4 marks the processor-feature and requirement texts, 1 the messages.
     const bool feature_text = (i >= 42 && i <= 48) || (i >= 50 && i <= 52);
-    EXPECT_EQ(e.kind, feature_text ? SUPPORT_KIND_REQUIREMENT : SUPPORT_KIND_MESSAGE) << i;
+    EXPECT_EQ(e.kind, feature_text ? kSupportKindRequirement : kSupportKindMessage) << i;
     const auto it = listed.find(i);
     if (it != listed.end()) {
       EXPECT_STREQ(e.text, it->second) << i;
@@ -177,10 +177,10 @@ TEST_F(GateSupportLookupTest, PrintingKeepsTheReturnedTextIntact) {
 
 TEST_F(GateSupportLookupTest, LongTextsAreCutToTheBuffer) {
   module_text(31, "%d " + std::string(600, 'x') + "\r\n");
-  EXPECT_EQ(std::strlen(support_message_text(31, 0)), SUPPORT_TEXT_BUFFER_SIZE - 1);
+  EXPECT_EQ(std::strlen(support_message_text(31, 0)), kSupportTextBufferSize - 1);
   // The cut text still takes one int; formatted, it would outgrow the buffer.
   const std::string formatted = support_message_text(31, 1, 12345);
-  EXPECT_EQ(formatted.size(), SUPPORT_TEXT_BUFFER_SIZE - 1);
+  EXPECT_EQ(formatted.size(), kSupportTextBufferSize - 1);
   EXPECT_EQ(formatted.substr(0, 8), "12345 xx");
 }
 

@@ -44,17 +44,17 @@ TEST(PlatformErrnoMapping, SystemTextIsTheTextOfTheErrnoBehindTheCode) {
   const p::FileApi& f = p::native_files();
   ASSERT_EQ(f.create_file("missing.txt", p::ACCESS_READ, p::SHARE_READ, p::DISPOSITION_OPEN_EXISTING),
             p::kInvalidHandle);
-  ASSERT_EQ(f.get_last_error(), p::err::FILE_NOT_FOUND);
+  ASSERT_EQ(f.get_last_error(), p::err::kFileNotFound);
 
   char text[1024];
-  const std::size_t len = p::system_error_text(p::err::FILE_NOT_FOUND, text, sizeof text);
+  const std::size_t len = p::system_error_text(p::err::kFileNotFound, text, sizeof text);
   const std::string expected = std::string(std::strerror(ENOENT)) + "\r\n";
   EXPECT_EQ(std::string(text, len), expected);
   EXPECT_EQ(text[len], '\0');
 
   // Cut to fit, still NUL-terminated.
   char small[5];
-  EXPECT_EQ(p::system_error_text(p::err::FILE_NOT_FOUND, small, sizeof small), 4u);
+  EXPECT_EQ(p::system_error_text(p::err::kFileNotFound, small, sizeof small), 4u);
   EXPECT_EQ(std::string(small), expected.substr(0, 4));
 
   // The same code from another errno now reads as that errno: cutting a file
@@ -64,8 +64,8 @@ TEST(PlatformErrnoMapping, SystemTextIsTheTextOfTheErrnoBehindTheCode) {
   ASSERT_NE(h, p::kInvalidHandle);
   errno = 0;
   ASSERT_FALSE(f.set_end_of_file(h));
-  ASSERT_EQ(f.get_last_error(), p::err::ACCESS_DENIED);
-  const std::size_t denied = p::system_error_text(p::err::ACCESS_DENIED, text, sizeof text);
+  ASSERT_EQ(f.get_last_error(), p::err::kAccessDenied);
+  const std::size_t denied = p::system_error_text(p::err::kAccessDenied, text, sizeof text);
   const std::string einval = std::string(std::strerror(EINVAL)) + "\r\n";
   const std::string ebadf = std::string(std::strerror(EBADF)) + "\r\n";
   EXPECT_TRUE(std::string(text, denied) == einval || std::string(text, denied) == ebadf) << text;
@@ -75,9 +75,9 @@ TEST(PlatformErrnoMapping, SystemTextIsTheTextOfTheErrnoBehindTheCode) {
 TEST(PlatformErrnoMapping, CodesNeverProducedHaveNoText) {
   char text[64] = "untouched";
   // The backend never produces "not supported", whatever has failed before.
-  EXPECT_EQ(p::system_error_text(p::err::NOT_SUPPORTED, text, sizeof text), 0u);
+  EXPECT_EQ(p::system_error_text(p::err::kNotSupported, text, sizeof text), 0u);
   EXPECT_EQ(p::system_error_text(70000, text, sizeof text), 0u);
-  EXPECT_EQ(p::system_error_text(p::err::FILE_NOT_FOUND, text, 0), 0u);
+  EXPECT_EQ(p::system_error_text(p::err::kFileNotFound, text, 0), 0u);
 }
 
 TEST(PlatformErrnoMapping, LastErrorBelongsToTheThread) {

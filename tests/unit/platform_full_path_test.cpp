@@ -72,7 +72,7 @@ TEST(PlatformFullPath, AnswersTheSizeNeededWhenTheBufferIsShort) {
 TEST(PlatformFullPath, EmptyNameFails) {
   char out[64];
   EXPECT_EQ(p::native_files().full_path_name("", sizeof out, out), 0u);
-  EXPECT_EQ(p::native_files().get_last_error(), p::err::INVALID_NAME);
+  EXPECT_EQ(p::native_files().get_last_error(), p::err::kInvalidName);
 }
 
 }  // namespace

@@ -38,14 +38,14 @@ TEST(PlatformCreateFile, DispositionsOnExistingAndMissingFiles) {
   };
   const Case cases[] = {
       {p::DISPOSITION_CREATE_NEW, false, true, 12345, ""},
-      {p::DISPOSITION_CREATE_NEW, true, false, p::err::FILE_EXISTS, "old"},
-      {p::DISPOSITION_CREATE_ALWAYS, true, true, p::err::ALREADY_EXISTS, ""},
-      {p::DISPOSITION_CREATE_ALWAYS, false, true, p::err::SUCCESS, ""},
+      {p::DISPOSITION_CREATE_NEW, true, false, p::err::kFileExists, "old"},
+      {p::DISPOSITION_CREATE_ALWAYS, true, true, p::err::kAlreadyExists, ""},
+      {p::DISPOSITION_CREATE_ALWAYS, false, true, p::err::kSuccess, ""},
       {p::DISPOSITION_OPEN_EXISTING, true, true, 12345, "old"},
-      {p::DISPOSITION_OPEN_EXISTING, false, false, p::err::FILE_NOT_FOUND, nullptr},
-      {p::DISPOSITION_OPEN_ALWAYS, true, true, p::err::ALREADY_EXISTS, "old"},
-      {p::DISPOSITION_OPEN_ALWAYS, false, true, p::err::SUCCESS, ""},
-      {9, true, false, p::err::INVALID_PARAMETER, "old"},
+      {p::DISPOSITION_OPEN_EXISTING, false, false, p::err::kFileNotFound, nullptr},
+      {p::DISPOSITION_OPEN_ALWAYS, true, true, p::err::kAlreadyExists, "old"},
+      {p::DISPOSITION_OPEN_ALWAYS, false, true, p::err::kSuccess, ""},
+      {9, true, false, p::err::kInvalidParameter, "old"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -72,15 +72,15 @@ TEST(PlatformCreateFile, FailuresGiveTheWindowsCodes) {
     uint32_t access, disposition, code;
   };
   const Case cases[] = {
-      {"missing.txt", p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING, p::err::FILE_NOT_FOUND},
-      {"missing-dir/x.txt", p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING, p::err::PATH_NOT_FOUND},
-      {"missing-dir/x.txt", p::ACCESS_WRITE, p::DISPOSITION_CREATE_ALWAYS, p::err::PATH_NOT_FOUND},
-      {dir.path() + "/missing-dir/x.txt", p::ACCESS_WRITE, p::DISPOSITION_OPEN_ALWAYS, p::err::PATH_NOT_FOUND},
-      {"file.txt/x", p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING, p::err::PATH_NOT_FOUND},
-      {"adir", p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING, p::err::ACCESS_DENIED},
-      {"adir", p::ACCESS_WRITE, p::DISPOSITION_OPEN_ALWAYS, p::err::ACCESS_DENIED},
-      {"", p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING, p::err::PATH_NOT_FOUND},
-      {std::string(300, 'n'), p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING, p::err::FILENAME_EXCED_RANGE},
+      {"missing.txt", p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING, p::err::kFileNotFound},
+      {"missing-dir/x.txt", p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING, p::err::kPathNotFound},
+      {"missing-dir/x.txt", p::ACCESS_WRITE, p::DISPOSITION_CREATE_ALWAYS, p::err::kPathNotFound},
+      {dir.path() + "/missing-dir/x.txt", p::ACCESS_WRITE, p::DISPOSITION_OPEN_ALWAYS, p::err::kPathNotFound},
+      {"file.txt/x", p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING, p::err::kPathNotFound},
+      {"adir", p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING, p::err::kAccessDenied},
+      {"adir", p::ACCESS_WRITE, p::DISPOSITION_OPEN_ALWAYS, p::err::kAccessDenied},
+      {"", p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING, p::err::kPathNotFound},
+      {std::string(300, 'n'), p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING, p::err::kFilenameExcedRange},
   };
   for (const Case& c : cases) {
     f().set_last_error(0);
@@ -108,7 +108,7 @@ TEST(PlatformCreateFile, ReadOnlyFileOpenedForWritingIsAccessDenied) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(p::err::ACCESS_DENIED));
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(p::err::kAccessDenied));
   EXPECT_EQ(read_file("ro.txt"), "keep");
 }
 
@@ -134,7 +134,7 @@ TEST(PlatformCreateFile, DeviceNamesOpenDevicesAndNeverCreateFiles) {
     f().set_last_error(0);
     EXPECT_EQ(f().create_file(a.name, p::ACCESS_WRITE, p::SHARE_READ, p::DISPOSITION_OPEN_ALWAYS), p::kInvalidHandle)
         << a.name;
-    EXPECT_EQ(f().get_last_error(), p::err::FILE_NOT_FOUND) << a.name;
+    EXPECT_EQ(f().get_last_error(), p::err::kFileNotFound) << a.name;
   }
   // The console's own names are devices only as whole names.
   const p::Handle file = f().create_file("CONOUT$.txt", p::ACCESS_WRITE, p::SHARE_READ, p::DISPOSITION_CREATE_ALWAYS);
@@ -165,7 +165,7 @@ TEST(PlatformHandles, FileTypes) {
     f().set_last_error(777);
     EXPECT_EQ(f().file_type(c.fd), c.type) << c.fd;
     if (c.type == p::FILE_KIND_UNKNOWN) {
-      EXPECT_EQ(f().get_last_error(), p::err::SUCCESS);
+      EXPECT_EQ(f().get_last_error(), p::err::kSuccess);
     }
   }
   for (int fd : {regular, null_device, folder, fds[0], fds[1], sockets[0], sockets[1]}) close(fd);
@@ -193,10 +193,10 @@ TEST(PlatformHandles, ClosedDescriptorsAreInvalidHandles) {
       {"invalid value", f().write_file(p::kInvalidHandle, "x", 1, &n)},
   };
   for (const Call& c : calls) EXPECT_FALSE(c.ok) << c.name;
-  EXPECT_EQ(f().get_last_error(), p::err::INVALID_HANDLE);
+  EXPECT_EQ(f().get_last_error(), p::err::kInvalidHandleError);
   f().set_last_error(0);
   EXPECT_FALSE(f().read_file(h, buf, 4, &n));
-  EXPECT_EQ(f().get_last_error(), p::err::INVALID_HANDLE);
+  EXPECT_EQ(f().get_last_error(), p::err::kInvalidHandleError);
 
   // A standard descriptor that is closed is no standard handle.
   const int saved = dup(0);
@@ -206,7 +206,7 @@ TEST(PlatformHandles, ClosedDescriptorsAreInvalidHandles) {
   dup2(saved, 0);
   close(saved);
   EXPECT_EQ(in, p::kInvalidHandle);
-  EXPECT_EQ(code, p::err::INVALID_HANDLE);
+  EXPECT_EQ(code, p::err::kInvalidHandleError);
   EXPECT_EQ(f().std_handle(p::STD_INPUT), 0);
 }
 
@@ -238,8 +238,8 @@ TEST(PlatformHandles, SeekCutAndReadToTheEnd) {
     uint32_t method;
     uint32_t code;
   };
-  for (const Bad& b : {Bad{-1, p::SEEK_FROM_BEGIN, p::err::NEGATIVE_SEEK}, Bad{-5, p::SEEK_FROM_END, p::err::NEGATIVE_SEEK},
-                       Bad{0, 7, p::err::INVALID_PARAMETER}}) {
+  for (const Bad& b : {Bad{-1, p::SEEK_FROM_BEGIN, p::err::kNegativeSeek}, Bad{-5, p::SEEK_FROM_END, p::err::kNegativeSeek},
+                       Bad{0, 7, p::err::kInvalidParameter}}) {
     EXPECT_FALSE(f().set_file_pointer(h, b.distance, b.method, &at));
     EXPECT_EQ(f().get_last_error(), b.code);
   }
@@ -248,7 +248,7 @@ TEST(PlatformHandles, SeekCutAndReadToTheEnd) {
   // A handle for reading only cannot cut the file.
   const p::Handle r = f().create_file("f.txt", p::ACCESS_READ, p::SHARE_READ, p::DISPOSITION_OPEN_EXISTING);
   EXPECT_FALSE(f().set_end_of_file(r));
-  EXPECT_EQ(f().get_last_error(), p::err::ACCESS_DENIED);
+  EXPECT_EQ(f().get_last_error(), p::err::kAccessDenied);
   EXPECT_EQ(read_file("f.txt"), "0123");
   f().close_handle(r);
 }
@@ -257,9 +257,9 @@ TEST(PlatformHandles, PipesCannotSeekAndEndQuietly) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   EXPECT_FALSE(f().set_file_pointer(fds[0], 0, p::SEEK_FROM_CURRENT, nullptr));
-  EXPECT_EQ(f().get_last_error(), p::err::SEEK_ON_DEVICE);
+  EXPECT_EQ(f().get_last_error(), p::err::kSeekOnDevice);
   EXPECT_FALSE(f().set_end_of_file(fds[1]));
-  EXPECT_EQ(f().get_last_error(), p::err::SEEK_ON_DEVICE);
+  EXPECT_EQ(f().get_last_error(), p::err::kSeekOnDevice);
 
   uint32_t n = 0;
   ASSERT_TRUE(f().write_file(fds[1], "last", 4, &n));
@@ -276,7 +276,7 @@ TEST(PlatformHandles, PipesCannotSeekAndEndQuietly) {
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
   EXPECT_FALSE(f().write_file(fds[1], "lost", 4, &n));
-  EXPECT_EQ(f().get_last_error(), p::err::BROKEN_PIPE);
+  EXPECT_EQ(f().get_last_error(), p::err::kBrokenPipe);
   close(fds[1]);
 }
 
@@ -309,7 +309,7 @@ TEST(PlatformHandles, InterruptedReadIsAborted) {
   close(fds[0]);
   close(fds[1]);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(code, p::err::OPERATION_ABORTED);
+  EXPECT_EQ(code, p::err::kOperationAborted);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(PlatformSharing, SecondOpenStandsOnlyWhenBothSharingsAllowIt) {
     if (second != p::kInvalidHandle) {
       f().close_handle(second);
     } else {
-      EXPECT_EQ(p::err::SHARING_VIOLATION, f().get_last_error());
+      EXPECT_EQ(p::err::kSharingViolation, f().get_last_error());
     }
     f().close_handle(first);
   }
@@ -65,12 +65,12 @@ TEST(PlatformSharing, ClosingReleasesAndARefusedReplaceCutsNothing) {
   const p::Handle first = f().create_file("f.txt", R | W, SR, p::DISPOSITION_OPEN_EXISTING);
   ASSERT_NE(first, p::kInvalidHandle);
   EXPECT_EQ(p::kInvalidHandle, f().create_file("f.txt", R | W, SR, p::DISPOSITION_CREATE_ALWAYS));
-  EXPECT_EQ(p::err::SHARING_VIOLATION, f().get_last_error());
+  EXPECT_EQ(p::err::kSharingViolation, f().get_last_error());
   EXPECT_EQ("kept", platform_test::read_file("f.txt"));
   f().close_handle(first);
   const p::Handle again = f().create_file("f.txt", R | W, SR, p::DISPOSITION_CREATE_ALWAYS);
   ASSERT_NE(again, p::kInvalidHandle);
-  EXPECT_EQ(p::err::ALREADY_EXISTS, f().get_last_error());
+  EXPECT_EQ(p::err::kAlreadyExists, f().get_last_error());
   EXPECT_EQ("", platform_test::read_file("f.txt"));
   f().close_handle(again);
 }

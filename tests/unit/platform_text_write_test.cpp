@@ -168,7 +168,7 @@ TEST(PlatformTextWrite, AFailureAfterPartOfTheBytesReportsWhatWentOut) {
     uint32_t put = 99;
     EXPECT_FALSE(p::native_files().write_file(fds[1], "0123456789", 10, &put));
     EXPECT_EQ(put, 5u);
-    EXPECT_EQ(p::native_files().get_last_error(), p::err::DISK_FULL);
+    EXPECT_EQ(p::native_files().get_last_error(), p::err::kDiskFull);
   }
   close(fds[1]);
   EXPECT_EQ(platform_test::drain(fds[0]), "01234");
@@ -181,7 +181,7 @@ TEST(PlatformTextWrite, AFailureAfterPartOfTheBytesReportsWhatWentOut) {
     ok = p::native_files().text_write_stdout("0123\n56789\n", 11);
   }
   EXPECT_FALSE(ok);
-  EXPECT_EQ(p::native_files().get_last_error(), p::err::DISK_FULL);
+  EXPECT_EQ(p::native_files().get_last_error(), p::err::kDiskFull);
   EXPECT_EQ(out.take(), "0123\r");
 }
 

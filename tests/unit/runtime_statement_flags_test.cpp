@@ -21,9 +21,9 @@ TEST(RuntimeStatementFlags, TheDialogueWordHasThreeOfTheNamedBits) {
   for (const StatementFlag flag : kAllFlags) {
     const bool expected = flag == FLAG_PAD_SHORT_RECORDS || flag == FLAG_SILENT_CONVERSION ||
                           flag == FLAG_EXTENSION_BYTE;
-    EXPECT_EQ(flag_set(DIALOGUE_FLAGS, flag), expected) << "flag at bit " << flag;
+    EXPECT_EQ(flag_set(kDialogueFlags, flag), expected) << "flag at bit " << flag;
   }
-  EXPECT_EQ(carriage_control_default(DIALOGUE_FLAGS), 0);
+  EXPECT_EQ(carriage_control_default(kDialogueFlags), 0);
 }
 
 TEST(RuntimeStatementFlags, ByteFourCountsOnlyWithTheExtensionBit) {

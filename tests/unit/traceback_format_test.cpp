@@ -59,7 +59,7 @@ TEST(TracebackBriefFormat, HeaderAndLinesWithTheirCuts) {
   EXPECT_EQ(text, std::string(kHeader) +
                       "kova-check.exe     00000001400015A2  Unknown               Unknown  Unknown\n"
                       "a_very_long_image  00007FF81234ABCD  a_routine_name_lo  1234567890  solver.f90\n");
-  EXPECT_EQ(std::strlen(kHeader), riroze::TRACE_HEADER_LENGTH);
+  EXPECT_EQ(std::strlen(kHeader), riroze::kTraceHeaderLength);
   EXPECT_EQ(state.count, 2u);
 }
 
@@ -81,7 +81,7 @@ TEST(TracebackBriefFormat, LineThatDoesNotFitIsCutAtTheCapacity) {
   riroze::set_unknown_source(&unknown);
   // Capacity for the header and exactly one 76-byte line (69 + "Unknown"), plus one.
   const std::size_t capacity = 88 + 76 + 1;
-  std::vector<char> buffer(capacity + riroze::TRACE_END_RESERVE, '\0');
+  std::vector<char> buffer(capacity + riroze::kTraceEndReserve, '\0');
   TraceState state;
   riroze::begin_trace(&state, buffer.data(), buffer.size(), false);
   EXPECT_EQ(state.capacity, capacity);
@@ -123,16 +123,16 @@ TEST(TracebackBriefFormat, EndLines) {
 // never a byte beyond the buffer.
 TEST(TracebackBriefFormat, NearlyFullReportBufferGetsPartOfTheHeader) {
   platform_test::FakeEnvironment env;  // no verbose variable set
-  std::vector<char> buffer(riroze::REPORT_BUFFER_SIZE + 64, 'Z');  // guard bytes behind
+  std::vector<char> buffer(riroze::kReportBufferSize + 64, 'Z');  // guard bytes behind
   const std::size_t left = 120;
-  const std::size_t report = riroze::REPORT_BUFFER_SIZE - left;
+  const std::size_t report = riroze::kReportBufferSize - left;
   std::memset(buffer.data(), 'r', report);
   buffer[report] = '\0';
   riroze::append_traceback(nullptr, buffer.data());
   const std::string text(buffer.data() + report);
-  const std::size_t capacity = left - riroze::TRACE_END_RESERVE;
+  const std::size_t capacity = left - riroze::kTraceEndReserve;
   EXPECT_EQ(text, std::string(kHeader).substr(0, capacity) + kOverflowLine);
-  EXPECT_EQ(buffer[riroze::REPORT_BUFFER_SIZE], 'Z');
+  EXPECT_EQ(buffer[riroze::kReportBufferSize], 'Z');
 }
 
 TEST(TracebackVerboseFormat, BlockLayout) {

@@ -22,7 +22,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(TracebackWalk, BriefTableOfTheCurrentThread) {
   platform_test::FakeEnvironment env;  // no verbose variable set
-  std::vector<char> buffer(riroze::REPORT_BUFFER_SIZE, '\0');
+  std::vector<char> buffer(riroze::kReportBufferSize, '\0');
   std::strcpy(buffer.data(), "riroze: error (140): floating inexact\r\n");
   riroze::append_traceback(nullptr, buffer.data());
   const std::vector<std::string> lines = lines_of(buffer.data());

@@ -140,8 +140,8 @@ inline ShapeRun run_shape_case(const ShapeCase& c, bool by_shape, Handle handle)
 
 // Empty when both ways agree; otherwise what differs.
 inline std::string compare_shape_case(const ShapeCase& c, bool* shaped = nullptr) {
-  const ShapeRun general = run_shape_case(c, false, FILE_HANDLE);
-  const ShapeRun fast = run_shape_case(c, true, FILE_HANDLE + 1);
+  const ShapeRun general = run_shape_case(c, false, kFileHandle);
+  const ShapeRun fast = run_shape_case(c, true, kFileHandle + 1);
   if (shaped != nullptr) *shaped = fast.shaped;
   const riroze::StatementResult& a = general.result;
   const riroze::StatementResult& b = fast.result;

@@ -20,7 +20,7 @@ class UnitsConnectTest : public UnitsTest {
   // The first statement on a unit: its lookup, its connection with the
   // statement's arguments, and its release. Returns the connection's result.
   int connect(int32_t number, bool output, UnitBlock** out = nullptr,
-              uint64_t flags = riroze::DIALOGUE_FLAGS) {
+              uint64_t flags = riroze::kDialogueFlags) {
     uint64_t statement[2] = {0, 0};
     UnitBlock* unit = nullptr;
     const int32_t kind = output ? riroze::STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT
@@ -156,7 +156,7 @@ TEST_F(UnitsConnectTest, ReaderVariablesLeaveUnitsFiveAndSixAlone) {
   EXPECT_TRUE(files.creates.empty());
   // Names from the command line (byte 3, bit 4) hide them from units -4 to -1.
   UnitBlock* print = nullptr;
-  ASSERT_EQ(0, connect(-1, true, &print, riroze::DIALOGUE_FLAGS | (1ull << 28)));
+  ASSERT_EQ(0, connect(-1, true, &print, riroze::kDialogueFlags | (1ull << 28)));
   EXPECT_STREQ("CONOUT$", print->connection.file_name);
   EXPECT_EQ(FakeFiles::kStdOut, print->connection.handle);
 }
@@ -280,7 +280,7 @@ TEST_F(UnitsConnectTest, DeniedOrSharedFilesAreRetriedForReadingOnly) {
 
 TEST_F(UnitsConnectTest, DefaultConsoleUnitWithAnActionIsNotRetried) {
   files.set_std(p::STD_OUTPUT, p::kInvalidHandle, p::FILE_KIND_UNKNOWN);
-  files.fail_call(FakeCall::CREATE_FILE, 1, p::err::ACCESS_DENIED);
+  files.fail_call(FakeCall::CREATE_FILE, 1, p::err::kAccessDenied);
   UnitBlock* six = nullptr;
   EXPECT_EQ(9, connect(6, true, &six));
   EXPECT_EQ(1u, files.creates.size());
@@ -295,14 +295,14 @@ TEST_F(UnitsConnectTest, PlatformErrorsOfAFailedOpenMapToDiagnostics) {
     uint32_t kept_error;
   };
   const Case cases[] = {
-      {p::err::FILE_NOT_FOUND, 1, 29, 0},     {p::err::PATH_NOT_FOUND, 1, 29, 0},
-      {p::err::TOO_MANY_OPEN_FILES, 1, 30, 0}, {p::err::ACCESS_DENIED, 2, 9, 0},
-      {p::err::WRITE_PROTECT, 2, 9, 0},       {p::err::INVALID_DRIVE, 1, 42, 0},
-      {p::err::BAD_UNIT, 1, 42, 0},           {p::err::FILE_EXISTS, 1, 10, 0},
-      {p::err::ALREADY_EXISTS, 1, 10, 0},     {p::err::INVALID_NAME, 1, 43, 0},
-      {p::err::BAD_PATHNAME, 1, 43, 0},       {p::err::FILENAME_EXCED_RANGE, 1, 43, 0},
-      {p::err::SHARING_VIOLATION, 2, 30, p::err::SHARING_VIOLATION},
-      {p::err::IO_DEVICE, 1, 30, p::err::IO_DEVICE},
+      {p::err::kFileNotFound, 1, 29, 0},     {p::err::kPathNotFound, 1, 29, 0},
+      {p::err::kTooManyOpenFiles, 1, 30, 0}, {p::err::kAccessDenied, 2, 9, 0},
+      {p::err::kWriteProtect, 2, 9, 0},       {p::err::kInvalidDrive, 1, 42, 0},
+      {p::err::kBadUnit, 1, 42, 0},           {p::err::kFileExists, 1, 10, 0},
+      {p::err::kAlreadyExists, 1, 10, 0},     {p::err::kInvalidName, 1, 43, 0},
+      {p::err::kBadPathname, 1, 43, 0},       {p::err::kFilenameExcedRange, 1, 43, 0},
+      {p::err::kSharingViolation, 2, 30, p::err::kSharingViolation},
+      {p::err::kIoDevice, 1, 30, p::err::kIoDevice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "error " << c.error);
@@ -329,7 +329,7 @@ TEST_F(UnitsConnectTest, RecordSettingsShapeTheRecordAndBuffer) {
     uint64_t recl, area_length, buffer_capacity, block;
     bool recl_defaulted;
   };
-  const int32_t unset = riroze::SETTING_UNSET, invalid = riroze::SETTING_INVALID;
+  const int32_t unset = riroze::kSettingUnset, invalid = riroze::kSettingInvalid;
   const Case cases[] = {
       {unset, unset, 10, 0, 10, 11, 8192, 131072, false},
       {unset, unset, 0, 0, 132, 134, 8192, 131072, true},
@@ -375,14 +375,14 @@ TEST_F(UnitsConnectTest, BufferingOnlyForOrdinaryFiles) {
     uint64_t flags;
     bool buffered;
   };
-  const uint64_t buffer_by_default = riroze::DIALOGUE_FLAGS | (1ull << 33);
+  const uint64_t buffer_by_default = riroze::kDialogueFlags | (1ull << 33);
   const Case cases[] = {
-      {"out.txt", "y", riroze::DIALOGUE_FLAGS, true},
-      {"out.txt", "0", riroze::DIALOGUE_FLAGS, false},
-      {"out.txt", nullptr, riroze::DIALOGUE_FLAGS, false},
+      {"out.txt", "y", riroze::kDialogueFlags, true},
+      {"out.txt", "0", riroze::kDialogueFlags, false},
+      {"out.txt", nullptr, riroze::kDialogueFlags, false},
       {"out.txt", nullptr, buffer_by_default, true},
       {"out.txt", nullptr, buffer_by_default & ~(1ull << 31), false},  // no extension byte
-      {nullptr, "true", riroze::DIALOGUE_FLAGS, false},
+      {nullptr, "true", riroze::kDialogueFlags, false},
       {nullptr, nullptr, buffer_by_default, false},
   };
   for (const Case& c : cases) {
@@ -409,10 +409,10 @@ TEST_F(UnitsConnectTest, CarriageControlFromConsoleBitAndFlagsDefault) {
   const uint64_t console_bit = 1ull << 7;
   const uint64_t none_default = 3ull << 34;
   const Case cases[] = {
-      {p::FILE_KIND_CHAR, riroze::DIALOGUE_FLAGS | console_bit, riroze::FIRST_CHARACTER, 139},
-      {p::FILE_KIND_PIPE, riroze::DIALOGUE_FLAGS | console_bit, riroze::LIST, 134},
-      {p::FILE_KIND_CHAR, riroze::DIALOGUE_FLAGS | none_default, riroze::NONE, 133},
-      {p::FILE_KIND_CHAR, riroze::DIALOGUE_FLAGS | (2ull << 34), riroze::LIST, 134},
+      {p::FILE_KIND_CHAR, riroze::kDialogueFlags | console_bit, riroze::FIRST_CHARACTER, 139},
+      {p::FILE_KIND_PIPE, riroze::kDialogueFlags | console_bit, riroze::LIST, 134},
+      {p::FILE_KIND_CHAR, riroze::kDialogueFlags | none_default, riroze::NONE, 133},
+      {p::FILE_KIND_CHAR, riroze::kDialogueFlags | (2ull << 34), riroze::LIST, 134},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags);
@@ -474,7 +474,7 @@ TEST_F(UnitsConnectTest, LongNamesKeepTheirFormOrFailWith43) {
 
 TEST_F(UnitsConnectTest, ResetAfterAFailedConnectionLeavesAPendingUnconnectedUnit) {
   environment({{"FORT6", "out.txt"}});
-  riroze::g_runtime.settings.buffer_count = riroze::SETTING_INVALID;
+  riroze::g_runtime.settings.buffer_count = riroze::kSettingInvalid;
   UnitBlock* six = nullptr;
   ASSERT_EQ(107, connect(6, true, &six));
   const p::Handle opened = six->connection.handle;
@@ -493,8 +493,8 @@ TEST_F(UnitsConnectTest, ResetAfterAFailedConnectionLeavesAPendingUnconnectedUni
   EXPECT_EQ(six, riroze::g_unit_table.slots[11].first);
 
   // A unit outside the preconnected ones has no pending connection to go back to.
-  riroze::g_runtime.settings.buffer_count = riroze::SETTING_UNSET;
-  riroze::g_runtime.settings.fmt_recl = riroze::SETTING_INVALID;
+  riroze::g_runtime.settings.buffer_count = riroze::kSettingUnset;
+  riroze::g_runtime.settings.fmt_recl = riroze::kSettingInvalid;
   UnitBlock* seven = nullptr;
   ASSERT_EQ(99, connect(7, true, &seven));
   EXPECT_STREQ("/fake/dir/fort.7", seven->connection.file_name);

@@ -11,7 +11,7 @@
 namespace {
 
 using namespace riroze;
-using units_records_test::STDOUT_HANDLE;
+using units_records_test::kStdoutHandle;
 using units_records_test::TestUnit;
 
 // The operation that short code `code` (0x35-0x6B) names: operations 0-50 in
@@ -26,9 +26,9 @@ int short_operation(int code) {
 }
 
 TEST(UnitsRecordsCodeTable, EveryCodeHasTheKindLengthAndOperationItsRangeGives) {
-  for (int code = 0; code < FORMAT_CODE_COUNT; ++code) {
+  for (int code = 0; code < kFormatCodeCount; ++code) {
     SCOPED_TRACE(code);
-    const FormatCode& row = FormatCodeTable[code];
+    const FormatCode& row = kFormatCodeTable[code];
     if (code <= 51) {
       EXPECT_GE(row.kind, 1);
       EXPECT_LE(row.kind, 5);
@@ -49,11 +49,11 @@ TEST(UnitsRecordsCodeTable, EveryCodeHasTheKindLengthAndOperationItsRangeGives) 
     }
   }
   // The entries of the dialogue's formats.
-  EXPECT_EQ(FormatCodeTable[0x36].operation, FORMAT_OP_FORMAT_BEGIN);
-  EXPECT_EQ(FormatCodeTable[0x37].operation, FORMAT_OP_FORMAT_END);
-  EXPECT_EQ(FormatCodeTable[0x48].operation, FORMAT_OP_A);
-  EXPECT_EQ(FormatCodeTable[0x48].kind, FORMAT_KIND_SHORT_REPEAT);
-  EXPECT_EQ(FormatCodeTable[0x1D].operation, FORMAT_OP_A_WIDTH);
+  EXPECT_EQ(kFormatCodeTable[0x36].operation, FORMAT_OP_FORMAT_BEGIN);
+  EXPECT_EQ(kFormatCodeTable[0x37].operation, FORMAT_OP_FORMAT_END);
+  EXPECT_EQ(kFormatCodeTable[0x48].operation, FORMAT_OP_A);
+  EXPECT_EQ(kFormatCodeTable[0x48].kind, FORMAT_KIND_SHORT_REPEAT);
+  EXPECT_EQ(kFormatCodeTable[0x1D].operation, FORMAT_OP_A_WIDTH);
 }
 
 TEST(UnitsRecordsCodeTable, EntryLengths) {
@@ -80,7 +80,7 @@ TEST(UnitsRecordsCodeTable, EntryLengths) {
 class UnitsRecordsInterpreter : public ::testing::Test {
  protected:
   units_records_test::FakeFiles files_;
-  TestUnit unit_{6, STDOUT_HANDLE, platform::FILE_KIND_CHAR};
+  TestUnit unit_{6, kStdoutHandle, platform::FILE_KIND_CHAR};
 
   // Points the unit at a format made of `words` and takes its first item.
   int start(const std::vector<uint32_t>& words) {

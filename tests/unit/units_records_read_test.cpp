@@ -21,7 +21,7 @@ const uint32_t kFormatA4[] = {0x36, 0x1D, 1, 4, 0x37};
 // One READ under `format` into items of the given lengths; the items' bytes
 // after the statement land in *out (unchanged items keep '#').
 int read(UnitBlock* unit, std::vector<std::string>* out, std::vector<std::size_t> lengths = {4},
-         const uint32_t* format = kFormatA4, uint64_t flags = DIALOGUE_FLAGS) {
+         const uint32_t* format = kFormatA4, uint64_t flags = kDialogueFlags) {
   out->clear();
   for (std::size_t n : lengths) out->push_back(std::string(n, '#'));
   std::vector<uint64_t> block;
@@ -42,9 +42,9 @@ int read(UnitBlock* unit, std::vector<std::string>* out, std::vector<std::size_t
 struct ConsoleInput {
   FakeFiles files;
   FakeHandle& console;
-  TestUnit unit{5, STDIN_HANDLE, platform::FILE_KIND_CHAR};
+  TestUnit unit{5, kStdinHandle, platform::FILE_KIND_CHAR};
   explicit ConsoleInput(const std::vector<std::string>& lines)
-      : console(files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_CHAR)) {
+      : console(files.set_std(platform::STD_INPUT, kStdinHandle, platform::FILE_KIND_CHAR)) {
     for (const std::string& line : lines) console.script.push_back({line});
   }
 };
@@ -81,9 +81,9 @@ TEST(UnitsRecordsRead, TheDialogueAnswers) {
 
 TEST(UnitsRecordsRead, APipeOnStandardInputIsReadOneByteAtATimeAndNothingBeyondTheLine) {
   FakeFiles files;
-  FakeHandle& pipe = files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_PIPE);
+  FakeHandle& pipe = files.set_std(platform::STD_INPUT, kStdinHandle, platform::FILE_KIND_PIPE);
   pipe.script.push_back({"abc\nOK\n"});
-  TestUnit unit(5, STDIN_HANDLE, platform::FILE_KIND_PIPE);
+  TestUnit unit(5, kStdinHandle, platform::FILE_KIND_PIPE);
   std::vector<std::string> items;
   ASSERT_EQ(read(unit.get(), &items), 0);
   EXPECT_EQ(items[0], "abc ");
@@ -97,9 +97,9 @@ TEST(UnitsRecordsRead, APipeOnStandardInputIsReadOneByteAtATimeAndNothingBeyondT
 
 TEST(UnitsRecordsRead, ADiskFileOnStandardInputIsReadOnceAndGivenBackPerRecord) {
   FakeFiles files;
-  FakeHandle& file = files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_DISK);
+  FakeHandle& file = files.set_std(platform::STD_INPUT, kStdinHandle, platform::FILE_KIND_DISK);
   file.content = "abc\r\nOK\r\nxyz";
-  TestUnit unit(5, STDIN_HANDLE, platform::FILE_KIND_DISK);
+  TestUnit unit(5, kStdinHandle, platform::FILE_KIND_DISK);
   std::vector<std::string> items;
 
   ASSERT_EQ(read(unit.get(), &items), 0);
@@ -125,21 +125,21 @@ TEST(UnitsRecordsRead, ADiskFileOnStandardInputIsReadOnceAndGivenBackPerRecord) 
 
 TEST(UnitsRecordsRead, AFailedGiveBackOfADiskStandardInputIsAReadError) {
   FakeFiles files;
-  FakeHandle& file = files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_DISK);
+  FakeHandle& file = files.set_std(platform::STD_INPUT, kStdinHandle, platform::FILE_KIND_DISK);
   file.content = "abc\nmore\n";
-  files.fail_call(FakeCall::SET_FILE_POINTER, 1, platform::err::INVALID_PARAMETER, /*persist=*/true);
-  TestUnit unit(5, STDIN_HANDLE, platform::FILE_KIND_DISK);
+  files.fail_call(FakeCall::SET_FILE_POINTER, 1, platform::err::kInvalidParameter, /*persist=*/true);
+  TestUnit unit(5, kStdinHandle, platform::FILE_KIND_DISK);
   std::vector<std::string> items;
   EXPECT_EQ(read(unit.get(), &items), DIAG_READ_ERROR);
-  EXPECT_EQ(unit->connection.last_os_error, platform::err::INVALID_PARAMETER);
+  EXPECT_EQ(unit->connection.last_os_error, platform::err::kInvalidParameter);
 }
 
 TEST(UnitsRecordsRead, ADiskLineLongerThanTheChunkDoublesTheReadSize) {
   FakeFiles files;
-  FakeHandle& file = files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_DISK);
+  FakeHandle& file = files.set_std(platform::STD_INPUT, kStdinHandle, platform::FILE_KIND_DISK);
   const std::string line(1000, 'L');
   file.content = line + "\nnext\n";
-  TestUnit unit(5, STDIN_HANDLE, platform::FILE_KIND_DISK);
+  TestUnit unit(5, kStdinHandle, platform::FILE_KIND_DISK);
   std::vector<std::string> items;
   ASSERT_EQ(read(unit.get(), &items, {1000}, kFormatA4), 0);
   EXPECT_EQ(items[0], "LLLL" + std::string(996, ' '));
@@ -151,12 +151,12 @@ TEST(UnitsRecordsRead, ADiskLineLongerThanTheChunkDoublesTheReadSize) {
 
 TEST(UnitsRecordsRead, AnyOtherHandleIsReadInBlocksAndServedFromTheReadAhead) {
   FakeFiles files;
-  files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_CHAR);
-  FakeHandle& file = files.handle(FILE_HANDLE);
+  files.set_std(platform::STD_INPUT, kStdinHandle, platform::FILE_KIND_CHAR);
+  FakeHandle& file = files.handle(kFileHandle);
   file.type = platform::FILE_KIND_DISK;
   file.content = "first\nsecond\r\nlast";
-  TestUnit unit(5, FILE_HANDLE, platform::FILE_KIND_DISK);
-  unit->connection.device_code = DEVICE_ORDINARY_FILE;
+  TestUnit unit(5, kFileHandle, platform::FILE_KIND_DISK);
+  unit->connection.device_code = kDeviceOrdinaryFile;
   std::vector<std::string> items;
   for (const char* expected : {"firs", "seco", "last"}) {
     ASSERT_EQ(read(unit.get(), &items), 0);
@@ -168,12 +168,12 @@ TEST(UnitsRecordsRead, AnyOtherHandleIsReadInBlocksAndServedFromTheReadAhead) {
 
 TEST(UnitsRecordsRead, APipeReadInBlocksJoinsALineThatArrivesInPieces) {
   FakeFiles files;
-  files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_CHAR);
-  FakeHandle& fifo = files.handle(FILE_HANDLE);
+  files.set_std(platform::STD_INPUT, kStdinHandle, platform::FILE_KIND_CHAR);
+  FakeHandle& fifo = files.handle(kFileHandle);
   fifo.type = platform::FILE_KIND_PIPE;
   fifo.script = {{"O"}, {"K\nnex"}, {"t"}};
-  TestUnit unit(5, FILE_HANDLE, platform::FILE_KIND_PIPE);
-  unit->connection.device_code = DEVICE_ORDINARY_FILE;
+  TestUnit unit(5, kFileHandle, platform::FILE_KIND_PIPE);
+  unit->connection.device_code = kDeviceOrdinaryFile;
   std::vector<std::string> items;
   ASSERT_EQ(read(unit.get(), &items), 0);
   EXPECT_EQ(items[0], "OK  ");
@@ -185,9 +185,9 @@ TEST(UnitsRecordsRead, APipeReadInBlocksJoinsALineThatArrivesInPieces) {
 
 TEST(UnitsRecordsRead, ALastLineWithoutLineEndOnAPipeIsARecord) {
   FakeFiles files;
-  FakeHandle& pipe = files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_PIPE);
+  FakeHandle& pipe = files.set_std(platform::STD_INPUT, kStdinHandle, platform::FILE_KIND_PIPE);
   pipe.script.push_back({"OK"});
-  TestUnit unit(5, STDIN_HANDLE, platform::FILE_KIND_PIPE);
+  TestUnit unit(5, kStdinHandle, platform::FILE_KIND_PIPE);
   std::vector<std::string> items;
   ASSERT_EQ(read(unit.get(), &items), 0);
   EXPECT_EQ(items[0], "OK  ");
@@ -210,9 +210,9 @@ TEST(UnitsRecordsRead, EndlessInputEndsWith98WhenTheLargestBufferIsFull) {
   // /dev/zero as standard input: a character device whose reads never bring a
   // line end. The buffer doubles up to 2^31 bytes and no further.
   FakeFiles files;
-  FakeHandle& zero = files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_CHAR);
+  FakeHandle& zero = files.set_std(platform::STD_INPUT, kStdinHandle, platform::FILE_KIND_CHAR);
   zero.endless = true;
-  TestUnit unit(5, STDIN_HANDLE, platform::FILE_KIND_CHAR);
+  TestUnit unit(5, kStdinHandle, platform::FILE_KIND_CHAR);
   std::vector<std::string> items;
   EXPECT_EQ(read(unit.get(), &items), DIAG_BUFFER_MEMORY);
   EXPECT_EQ(items[0], "####");
@@ -233,25 +233,25 @@ TEST(UnitsRecordsRead, EndOfInputAndReadErrors) {
     int yields;
   };
   const Case cases[] = {
-      {"nothing left", STDIN_HANDLE, platform::FILE_KIND_PIPE, {}, DIAG_END_OF_FILE, 0, 0},
-      {"handle at its end", STDIN_HANDLE, platform::FILE_KIND_CHAR, {{"", platform::err::HANDLE_EOF}},
-       DIAG_END_OF_FILE, platform::err::HANDLE_EOF, 0},
-      {"broken pipe on standard input", STDIN_HANDLE, platform::FILE_KIND_PIPE,
-       {{"", platform::err::BROKEN_PIPE}}, DIAG_END_OF_FILE, platform::err::BROKEN_PIPE, 0},
-      {"broken pipe elsewhere", FILE_HANDLE, platform::FILE_KIND_PIPE, {{"", platform::err::BROKEN_PIPE}},
-       DIAG_READ_ERROR, platform::err::BROKEN_PIPE, 0},
-      {"read fault", STDIN_HANDLE, platform::FILE_KIND_CHAR, {{"", platform::err::READ_FAULT}},
-       DIAG_READ_ERROR, platform::err::READ_FAULT, 0},
-      {"console read aborted by a control event", STDIN_HANDLE, platform::FILE_KIND_CHAR,
+      {"nothing left", kStdinHandle, platform::FILE_KIND_PIPE, {}, DIAG_END_OF_FILE, 0, 0},
+      {"handle at its end", kStdinHandle, platform::FILE_KIND_CHAR, {{"", platform::err::kHandleEof}},
+       DIAG_END_OF_FILE, platform::err::kHandleEof, 0},
+      {"broken pipe on standard input", kStdinHandle, platform::FILE_KIND_PIPE,
+       {{"", platform::err::kBrokenPipe}}, DIAG_END_OF_FILE, platform::err::kBrokenPipe, 0},
+      {"broken pipe elsewhere", kFileHandle, platform::FILE_KIND_PIPE, {{"", platform::err::kBrokenPipe}},
+       DIAG_READ_ERROR, platform::err::kBrokenPipe, 0},
+      {"read fault", kStdinHandle, platform::FILE_KIND_CHAR, {{"", platform::err::kReadFault}},
+       DIAG_READ_ERROR, platform::err::kReadFault, 0},
+      {"console read aborted by a control event", kStdinHandle, platform::FILE_KIND_CHAR,
        {{"", 0, true}}, DIAG_END_OF_FILE, 0, 1},
-      {"aborted read that fails", STDIN_HANDLE, platform::FILE_KIND_CHAR,
-       {{"", platform::err::OPERATION_ABORTED}}, DIAG_READ_ERROR, platform::err::OPERATION_ABORTED, 1},
+      {"aborted read that fails", kStdinHandle, platform::FILE_KIND_CHAR,
+       {{"", platform::err::kOperationAborted}}, DIAG_READ_ERROR, platform::err::kOperationAborted, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFiles files;
     test_support::FakeThreads threads(/*instant_sleep=*/true);
-    files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_CHAR);
+    files.set_std(platform::STD_INPUT, kStdinHandle, platform::FILE_KIND_CHAR);
     FakeHandle& h = files.handle(c.handle);
     h.type = c.type;
     h.script.assign(c.script.begin(), c.script.end());
@@ -276,17 +276,17 @@ TEST(UnitsRecordsRead, AnEndOfInputErrorAfterDataEndsTheLastRecord) {
     const char* answer;
   };
   const Case cases[] = {
-      {"broken pipe on standard input", STDIN_HANDLE, platform::err::BROKEN_PIPE, 0,
+      {"broken pipe on standard input", kStdinHandle, platform::err::kBrokenPipe, 0,
        DIAG_END_OF_FILE, "OK  "},
-      {"handle at its end", FILE_HANDLE, platform::err::HANDLE_EOF, 0, DIAG_END_OF_FILE, "OK  "},
+      {"handle at its end", kFileHandle, platform::err::kHandleEof, 0, DIAG_END_OF_FILE, "OK  "},
       // Elsewhere a broken pipe is a read error, data or not.
-      {"broken pipe elsewhere", FILE_HANDLE, platform::err::BROKEN_PIPE, DIAG_READ_ERROR,
+      {"broken pipe elsewhere", kFileHandle, platform::err::kBrokenPipe, DIAG_READ_ERROR,
        DIAG_READ_ERROR, "####"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFiles files;
-    files.set_std(platform::STD_INPUT, STDIN_HANDLE, platform::FILE_KIND_PIPE);
+    files.set_std(platform::STD_INPUT, kStdinHandle, platform::FILE_KIND_PIPE);
     FakeHandle& pipe = files.handle(c.handle);
     pipe.type = platform::FILE_KIND_PIPE;
     pipe.script = {{"OK"}, {"", c.error}, {"", c.error}};
@@ -320,8 +320,8 @@ TEST(UnitsRecordsRead, AEditingOfShortAndLongRecordsAndItems) {
     int condition;
     std::string stored;
   };
-  const uint64_t pad_asked = DIALOGUE_FLAGS;  // byte 2, bit 2 set
-  const uint64_t pad_not_asked = DIALOGUE_FLAGS & ~(1ull << 18);
+  const uint64_t pad_asked = kDialogueFlags;  // byte 2, bit 2 set
+  const uint64_t pad_not_asked = kDialogueFlags & ~(1ull << 18);
   const Case cases[] = {
       {"item shorter than the field: its rightmost characters", "ABCDEF", true, pad_asked, 2, 0, "CD"},
       {"item longer than the field: blanks after", "ABCDEF", true, pad_asked, 6, 0, "ABCD  "},

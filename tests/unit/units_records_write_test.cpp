@@ -45,7 +45,7 @@ const std::string kM4 = from_hex(
 
 // One WRITE under `format` of the given items (none when empty).
 int write(UnitBlock* unit, const std::vector<std::string>& items,
-          const uint32_t* format = kFormatA, uint64_t flags = DIALOGUE_FLAGS) {
+          const uint32_t* format = kFormatA, uint64_t flags = kDialogueFlags) {
   std::vector<uint64_t> block;
   std::vector<uint8_t> descriptor;
   for (const std::string& item : items) {
@@ -70,8 +70,8 @@ void dialogue_block(UnitBlock* unit) {
 
 TEST(UnitsRecordsWrite, DialogueBlockOnAConsoleGoesThroughTheTextStreamOneWriteARecord) {
   FakeFiles files;
-  files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_CHAR);
-  TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_CHAR);
+  files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_CHAR);
+  TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_CHAR);
   dialogue_block(unit.get());
 
   const std::string crcrlf = "\r\r\n";
@@ -79,79 +79,79 @@ TEST(UnitsRecordsWrite, DialogueBlockOnAConsoleGoesThroughTheTextStreamOneWriteA
   EXPECT_EQ(files.console.size(), 187u);
   ASSERT_EQ(files.text_writes.size(), 6u);
   EXPECT_EQ(files.text_writes[1], kM1 + "\r\n");
-  EXPECT_TRUE(files.handle(STDOUT_HANDLE).writes.empty());
+  EXPECT_TRUE(files.handle(kStdoutHandle).writes.empty());
   EXPECT_EQ(unit->connection.next_record_number, 7u);
 }
 
 TEST(UnitsRecordsWrite, DialogueBlockRedirectedGoesOutUnchanged) {
   for (platform::FileType type : {platform::FILE_KIND_PIPE, platform::FILE_KIND_DISK}) {
     FakeFiles files;
-    files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, type);
-    TestUnit unit(6, STDOUT_HANDLE, type);
+    files.set_std(platform::STD_OUTPUT, kStdoutHandle, type);
+    TestUnit unit(6, kStdoutHandle, type);
     dialogue_block(unit.get());
     const std::string crlf = "\r\n";
-    EXPECT_EQ(files.written(STDOUT_HANDLE), crlf + kM1 + crlf + kM2 + crlf + kM3 + crlf + crlf + kM4 + crlf);
-    EXPECT_EQ(files.handle(STDOUT_HANDLE).writes.size(), 6u);
+    EXPECT_EQ(files.written(kStdoutHandle), crlf + kM1 + crlf + kM2 + crlf + kM3 + crlf + crlf + kM4 + crlf);
+    EXPECT_EQ(files.handle(kStdoutHandle).writes.size(), 6u);
     EXPECT_TRUE(files.text_writes.empty());
   }
 }
 
 TEST(UnitsRecordsWrite, AConsoleWhoseTextStreamFailsGetsTheSameBytesThroughWriteFile) {
   FakeFiles files;
-  files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_CHAR);
-  files.fail_call(FakeCall::TEXT_WRITE_STDOUT, 1, platform::err::WRITE_FAULT, /*persist=*/true);
-  TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_CHAR);
+  files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_CHAR);
+  files.fail_call(FakeCall::TEXT_WRITE_STDOUT, 1, platform::err::kWriteFault, /*persist=*/true);
+  TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_CHAR);
   ASSERT_EQ(write(unit.get(), {"line\nbreak"}), 0);
-  EXPECT_EQ(files.written(STDOUT_HANDLE), "line\nbreak\r\n");
+  EXPECT_EQ(files.written(kStdoutHandle), "line\nbreak\r\n");
 }
 
 TEST(UnitsRecordsWrite, AConsoleThatIsNotTheStandardOutputIsWrittenUnchanged) {
   FakeFiles files;
-  files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_CHAR);
-  files.handle(FILE_HANDLE).type = platform::FILE_KIND_CHAR;
-  TestUnit unit(6, FILE_HANDLE, platform::FILE_KIND_CHAR);
+  files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_CHAR);
+  files.handle(kFileHandle).type = platform::FILE_KIND_CHAR;
+  TestUnit unit(6, kFileHandle, platform::FILE_KIND_CHAR);
   ASSERT_EQ(write(unit.get(), {"a\nb"}), 0);
-  EXPECT_EQ(files.written(FILE_HANDLE), "a\nb\r\n");
+  EXPECT_EQ(files.written(kFileHandle), "a\nb\r\n");
   EXPECT_TRUE(files.text_writes.empty());
 }
 
 TEST(UnitsRecordsWrite, FormatAWritesOneRecordPerItemAndOneEmptyRecordForNone) {
   FakeFiles files;
-  files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-  TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
+  files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
+  TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
   ASSERT_EQ(write(unit.get(), {"one", "two", "three"}), 0);
   ASSERT_EQ(write(unit.get(), {}), 0);
   const std::vector<std::string> expected = {"one\r\n", "two\r\n", "three\r\n", "\r\n"};
-  EXPECT_EQ(files.handle(STDOUT_HANDLE).writes, expected);
+  EXPECT_EQ(files.handle(kStdoutHandle).writes, expected);
   EXPECT_EQ(unit->connection.next_record_number, 5u);
 }
 
 TEST(UnitsRecordsWrite, RepeatCountAndWidthOfTheDescriptor) {
   FakeFiles files;
-  files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-  TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
+  files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
+  TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
   const uint32_t a_twice[] = {0x36, 0x00020048, 0x37};   // (2A)
   const uint32_t a4_twice[] = {0x36, 0x1D, 2, 4, 0x37};  // (2A4)
   ASSERT_EQ(write(unit.get(), {"ab", "cde", "fgh"}, a_twice), 0);
   ASSERT_EQ(write(unit.get(), {"xy", "abcdef"}, a4_twice), 0);
   const std::vector<std::string> expected = {"abcde\r\n", "fgh\r\n", "  xyabcd\r\n"};
-  EXPECT_EQ(files.handle(STDOUT_HANDLE).writes, expected);
+  EXPECT_EQ(files.handle(kStdoutHandle).writes, expected);
 }
 
 TEST(UnitsRecordsWrite, AFormatWithoutDataEditDescriptorFailsWith105WhenItemsRemain) {
   FakeFiles files;
-  files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-  TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
+  files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
+  TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
   const uint32_t empty_format[] = {0x36, 0x37};
   EXPECT_EQ(write(unit.get(), {"x"}, empty_format), DIAG_NO_DATA_EDIT);
   EXPECT_EQ(write(unit.get(), {}, empty_format), 0);  // nothing left to transfer: one empty record
-  EXPECT_EQ(files.written(STDOUT_HANDLE), "\r\n");
+  EXPECT_EQ(files.written(kStdoutHandle), "\r\n");
 }
 
 TEST(UnitsRecordsWrite, ALongItemGrowsTheAreaBy512AndTheAreaStaysGrown) {
   FakeFiles files;
-  files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-  TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
+  files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
+  TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
   const std::string long_item(200, 'x');
   ASSERT_EQ(write(unit.get(), {long_item}), 0);
   EXPECT_EQ(unit->record.area_length, 134u + 512u);
@@ -160,17 +160,17 @@ TEST(UnitsRecordsWrite, ALongItemGrowsTheAreaBy512AndTheAreaStaysGrown) {
   ASSERT_EQ(write(unit.get(), {std::string(600, 'y')}), 0);
   EXPECT_EQ(unit->record.area_length, 646u);
   const std::vector<std::string> expected = {long_item + "\r\n", std::string(600, 'y') + "\r\n"};
-  EXPECT_EQ(files.handle(STDOUT_HANDLE).writes, expected);
+  EXPECT_EQ(files.handle(kStdoutHandle).writes, expected);
 }
 
 TEST(UnitsRecordsWrite, AnItemBeyondTheBufferEnlargesIt) {
   FakeFiles files;
-  files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-  TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
+  files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
+  TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
   const std::string item(20000, 'z');
   ASSERT_EQ(write(unit.get(), {item}), 0);
   EXPECT_GE(unit->record.buffer_capacity, 20002u);
-  EXPECT_EQ(files.written(STDOUT_HANDLE), item + "\r\n");
+  EXPECT_EQ(files.written(kStdoutHandle), item + "\r\n");
 }
 
 TEST(UnitsRecordsWrite, AFixedRecordLengthOverflowsWith66) {
@@ -182,13 +182,13 @@ TEST(UnitsRecordsWrite, AFixedRecordLengthOverflowsWith66) {
   // The record length of FORT_FMT_RECL: recl n, area n + 1, no growth.
   for (const Case& c : {Case{40, 46, DIAG_RECORD_OVERFLOW}, Case{40, 40, 0}, Case{48, 48, 0}}) {
     FakeFiles files;
-    files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-    TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
+    files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
+    TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
     unit->connection.recl = c.recl;
     unit->record.area_length = c.recl + 1;
     unit->connection.recl_defaulted = false;
     EXPECT_EQ(write(unit.get(), {std::string(c.item, 'k')}), c.condition) << c.recl << " " << c.item;
-    EXPECT_EQ(files.written(STDOUT_HANDLE).size(), c.condition == 0 ? c.item + 2 : 0u);
+    EXPECT_EQ(files.written(kStdoutHandle).size(), c.condition == 0 ? c.item + 2 : 0u);
   }
 }
 
@@ -205,42 +205,42 @@ TEST(UnitsRecordsWrite, EachRecordTypeAppendsItsTerminator) {
   };
   for (const Case& c : cases) {
     FakeFiles files;
-    files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-    TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
+    files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
+    TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
     unit->connection.record_type = c.type;
     unit->connection.carriage_control = c.control;
     ASSERT_EQ(write(unit.get(), {"ab"}), 0);
-    EXPECT_EQ(files.written(STDOUT_HANDLE), c.record) << int(c.type) << " " << int(c.control);
+    EXPECT_EQ(files.written(kStdoutHandle), c.record) << int(c.type) << " " << int(c.control);
   }
 }
 
 TEST(UnitsRecordsWrite, ABufferedUnitKeepsRecordsUntilTheBufferIsNearlyFull) {
   FakeFiles files;
-  files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_CHAR);
-  files.handle(FILE_HANDLE).type = platform::FILE_KIND_DISK;
-  TestUnit unit(6, FILE_HANDLE, platform::FILE_KIND_DISK);
+  files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_CHAR);
+  files.handle(kFileHandle).type = platform::FILE_KIND_DISK;
+  TestUnit unit(6, kFileHandle, platform::FILE_KIND_DISK);
   unit->connection.buffered = true;
-  unit->connection.device_code = DEVICE_ORDINARY_FILE;
+  unit->connection.device_code = kDeviceOrdinaryFile;
 
   std::string expected;
   int records = 0;
-  while (files.handle(FILE_HANDLE).writes.empty()) {
+  while (files.handle(kFileHandle).writes.empty()) {
     const std::string item = "record " + std::to_string(records++);
     ASSERT_EQ(write(unit.get(), {item}), 0);
     expected += item + "\r\n";
     ASSERT_LT(records, 2000);
   }
   // One write took every record so far, once fewer than two areas were left.
-  EXPECT_EQ(files.handle(FILE_HANDLE).writes.size(), 1u);
-  EXPECT_EQ(files.written(FILE_HANDLE), expected);
+  EXPECT_EQ(files.handle(kFileHandle).writes.size(), 1u);
+  EXPECT_EQ(files.written(kFileHandle), expected);
   EXPECT_GT(expected.size(), 8192u - 2 * 134 - 16);
   EXPECT_LE(expected.size(), 8192u);
 
   ASSERT_EQ(write(unit.get(), {"last"}), 0);
-  EXPECT_EQ(files.handle(FILE_HANDLE).writes.size(), 1u);
+  EXPECT_EQ(files.handle(kFileHandle).writes.size(), 1u);
   EXPECT_TRUE(unit->record.output_waiting);
   EXPECT_EQ(write_bytes(unit.get(), nullptr, 0), 1);  // flush
-  EXPECT_EQ(files.written(FILE_HANDLE), expected + "last\r\n");
+  EXPECT_EQ(files.written(kFileHandle), expected + "last\r\n");
   EXPECT_FALSE(unit->record.output_waiting);
   EXPECT_EQ(unit->record.pending_output, nullptr);
 }
@@ -259,15 +259,15 @@ TEST(UnitsRecordsWrite, LongOutputIsSplitAtTheBlockSizeAndPartialWritesContinue)
   const std::string item(40, 'q');
   for (const Case& c : cases) {
     FakeFiles files;
-    files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-    TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
+    files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
+    TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
     unit->connection.block_size = c.block_size;
-    files.handle(STDOUT_HANDLE).max_write = c.max_write;
+    files.handle(kStdoutHandle).max_write = c.max_write;
     ASSERT_EQ(write(unit.get(), {item}), 0);
     std::vector<std::size_t> sizes;
-    for (const std::string& w : files.handle(STDOUT_HANDLE).writes) sizes.push_back(w.size());
+    for (const std::string& w : files.handle(kStdoutHandle).writes) sizes.push_back(w.size());
     EXPECT_EQ(sizes, c.sizes);
-    EXPECT_EQ(files.written(STDOUT_HANDLE), item + "\r\n");
+    EXPECT_EQ(files.written(kStdoutHandle), item + "\r\n");
     EXPECT_EQ(unit->connection.bytes_written, 42u);
   }
 }
@@ -282,24 +282,24 @@ TEST(UnitsRecordsWrite, FailedWrites) {
     uint32_t kept_error;
   };
   const Case cases[] = {
-      {"no standard output: dropped", DEVICE_STANDARD_OUTPUT, platform::err::INVALID_HANDLE, false, 0, 0},
-      {"invalid handle of a file", DEVICE_ORDINARY_FILE, platform::err::INVALID_HANDLE, false,
-       DIAG_WRITE_ERROR, platform::err::INVALID_HANDLE},
-      {"reader gone", DEVICE_STANDARD_OUTPUT, platform::err::PIPE_NO_DATA, false, DIAG_WRITE_ERROR,
-       platform::err::PIPE_NO_DATA},
-      {"disk full", DEVICE_ORDINARY_FILE, platform::err::DISK_FULL, false, DIAG_WRITE_ERROR,
-       platform::err::DISK_FULL},
-      {"a write that takes nothing", DEVICE_STANDARD_OUTPUT, 0, true, DIAG_WRITE_ERROR,
-       platform::err::WRITE_FAULT},
+      {"no standard output: dropped", kDeviceStandardOutput, platform::err::kInvalidHandleError, false, 0, 0},
+      {"invalid handle of a file", kDeviceOrdinaryFile, platform::err::kInvalidHandleError, false,
+       DIAG_WRITE_ERROR, platform::err::kInvalidHandleError},
+      {"reader gone", kDeviceStandardOutput, platform::err::kPipeNoData, false, DIAG_WRITE_ERROR,
+       platform::err::kPipeNoData},
+      {"disk full", kDeviceOrdinaryFile, platform::err::kDiskFull, false, DIAG_WRITE_ERROR,
+       platform::err::kDiskFull},
+      {"a write that takes nothing", kDeviceStandardOutput, 0, true, DIAG_WRITE_ERROR,
+       platform::err::kWriteFault},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFiles files;
-    files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-    TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
+    files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
+    TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
     unit->connection.device_code = c.device_code;
     if (c.error != 0) files.fail_call(FakeCall::WRITE_FILE, 1, c.error, /*persist=*/true);
-    files.handle(STDOUT_HANDLE).write_takes_nothing = c.takes_nothing;
+    files.handle(kStdoutHandle).write_takes_nothing = c.takes_nothing;
     EXPECT_EQ(write(unit.get(), {"text"}), c.condition);
     EXPECT_EQ(unit->connection.last_os_error, c.kept_error);
   }
@@ -307,9 +307,9 @@ TEST(UnitsRecordsWrite, FailedWrites) {
 
 TEST(UnitsRecordsWrite, TheFirstRecordCutsTheFileBehindItself) {
   FakeFiles files;
-  FakeHandle& file = files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_DISK);
+  FakeHandle& file = files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_DISK);
   file.content = "old content that is longer";
-  TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_DISK);
+  TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_DISK);
   unit->connection.truncate_after_write = true;
   ASSERT_EQ(write(unit.get(), {"new"}), 0);
   EXPECT_EQ(file.content, "new\r\n");
@@ -321,12 +321,12 @@ TEST(UnitsRecordsWrite, TheFirstRecordCutsTheFileBehindItself) {
 
 TEST(UnitsRecordsWrite, AFailedTruncationIsAWriteError) {
   FakeFiles files;
-  FakeHandle& file = files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_DISK);
-  files.fail_call(FakeCall::SET_END_OF_FILE, 1, platform::err::ACCESS_DENIED, /*persist=*/true);
-  TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_DISK);
+  FakeHandle& file = files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_DISK);
+  files.fail_call(FakeCall::SET_END_OF_FILE, 1, platform::err::kAccessDenied, /*persist=*/true);
+  TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_DISK);
   unit->connection.truncate_after_write = true;
   EXPECT_EQ(write(unit.get(), {"new"}), DIAG_WRITE_ERROR);
-  EXPECT_EQ(unit->connection.last_os_error, platform::err::ACCESS_DENIED);
+  EXPECT_EQ(unit->connection.last_os_error, platform::err::kAccessDenied);
 }
 
 TEST(UnitsRecordsWrite, UnitsThatCannotTakeFormattedSequentialOutput) {
@@ -337,24 +337,24 @@ TEST(UnitsRecordsWrite, UnitsThatCannotTakeFormattedSequentialOutput) {
   for (const Case& c : {Case{&UnitConnection::read_only, DIAG_READONLY}, Case{&UnitConnection::unformatted, DIAG_UNFORMATTED},
                         Case{&UnitConnection::direct, DIAG_DIRECT}}) {
     FakeFiles files;
-    files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-    TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
+    files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
+    TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
     (*unit.get()).connection.*c.flag = true;
     EXPECT_EQ(write(unit.get(), {"x"}), c.condition);
-    EXPECT_TRUE(files.handle(STDOUT_HANDLE).writes.empty());
+    EXPECT_TRUE(files.handle(kStdoutHandle).writes.empty());
   }
 }
 
 TEST(UnitsRecordsWrite, HandlerMarksAreTakenFromTheFlagsWord) {
   FakeFiles files;
-  files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-  TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
+  files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
+  TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
   unit->connection.read_only = true;  // fails after the marks are taken
   ASSERT_EQ(write(unit.get(), {"x"}, kFormatA, 0x02000003ull), DIAG_READONLY);
   EXPECT_TRUE(unit->marks.error_handler);
   EXPECT_TRUE(unit->marks.end_handler);
   EXPECT_TRUE(unit->marks.silent_conversion);
-  ASSERT_EQ(write(unit.get(), {"x"}, kFormatA, DIALOGUE_FLAGS), DIAG_READONLY);
+  ASSERT_EQ(write(unit.get(), {"x"}, kFormatA, kDialogueFlags), DIAG_READONLY);
   EXPECT_FALSE(unit->marks.error_handler);
   EXPECT_FALSE(unit->marks.end_handler);
   EXPECT_TRUE(unit->marks.silent_conversion);  // byte 3, bit 1 of the dialogue's word
@@ -362,24 +362,24 @@ TEST(UnitsRecordsWrite, HandlerMarksAreTakenFromTheFlagsWord) {
 
 TEST(UnitsRecordsWrite, ProgramStopBuildsItsRecordFromRawBytes) {
   FakeFiles files;
-  files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
-  TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_PIPE);
+  files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
+  TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
   ASSERT_EQ(begin_record(unit.get()), 0);
   ASSERT_EQ(append_record_bytes(unit.get(), "STOP ", 5), 0);
   const std::string message(300, 'm');
   ASSERT_EQ(append_record_bytes(unit.get(), message.data(), message.size()), 0);
   ASSERT_EQ(complete_record(unit.get()), 0);
-  EXPECT_EQ(files.handle(STDOUT_HANDLE).writes, std::vector<std::string>{"STOP " + message + "\r\n"});
+  EXPECT_EQ(files.handle(kStdoutHandle).writes, std::vector<std::string>{"STOP " + message + "\r\n"});
 }
 
 TEST(UnitsRecordsWrite, LeavingInputModeGivesASeekableFileItsReadAheadBack) {
-  for (uint32_t seek_error : {0u, static_cast<uint32_t>(platform::err::ACCESS_DENIED)}) {
+  for (uint32_t seek_error : {0u, static_cast<uint32_t>(platform::err::kAccessDenied)}) {
     FakeFiles files;
-    FakeHandle& file = files.set_std(platform::STD_OUTPUT, STDOUT_HANDLE, platform::FILE_KIND_DISK);
+    FakeHandle& file = files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_DISK);
     file.content = "0123456789";
     file.position = 10;
     if (seek_error != 0) files.fail_call(FakeCall::SET_FILE_POINTER, 1, seek_error, /*persist=*/true);
-    TestUnit unit(6, STDOUT_HANDLE, platform::FILE_KIND_DISK);
+    TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_DISK);
     unit->record.read_ahead_present = true;
     unit->record.next_record = unit->record.buffer + 6;
     unit->record.unread_count = 4;

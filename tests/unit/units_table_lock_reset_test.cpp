@@ -13,7 +13,7 @@ using riroze::UnitBlock;
 constexpr int32_t kOutput = riroze::STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT;
 
 bool is_reset(const riroze::SlotLock& lock) {
-  return lock.lock_word.load() == 0 && lock.holder == riroze::NO_THREAD && lock.held == 0 &&
+  return lock.lock_word.load() == 0 && lock.holder == riroze::kNoThread && lock.held == 0 &&
          !lock.hold.mutex_owned && !lock.hold.signals_ignored;
 }
 
@@ -32,19 +32,19 @@ TEST_F(UnitsTableLockResetTest, EveryLockTakenInAnyWayComesOutFree) {
     ASSERT_EQ(0, riroze::find_unit(6, kOutput, statement, &six));
     UnitBlock* far = nullptr;
     ASSERT_EQ(0, riroze::find_unit(1000, kOutput, other, &far));
-    six->connection_flags = riroze::DIALOGUE_FLAGS;
+    six->connection_flags = riroze::kDialogueFlags;
     ASSERT_EQ(0, riroze::connect_implicitly(six, "SEQUENTIAL", "UNKNOWN", "FORMATTED"));
 
     riroze::reset_unit_locks();
 
-    for (int index = 0; index < riroze::UNIT_TABLE_SLOTS; ++index) {
+    for (int index = 0; index < riroze::kUnitTableSlots; ++index) {
       ASSERT_TRUE(is_reset(riroze::g_unit_table.slots[index].lock)) << "slot " << index;
     }
-    for (int index = 0; index < riroze::FILE_NODE_BUCKETS; ++index) {
+    for (int index = 0; index < riroze::kFileNodeBuckets; ++index) {
       ASSERT_TRUE(is_reset(riroze::g_file_nodes.buckets[index].lock)) << "bucket " << index;
     }
     EXPECT_EQ(far->lock.lock_word.load(), 0u);
-    EXPECT_EQ(far->lock.owner_thread, riroze::NO_THREAD);
+    EXPECT_EQ(far->lock.owner_thread, riroze::kNoThread);
     EXPECT_EQ(far->lock.held, 0u);
     // The mutexes stay owned, as the reset leaves them; the next mode's
     // statements must not meet them.

@@ -110,7 +110,7 @@ class UnitsTableCloseTest : public UnitsTest {
     uint64_t statement[2] = {0, 0};
     UnitBlock* unit = nullptr;
     EXPECT_EQ(0, riroze::find_unit(number, kind, statement, &unit));
-    unit->connection_flags = riroze::DIALOGUE_FLAGS;
+    unit->connection_flags = riroze::kDialogueFlags;
     const bool input = kind == riroze::STATEMENT_FORMATTED_SEQUENTIAL_INPUT;
     EXPECT_EQ(0, riroze::connect_implicitly(unit, "SEQUENTIAL", input ? "OLD" : "UNKNOWN",
                                             "FORMATTED"));
@@ -162,9 +162,9 @@ TEST_F(UnitsTableCloseTest, FailuresGive28AndKeepThePlatformError) {
   files.set_std_input_file("abc\r\nOK\r\n", 9);
   UnitBlock* unit = connect(5);
   leave_unread(unit, 4);
-  files.fail_call(FakeCall::SET_FILE_POINTER, 1, p::err::NEGATIVE_SEEK);
+  files.fail_call(FakeCall::SET_FILE_POINTER, 1, p::err::kNegativeSeek);
   EXPECT_EQ(28, riroze::close_unit(unit));
-  EXPECT_EQ(p::err::NEGATIVE_SEEK, unit->connection.last_os_error);
+  EXPECT_EQ(p::err::kNegativeSeek, unit->connection.last_os_error);
   EXPECT_FALSE(unit->connection.opened);
 
   // A file of its own whose close fails: the handle is still let go.
@@ -173,9 +173,9 @@ TEST_F(UnitsTableCloseTest, FailuresGive28AndKeepThePlatformError) {
   UnitBlock* seven = connect(7);
   const p::Handle handle = seven->connection.handle;
   ASSERT_NE(FakeFiles::kStdIn, handle);
-  files.fail_call(FakeCall::CLOSE_HANDLE, 1, p::err::IO_DEVICE);
+  files.fail_call(FakeCall::CLOSE_HANDLE, 1, p::err::kIoDevice);
   EXPECT_EQ(28, riroze::close_unit(seven));
-  EXPECT_EQ(p::err::IO_DEVICE, seven->connection.last_os_error);
+  EXPECT_EQ(p::err::kIoDevice, seven->connection.last_os_error);
   EXPECT_EQ(std::vector<p::Handle>{handle}, files.closed);
   EXPECT_EQ(p::kInvalidHandle, seven->connection.handle);
 }

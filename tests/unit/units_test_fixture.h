@@ -33,8 +33,8 @@ class UnitsTest : public ::testing::Test {
 
   void SetUp() override {
     env.clear();
-    riroze::g_runtime.settings = {riroze::SETTING_UNSET, riroze::SETTING_UNSET,
-                                  riroze::SETTING_UNSET, riroze::SETTING_UNSET};
+    riroze::g_runtime.settings = {riroze::kSettingUnset, riroze::kSettingUnset,
+                                  riroze::kSettingUnset, riroze::kSettingUnset};
     set_mode(riroze::REENTRANCY_THREADED);
     riroze::forget_terminator_setting();
     // Mutexes that an earlier test left in the tables belong to another

@@ -36,8 +36,8 @@ class TestUnit {
 };
 
 // Standard handles used by the tests.
-inline constexpr Handle STDIN_HANDLE = FakeFiles::kStdIn;
-inline constexpr Handle STDOUT_HANDLE = FakeFiles::kStdOut;
-inline constexpr Handle FILE_HANDLE = 20;
+inline constexpr Handle kStdinHandle = FakeFiles::kStdIn;
+inline constexpr Handle kStdoutHandle = FakeFiles::kStdOut;
+inline constexpr Handle kFileHandle = 20;
 
 }  // namespace units_records_test

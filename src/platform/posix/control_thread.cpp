@@ -52,9 +52,9 @@ void control_signals(sigset_t* set) {
 
 uint32_t event_of_signal(int signo) {
   switch (signo) {
-    case SIGINT: return CONTROL_C_EVENT;
-    case SIGQUIT: return CONTROL_BREAK_EVENT;
-    default: return CONTROL_CLOSE_EVENT;
+    case SIGINT: return kControlCEvent;
+    case SIGQUIT: return kControlBreakEvent;
+    default: return kControlCloseEvent;
   }
 }
 

@@ -18,7 +18,7 @@ namespace riroze::platform::posix {
 namespace {
 
 // Dispositions beyond the four of files.h that the Windows call also knows.
-constexpr uint32_t DISPOSITION_TRUNCATE_EXISTING = 5;
+constexpr uint32_t kDispositionTruncateExisting = 5;
 
 struct DeviceFile {
   const char* name;    // the Windows device name, compared without regard to case
@@ -77,18 +77,18 @@ uint32_t record_missing(const char* name) {
   if (last_slash != nullptr && last_slash != name) {
     const std::size_t len = static_cast<std::size_t>(last_slash - name);
     char folder[4096];
-    if (len >= sizeof folder) return record_code(err::PATH_NOT_FOUND, ENOENT);
+    if (len >= sizeof folder) return record_code(err::kPathNotFound, ENOENT);
     std::memcpy(folder, name, len);
     folder[len] = '\0';
     struct stat st;
     folder_exists = stat(folder, &st) == 0 && S_ISDIR(st.st_mode);
   }
-  return record_code(folder_exists ? err::FILE_NOT_FOUND : err::PATH_NOT_FOUND, ENOENT);
+  return record_code(folder_exists ? err::kFileNotFound : err::kPathNotFound, ENOENT);
 }
 
 Handle fail_open(const char* name, int e) {
   if (e == ENOENT) record_missing(name);
-  else record_failure(e, err::ACCESS_DENIED);
+  else record_failure(e, err::kAccessDenied);
   return kInvalidHandle;
 }
 
@@ -98,8 +98,8 @@ Handle open_device(const char* path, int flags) {
   const int fd = keep_above_standard_descriptors(::open(path, flags | O_NONBLOCK));
   if (fd < 0) {
     const int e = errno;
-    if (e == ENOENT) record_code(err::FILE_NOT_FOUND, e);
-    else record_failure(e, err::ACCESS_DENIED);
+    if (e == ENOENT) record_code(err::kFileNotFound, e);
+    else record_failure(e, err::kAccessDenied);
     return kInvalidHandle;
   }
   const int status = fcntl(fd, F_GETFL);
@@ -139,11 +139,11 @@ bool is_named_pipe(const char* name) {
 // refused with "access denied".
 Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t disposition) {
   if (name == nullptr) {
-    record_failure(EINVAL, err::INVALID_PARAMETER);
+    record_failure(EINVAL, err::kInvalidParameter);
     return kInvalidHandle;
   }
   if (name[0] == '\0') {
-    record_code(err::PATH_NOT_FOUND, ENOENT);
+    record_code(err::kPathNotFound, ENOENT);
     return kInvalidHandle;
   }
   int flags = O_CLOEXEC | O_NOCTTY;
@@ -160,14 +160,14 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
     if (pipe == kInvalidHandle) return pipe;
     const bool reports_existing =
         disposition == DISPOSITION_CREATE_ALWAYS || disposition == DISPOSITION_OPEN_ALWAYS;
-    set_last_error(reports_existing ? err::ALREADY_EXISTS : err::SUCCESS);
+    set_last_error(reports_existing ? err::kAlreadyExists : err::kSuccess);
     return pipe;
   }
 
   // A file is cut only once its sharing has let this open stand.
   bool truncate = false;
   int fd = -1;
-  uint32_t success_code = err::SUCCESS;
+  uint32_t success_code = err::kSuccess;
   bool set_success_code = false;
   switch (disposition) {
     case DISPOSITION_CREATE_NEW:
@@ -178,7 +178,7 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
       fd = ::open(name, flags);
       if (fd < 0) return fail_open(name, errno);
       break;
-    case DISPOSITION_TRUNCATE_EXISTING:
+    case kDispositionTruncateExisting:
       fd = ::open(name, flags);
       if (fd < 0) return fail_open(name, errno);
       truncate = true;
@@ -193,7 +193,7 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
         if (errno != EEXIST || attempt == 8) return fail_open(name, errno);
         fd = ::open(name, flags);
         if (fd >= 0) {
-          success_code = err::ALREADY_EXISTS;
+          success_code = err::kAlreadyExists;
           truncate = disposition == DISPOSITION_CREATE_ALWAYS;
           break;
         }
@@ -203,7 +203,7 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
       break;
     }
     default:
-      record_failure(EINVAL, err::INVALID_PARAMETER);
+      record_failure(EINVAL, err::kInvalidParameter);
       return kInvalidHandle;
   }
 
@@ -213,12 +213,12 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
   const bool known = fstat(fd, &st) == 0;
   if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    record_failure(EISDIR, err::ACCESS_DENIED);
+    record_failure(EISDIR, err::kAccessDenied);
     return kInvalidHandle;
   }
   if (known && S_ISREG(st.st_mode) && !claim_sharing(fd, access, share)) {
     ::close(fd);
-    record_code(err::SHARING_VIOLATION, EBUSY);
+    record_code(err::kSharingViolation, EBUSY);
     return kInvalidHandle;
   }
   if (truncate && ftruncate(fd, 0) != 0) {

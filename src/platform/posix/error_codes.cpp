@@ -27,31 +27,31 @@ namespace posix {
 
 uint32_t windows_error_from_errno(int e, uint32_t fallback) {
   switch (e) {
-    case ENOENT: return err::FILE_NOT_FOUND;
-    case ENOTDIR: return err::PATH_NOT_FOUND;
+    case ENOENT: return err::kFileNotFound;
+    case ENOTDIR: return err::kPathNotFound;
     case EMFILE:
-    case ENFILE: return err::TOO_MANY_OPEN_FILES;
+    case ENFILE: return err::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EISDIR: return err::ACCESS_DENIED;  // Windows refuses to open a folder as a file
-    case EBADF: return err::INVALID_HANDLE;
-    case ENOMEM: return err::NOT_ENOUGH_MEMORY;
-    case EROFS: return err::WRITE_PROTECT;
+    case EISDIR: return err::kAccessDenied;  // Windows refuses to open a folder as a file
+    case EBADF: return err::kInvalidHandleError;
+    case ENOMEM: return err::kNotEnoughMemory;
+    case EROFS: return err::kWriteProtect;
     case ENXIO:
-    case ENODEV: return err::BAD_UNIT;
-    case ETXTBSY: return err::SHARING_VIOLATION;
-    case EEXIST: return err::FILE_EXISTS;
-    case EINVAL: return err::INVALID_PARAMETER;
+    case ENODEV: return err::kBadUnit;
+    case ETXTBSY: return err::kSharingViolation;
+    case EEXIST: return err::kFileExists;
+    case EINVAL: return err::kInvalidParameter;
     case EPIPE:
-    case ECONNRESET: return err::BROKEN_PIPE;
+    case ECONNRESET: return err::kBrokenPipe;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return err::DISK_FULL;
-    case ESPIPE: return err::SEEK_ON_DEVICE;
-    case ELOOP: return err::BAD_PATHNAME;
-    case ENAMETOOLONG: return err::FILENAME_EXCED_RANGE;
-    case EINTR: return err::OPERATION_ABORTED;  // a call cut short on purpose by a signal
-    case EIO: return err::IO_DEVICE;
+    case EFBIG: return err::kDiskFull;
+    case ESPIPE: return err::kSeekOnDevice;
+    case ELOOP: return err::kBadPathname;
+    case ENAMETOOLONG: return err::kFilenameExcedRange;
+    case EINTR: return err::kOperationAborted;  // a call cut short on purpose by a signal
+    case EIO: return err::kIoDevice;
     default: return fallback;
   }
 }

@@ -46,18 +46,18 @@ void fold_into(char* out, std::size_t* len, const char* part) {
 // slash keeps one, as a name ending in a backslash does on Windows.
 uint32_t full_path_name(const char* name, uint32_t size, char* out) {
   if (name == nullptr) {
-    record_failure(EINVAL, err::INVALID_PARAMETER);
+    record_failure(EINVAL, err::kInvalidParameter);
     return 0;
   }
   if (name[0] == '\0') {
-    record_code(err::INVALID_NAME, ENOENT);
+    record_code(err::kInvalidName, ENOENT);
     return 0;
   }
   char* cwd = nullptr;
   if (name[0] != '/') {
     cwd = getcwd(nullptr, 0);
     if (cwd == nullptr) {
-      record_failure(errno, err::PATH_NOT_FOUND);
+      record_failure(errno, err::kPathNotFound);
       return 0;
     }
   }
@@ -65,7 +65,7 @@ uint32_t full_path_name(const char* name, uint32_t size, char* out) {
   char* work = static_cast<char*>(std::malloc(room));
   if (work == nullptr) {
     std::free(cwd);
-    record_failure(ENOMEM, err::NOT_ENOUGH_MEMORY);
+    record_failure(ENOMEM, err::kNotEnoughMemory);
     return 0;
   }
   std::size_t len = 1;
@@ -77,7 +77,7 @@ uint32_t full_path_name(const char* name, uint32_t size, char* out) {
 
   if (len > 0xFFFFFFFEu) {
     std::free(work);
-    record_failure(ENAMETOOLONG, err::FILENAME_EXCED_RANGE);
+    record_failure(ENAMETOOLONG, err::kFilenameExcedRange);
     return 0;
   }
   uint32_t result;

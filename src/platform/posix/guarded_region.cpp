@@ -183,11 +183,11 @@ void on_fault(int signo, siginfo_t* si, void* uc_void) {
   t_in_filter = true;
   const int answer = g_region.filter(&info);
   t_in_filter = false;
-  if (answer == FILTER_HANDLE) {
+  if (answer == kFilterHandle) {
     g_region.active = 0;
     siglongjmp(g_region.exit, 1);
   }
-  if (answer != FILTER_RESUME) decline(signo);
+  if (answer != kFilterResume) decline(signo);
 }
 
 // The alternate signal stack, with a guard page below it. In static storage,

@@ -19,16 +19,16 @@ int fd_of(Handle h) { return h < 0 || h > 0x7fffffff ? -1 : static_cast<int>(h);
 
 Handle std_handle(StdHandleId which) {
   if (which > STD_ERROR) {
-    posix::record_failure(EBADF, err::INVALID_HANDLE);
+    posix::record_failure(EBADF, err::kInvalidHandleError);
     return kInvalidHandle;
   }
   const int fd = static_cast<int>(which);
   if (posix::standard_descriptor_closed_at_start(fd)) {
-    posix::record_failure(EBADF, err::INVALID_HANDLE);
+    posix::record_failure(EBADF, err::kInvalidHandleError);
     return kInvalidHandle;
   }
   if (fcntl(fd, F_GETFD) < 0) {
-    posix::record_failure(errno, err::INVALID_HANDLE);
+    posix::record_failure(errno, err::kInvalidHandleError);
     return kInvalidHandle;
   }
   return fd;
@@ -40,13 +40,13 @@ Handle std_handle(StdHandleId which) {
 FileType file_type(Handle h) {
   struct stat st;
   if (fstat(fd_of(h), &st) != 0) {
-    posix::record_failure(errno, err::INVALID_HANDLE);
+    posix::record_failure(errno, err::kInvalidHandleError);
     return FILE_KIND_UNKNOWN;
   }
   if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return FILE_KIND_DISK;
   if (S_ISCHR(st.st_mode)) return FILE_KIND_CHAR;
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_KIND_PIPE;
-  posix::set_last_error(err::SUCCESS);
+  posix::set_last_error(err::kSuccess);
   return FILE_KIND_UNKNOWN;
 }
 
@@ -67,7 +67,7 @@ bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
   }
   if (n < 0) {
     if (got != nullptr) *got = 0;
-    posix::record_failure(errno, err::READ_FAULT);
+    posix::record_failure(errno, err::kReadFault);
     return false;
   }
   if (got != nullptr) *got = static_cast<uint32_t>(n);
@@ -80,14 +80,14 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
   std::size_t written = 0;
   const bool ready = !posix::pipe_direction_undecided(fd) || posix::settle_pipe_direction(fd, true);
   const bool ok = ready && posix::write_all(fd, buf, len, &written);
-  if (!ok) posix::record_failure(errno, err::WRITE_FAULT);
+  if (!ok) posix::record_failure(errno, err::kWriteFault);
   if (put != nullptr) *put = static_cast<uint32_t>(written);
   return ok;
 }
 
 bool text_write_stdout(const void* buf, uint32_t len) {
   if (!posix::write_crlf(1, static_cast<const char*>(buf), len)) {
-    posix::record_failure(errno, err::WRITE_FAULT);
+    posix::record_failure(errno, err::kWriteFault);
     return false;
   }
   return true;
@@ -99,14 +99,14 @@ bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_
     case SEEK_FROM_BEGIN: whence = SEEK_SET; break;
     case SEEK_FROM_CURRENT: whence = SEEK_CUR; break;
     case SEEK_FROM_END: whence = SEEK_END; break;
-    default: posix::record_failure(EINVAL, err::INVALID_PARAMETER); return false;
+    default: posix::record_failure(EINVAL, err::kInvalidParameter); return false;
   }
   const off_t at = lseek(fd_of(h), static_cast<off_t>(distance), whence);
   if (at < 0) {
     // With a valid move method, EINVAL can only mean a position before the start.
     const int e = errno;
-    if (e == EINVAL) posix::record_code(err::NEGATIVE_SEEK, e);
-    else posix::record_failure(e, err::SEEK_ON_DEVICE);
+    if (e == EINVAL) posix::record_code(err::kNegativeSeek, e);
+    else posix::record_failure(e, err::kSeekOnDevice);
     return false;
   }
   if (new_position != nullptr) *new_position = static_cast<int64_t>(at);
@@ -119,16 +119,16 @@ bool set_end_of_file(Handle h) {
   const int fd = fd_of(h);
   const off_t at = lseek(fd, 0, SEEK_CUR);
   if (at < 0) {
-    posix::record_failure(errno, err::INVALID_PARAMETER);
+    posix::record_failure(errno, err::kInvalidParameter);
     return false;
   }
   if (ftruncate(fd, at) != 0) {
     const int e = errno;
     const int mode = fcntl(fd, F_GETFL);
     if ((e == EBADF || e == EINVAL) && mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) {
-      posix::record_code(err::ACCESS_DENIED, e);
+      posix::record_code(err::kAccessDenied, e);
     } else {
-      posix::record_failure(e, err::INVALID_PARAMETER);
+      posix::record_failure(e, err::kInvalidParameter);
     }
     return false;
   }
@@ -139,7 +139,7 @@ bool set_end_of_file(Handle h) {
 bool close_handle(Handle h) {
   posix::forget_pipe(fd_of(h));
   if (::close(fd_of(h)) != 0 && errno != EINTR) {
-    posix::record_failure(errno, err::INVALID_HANDLE);
+    posix::record_failure(errno, err::kInvalidHandleError);
     return false;
   }
   return true;

@@ -23,7 +23,7 @@ SignalAction value_of(const struct sigaction& action) {
                             ? reinterpret_cast<const void*>(action.sa_sigaction)
                             : reinterpret_cast<const void*>(action.sa_handler);
   if (posix::is_runtime_fault_handler(handler) || posix::is_runtime_control_handler(handler)) {
-    return SIGNAL_ACTION_DEFAULT;
+    return kSignalActionDefault;
   }
   return reinterpret_cast<SignalAction>(handler);
 }

@@ -70,9 +70,9 @@ void describe(const EXCEPTION_RECORD* native, const CONTEXT* c, ExceptionRecord*
                                        c->FltSave.ControlWord);
   record->flags = native->ExceptionFlags;
   record->address = reinterpret_cast<uint64_t>(native->ExceptionAddress);
-  record->parameter_count = native->NumberParameters < EXCEPTION_PARAMETERS_MAX
+  record->parameter_count = native->NumberParameters < kExceptionParametersMax
                                 ? native->NumberParameters
-                                : EXCEPTION_PARAMETERS_MAX;
+                                : kExceptionParametersMax;
   for (uint32_t i = 0; i < record->parameter_count; ++i) {
     record->parameters[i] = native->ExceptionInformation[i];
   }
@@ -160,8 +160,8 @@ bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
 
 }  // namespace riroze::platform
 
-using riroze::platform::FILTER_HANDLE;
-using riroze::platform::FILTER_RESUME;
+using riroze::platform::kFilterHandle;
+using riroze::platform::kFilterResume;
 
 extern "C" EXCEPTION_DISPOSITION riroze_win32_region_handler(EXCEPTION_RECORD* record, void*,
                                                              CONTEXT* context, void*) {
@@ -174,7 +174,7 @@ extern "C" EXCEPTION_DISPOSITION riroze_win32_region_handler(EXCEPTION_RECORD* r
   if (g_region.active == 0 || g_region.filtering != 0) return ExceptionContinueSearch;
 
   g_region.filtering = 1;
-  riroze::platform::Filtering work = {record, context, riroze::platform::FILTER_DECLINE};
+  riroze::platform::Filtering work = {record, context, riroze::platform::kFilterDecline};
   if (record->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
     (void)win32::run_on_fault_reporter(&riroze::platform::filter_exception, &work);
   } else {
@@ -182,10 +182,10 @@ extern "C" EXCEPTION_DISPOSITION riroze_win32_region_handler(EXCEPTION_RECORD* r
   }
   g_region.filtering = 0;
 
-  if (work.answer == FILTER_HANDLE) {
+  if (work.answer == kFilterHandle) {
     g_region.active = 0;
     __builtin_longjmp(g_region.exit, 1);
   }
-  if (work.answer == FILTER_RESUME) return ExceptionContinueExecution;
+  if (work.answer == kFilterResume) return ExceptionContinueExecution;
   return ExceptionContinueSearch;
 }

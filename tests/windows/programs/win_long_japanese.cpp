@@ -26,6 +26,6 @@ extern "C" void main_program() {
   record[sizeof record - 1] = ']';
   uint64_t statement[2] = {0, 0};
   const uint64_t items[2] = {sizeof record, reinterpret_cast<uint64_t>(record)};
-  riroze::write_formatted_sequential(statement, 6, riroze::DIALOGUE_FLAGS, kOneItem, items, kFormatA);
-  riroze::program_stop(nullptr, 0, riroze::DIALOGUE_FLAGS, 0, 0);
+  riroze::write_formatted_sequential(statement, 6, riroze::kDialogueFlags, kOneItem, items, kFormatA);
+  riroze::program_stop(nullptr, 0, riroze::kDialogueFlags, 0, 0);
 }
