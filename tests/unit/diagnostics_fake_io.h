@@ -16,7 +16,7 @@
 #include "diagnostics/report_internal.h"
 #include "diagnostics/report_io.h"
 #include "driver/runtime.h"
-#include "platform_fake_environment.h"
+#include "support/fake_environment.h"
 #include "support/fake_process.h"
 
 namespace diagnostics_test {
@@ -107,7 +107,7 @@ class DiagnosticsFixture : public ::testing::Test {
   }
   void returns_after_severe() { context_->return_after_report = 1; }
 
-  platform_test::FakeEnvironment env;  // empty until a test sets a variable
+  test_support::FakeEnvironment env;  // empty until a test sets a variable
   riroze::ExceptionContext* context_ = nullptr;
   riroze::ExceptionContext* saved_context_ = nullptr;
 };

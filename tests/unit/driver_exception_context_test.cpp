@@ -18,7 +18,7 @@
 namespace {
 
 TEST(DriverExceptionContext, ReleasedWhileTheReporterRuns) {
-  platform_test::FakeEnvironment env;  // none of the reporter's variables set
+  test_support::FakeEnvironment env;  // none of the reporter's variables set
   diagnostics_test::install_fake_world();
   riroze::ExceptionContext* const saved = riroze::g_runtime.exception_context.load();
   const int32_t saved_status = riroze::g_runtime.exit_status.load();

@@ -9,7 +9,7 @@
 
 #include "driver/runtime.h"
 #include "platform/threads.h"
-#include "platform_fake_environment.h"
+#include "support/fake_environment.h"
 #include "runtime/env_flag.h"
 
 namespace riroze {
@@ -24,7 +24,7 @@ class EnvFlagTest : public ::testing::TestWithParam<EnvFlagCase> {};
 
 TEST_P(EnvFlagTest, FollowsTheTruthRule) {
   const EnvFlagCase& c = GetParam();
-  platform_test::FakeEnvironment env;
+  test_support::FakeEnvironment env;
   if (c.value != nullptr) env.set("KOVA_TEST_FLAG", c.value);
   EXPECT_EQ(env_flag("KOVA_TEST_FLAG"), c.expected) << (c.value ? c.value : "(unset)");
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/environment.h"
-#include "platform_fake_environment.h"
+#include "support/fake_environment.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(PlatformEnvironment, EmptyReadsAsUnset) {
 TEST(PlatformEnvironment, AnInstalledTableStandsInForTheProcesss) {
   setenv(kName, "process", 1);
   {
-    platform_test::FakeEnvironment fake;
+    test_support::FakeEnvironment fake;
     EXPECT_EQ(nullptr, p::environment_value(kName));
     fake.set(kName, "table");
     ASSERT_NE(nullptr, p::environment_value(kName));

@@ -9,7 +9,7 @@
 #include "diagnostics/exception_filter.h"
 #include "diagnostics/exception_tables.h"
 #include "platform/exceptions.h"
-#include "platform_fake_environment.h"
+#include "support/fake_environment.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ TEST(TracebackExceptionReporter, DefersWithoutReporting) {
   int signal_number = -1;
   riroze::platform::SignalAction action = 99;
 
-  platform_test::FakeEnvironment env;
+  test_support::FakeEnvironment env;
   env.set("FOR_IGNORE_EXCEPTIONS", "yes");
   EXPECT_EQ(riroze::exception_report_filter(&info, &signal_number, &action), 0);
   EXPECT_EQ(signal_number, 0);

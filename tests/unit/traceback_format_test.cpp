@@ -9,7 +9,7 @@
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/trace_lines.h"
 #include "diagnostics/traceback_format.h"
-#include "platform_fake_environment.h"
+#include "support/fake_environment.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ TEST(TracebackBriefFormat, EndLines) {
 // the 16384-byte buffer: part of the header, then the overflow line, and
 // never a byte beyond the buffer.
 TEST(TracebackBriefFormat, NearlyFullReportBufferGetsPartOfTheHeader) {
-  platform_test::FakeEnvironment env;  // no verbose variable set
+  test_support::FakeEnvironment env;  // no verbose variable set
   std::vector<char> buffer(riroze::kReportBufferSize + 64, 'Z');  // guard bytes behind
   const std::size_t left = 120;
   const std::size_t report = riroze::kReportBufferSize - left;

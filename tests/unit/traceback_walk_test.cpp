@@ -9,7 +9,7 @@
 
 #include "diagnostics/diagnostics.h"
 #include "platform/stack.h"
-#include "platform_fake_environment.h"
+#include "support/fake_environment.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(TracebackWalk, BriefTableOfTheCurrentThread) {
-  platform_test::FakeEnvironment env;  // no verbose variable set
+  test_support::FakeEnvironment env;  // no verbose variable set
   std::vector<char> buffer(riroze::kReportBufferSize, '\0');
   std::strcpy(buffer.data(), "riroze: error (140): floating inexact\r\n");
   riroze::append_traceback(nullptr, buffer.data());

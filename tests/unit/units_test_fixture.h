@@ -15,7 +15,7 @@
 #include "units/exit_walk.h"
 #include "units/terminator_setting.h"
 #include "units/unit_table.h"
-#include "platform_fake_environment.h"
+#include "support/fake_environment.h"
 #include "support/fake_files.h"
 #include "support/fake_threads.h"
 
@@ -76,7 +76,7 @@ class UnitsTest : public ::testing::Test {
     for (auto& bucket : riroze::g_file_nodes.buckets) bucket.lock.mutex = nullptr;
   }
 
-  platform_test::FakeEnvironment env;  // empty until a test sets a variable
+  test_support::FakeEnvironment env;  // empty until a test sets a variable
   FakeFiles files;
   FakeThreads threads;
 };

@@ -10,7 +10,7 @@
 
 #include "platform/environment.h"
 
-namespace platform_test {
+namespace test_support {
 
 class FakeEnvironment {
  public:
@@ -42,4 +42,4 @@ class FakeEnvironment {
   std::map<std::string, std::string, std::less<>> values_;
 };
 
-}  // namespace platform_test
+}  // namespace test_support
