@@ -321,7 +321,7 @@ TEST(UnitsRecordsWrite, TheFirstRecordCutsTheFileBehindItself) {
 
 TEST(UnitsRecordsWrite, AFailedTruncationIsAWriteError) {
   FakeFiles files;
-  FakeHandle& file = files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_DISK);
+  (void)files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_DISK);
   files.fail_call(FakeCall::SET_END_OF_FILE, 1, platform::err::kAccessDenied, /*persist=*/true);
   TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_DISK);
   unit->connection.truncate_after_write = true;

@@ -174,6 +174,10 @@ TEST_F(UnitsTableLockTest, NestedAsynchronousHoldsKeepTheSignalsIgnoredUntilTheO
   EXPECT_EQ(SIG_IGN, current_action(SIGINT));
   release_unit(inner);
   EXPECT_EQ(&test_handler, current_action(SIGINT));
+  // The lock reset gave up the outer hold but left the block linked to this
+  // frame's statement; unlink it before the frame goes, as the teardown's
+  // release would write into it.
+  outer->statement = nullptr;
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGABRT, SIG_DFL);
 }
