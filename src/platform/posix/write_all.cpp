@@ -72,33 +72,43 @@ inline bool would_pass_file_size_limit(int fd, std::size_t len) {
 
 // The plain write system call. The C library's write() is also a thread
 // cancellation point, which costs it more instructions than the whole rest of
-// a record's way out; this layer never cancels a thread.
+// a record's way out; this layer never cancels a thread. On x86-64 the call is
+// made here, without the C library's variadic syscall() around it.
 ssize_t system_write(int fd, const void* data, std::size_t len) {
+#if defined(__x86_64__)
+  long result;
+  __asm__ volatile("syscall"
+                   : "=a"(result)
+                   : "0"(static_cast<long>(SYS_write)), "D"(static_cast<long>(fd)), "S"(data), "d"(len)
+                   : "rcx", "r11", "memory");
+  if (result < 0 && result > -4096) {
+    errno = static_cast<int>(-result);
+    return -1;
+  }
+  return static_cast<ssize_t>(result);
+#else
   return static_cast<ssize_t>(syscall(SYS_write, fd, data, len));
+#endif
 }
 
-}  // namespace
-
-void set_raw_write(RawWrite fn) { g_raw_write.store(fn, std::memory_order_release); }
-
-bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) {
-  prepare_writes();
-  if (would_pass_file_size_limit(fd, len)) {
-    if (written != nullptr) *written = 0;
-    errno = EFBIG;
-    return false;
-  }
-  const RawWrite raw = g_raw_write.load(std::memory_order_acquire);
-  const char* p = static_cast<const char*>(data);
+// The loop of write_all after its first write returned `first`: continues a
+// write that took part of the bytes, retries an interrupted one, waits on a
+// descriptor in non-blocking mode, and gives up on a failure or on a write
+// that made no progress.
+__attribute__((noinline)) bool continue_writes(int fd, const char* p, std::size_t len, std::size_t* written,
+                                               ssize_t first, RawWrite raw) {
   std::size_t done = 0;
   bool ok = true;
-  // One call even for 0 bytes, so that an invalid descriptor is still reported.
-  do {
-    const ssize_t n = raw == nullptr ? system_write(fd, p + done, len - done) : raw(fd, p + done, len - done);
+  ssize_t n = first;
+  for (;;) {
     if (n < 0) {
-      if (errno == EINTR) continue;
-      // Non-blocking mode that another program chose: wait, lose nothing.
-      if (would_block(errno) && wait_until_ready(fd, true)) continue;
+      // Interrupted, or in non-blocking mode that another program chose and
+      // now ready: write again, lose nothing.
+      if (errno == EINTR || (would_block(errno) && wait_until_ready(fd, true))) {
+        if (done >= len) break;
+        n = raw == nullptr ? system_write(fd, p + done, len - done) : raw(fd, p + done, len - done);
+        continue;
+      }
       ok = false;
       break;
     }
@@ -108,26 +118,26 @@ bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) 
       break;
     }
     done += static_cast<std::size_t>(n);
-  } while (done < len);
+    if (done >= len) break;
+    n = raw == nullptr ? system_write(fd, p + done, len - done) : raw(fd, p + done, len - done);
+  }
   if (written != nullptr) *written = done;
   return ok;
 }
 
-bool write_crlf(int fd, const char* data, std::size_t len) {
-  char out[4096];
-  // The common cases, a record whose only LF is its last byte or text without
-  // any LF, that fit the converter's buffer: the same single write as the
-  // general loop below makes, with one scan and at most one copy.
-  if (len > 0 && len <= sizeof out - 2) {
-    const void* lf = std::memchr(data, '\n', len);
-    if (lf == nullptr) return write_all(fd, data, len, nullptr);
-    if (lf == data + len - 1) {
-      std::memcpy(out, data, len - 1);
-      out[len - 1] = '\r';
-      out[len] = '\n';
-      return write_all(fd, out, len + 1, nullptr);
-    }
-  }
+// Text without LF up to kOneWrite bytes goes out as it is, in one write; a
+// record whose only LF is its last byte is converted in write_crlf's own small
+// buffer up to kShortRecord bytes. Everything else goes through
+// write_crlf_buffered, which also makes a single write of anything up to
+// kOneWrite bytes.
+constexpr std::size_t kConverterBuffer = 4096;
+constexpr std::size_t kOneWrite = kConverterBuffer - 2;
+constexpr std::size_t kShortRecord = 512;
+
+// The general converter of write_crlf: every LF as CR LF, in as few writes as
+// its buffer allows.
+__attribute__((noinline)) bool write_crlf_buffered(int fd, const char* data, std::size_t len) {
+  char out[kConverterBuffer];
   std::size_t used = 0;
   std::size_t i = 0;
   while (i < len) {
@@ -150,6 +160,45 @@ bool write_crlf(int fd, const char* data, std::size_t len) {
     }
   }
   return len == 0 || used == 0 || write_all(fd, out, used, nullptr);
+}
+}  // namespace
+
+void set_raw_write(RawWrite fn) { g_raw_write.store(fn, std::memory_order_release); }
+
+bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) {
+  prepare_writes();
+  if (would_pass_file_size_limit(fd, len)) {
+    if (written != nullptr) *written = 0;
+    errno = EFBIG;
+    return false;
+  }
+  const RawWrite raw = g_raw_write.load(std::memory_order_acquire);
+  const char* p = static_cast<const char*>(data);
+  // One call even for 0 bytes, so that an invalid descriptor is still reported.
+  const ssize_t n = raw == nullptr ? system_write(fd, p, len) : raw(fd, p, len);
+  if (n >= 0 && static_cast<std::size_t>(n) == len) {
+    if (written != nullptr) *written = len;
+    return true;
+  }
+  return continue_writes(fd, p, len, written, n, raw);
+}
+
+bool write_crlf(int fd, const char* data, std::size_t len) {
+  // The common cases, a record whose only LF is its last byte or text without
+  // any LF: the same single write as the general converter makes, with one
+  // scan and at most one copy.
+  if (len > 0 && len <= kOneWrite) {
+    const void* lf = std::memchr(data, '\n', len);
+    if (lf == nullptr) return write_all(fd, data, len, nullptr);
+    if (lf == data + len - 1 && len <= kShortRecord) {
+      char out[kShortRecord + 1];
+      std::memcpy(out, data, len - 1);
+      out[len - 1] = '\r';
+      out[len] = '\n';
+      return write_all(fd, out, len + 1, nullptr);
+    }
+  }
+  return write_crlf_buffered(fd, data, len);
 }
 
 }  // namespace riroze::platform::posix
