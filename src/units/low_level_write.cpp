@@ -86,8 +86,16 @@ int flush(UnitBlock* unit) {
 
 }  // namespace
 
+int write_through(UnitBlock* unit, const char* data, uint64_t len) {
+  if (!platform_write(unit, data, len)) return write_failed(unit);
+  output_written(unit);
+  return 1;
+}
+
 int write_bytes(UnitBlock* unit, const char* data, uint64_t len) {
   if (len == 0) return flush(unit);
+  // Nothing waits in the buffer and nothing is kept: the bytes go straight out.
+  if (unit->record.pending_output == nullptr && !unit->connection.buffered) return write_through(unit, data, len);
 
   if (unit->record.pending_output != nullptr && data != unit->record.pending_output) {
     if (!platform_write(unit, unit->record.buffer, static_cast<uint64_t>(unit->record.pending_output - unit->record.buffer))) {

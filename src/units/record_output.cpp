@@ -139,7 +139,38 @@ int append_record_bytes(UnitBlock* unit, const char* data, uint64_t len) {
   return 0;
 }
 
+namespace {
+
+// A record that its own terminator ends, on a unit with nothing waiting, not
+// buffered, with no line feed owed or line left open on its file and no cut
+// of the file to make: the general completion adds the terminator and hands
+// the record to the platform in one write, and nothing else. True for the
+// records of units 5 and 6 as the connection leaves them.
+bool goes_straight_out(const UnitBlock* unit, const char* end) {
+  const FileNode* node = unit->connection.file_node;
+  return (unit->connection.record_type == STREAM_CRLF || unit->connection.record_type == STREAM_LF) &&
+         (unit->connection.carriage_control == LIST || unit->connection.carriage_control == NONE) &&
+         unit->record.pending_output == nullptr && !unit->connection.buffered &&
+         !unit->connection.truncate_after_write &&
+         (node == nullptr || !(node->output_pending || node->line_feed_owed || node->line_open)) &&
+         static_cast<uint64_t>(end - unit->record.buffer) + kTerminatorRoom <= unit->record.buffer_capacity;
+}
+
+}  // namespace
+
 int complete_record(UnitBlock* unit) {
+  char* tail = record_end(unit);
+  if (!goes_straight_out(unit, tail)) return complete_record_general(unit);
+  if (unit->connection.record_type == STREAM_CRLF) *tail++ = '\r';
+  *tail++ = '\n';
+  if (write_through(unit, unit->record.record_start, static_cast<uint64_t>(tail - unit->record.record_start)) < 0) {
+    unit->connection.last_os_error = platform::files().get_last_error();
+    return DIAG_WRITE_ERROR;
+  }
+  return 0;
+}
+
+int complete_record_general(UnitBlock* unit) {
   const uint64_t length = static_cast<uint64_t>(record_end(unit) - unit->record.record_start);
 
   // The terminator goes behind the record's last byte: make sure it fits.
