@@ -7,6 +7,7 @@
 #include "units/record_buffer.h"
 #include "units/record_io.h"
 #include "units/record_output.h"
+#include "units/record_write.h"
 
 namespace riroze {
 

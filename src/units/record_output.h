@@ -24,8 +24,7 @@ int grow_record(UnitBlock* unit, uint64_t extra);
 // 1 written or kept, 0 ignored failure, -1 failed (error still current)
 // (low_level_write.cpp).
 int write_bytes(UnitBlock* unit, const char* data, uint64_t len);
-// What write_bytes does with bytes when nothing waits in the buffer and the
-// unit is not buffered: hands them to the platform at once. Same results.
-int write_through(UnitBlock* unit, const char* data, uint64_t len);
+// (write_through, the bytes handed straight to the platform, is in
+// record_write.h.)
 
 }  // namespace riroze

@@ -40,14 +40,18 @@ void ignore_if_default(int signo) {
 // process never changes it); RLIM_INFINITY when there is none.
 std::atomic<rlim_t> g_file_size_limit{RLIM_INFINITY};
 
-void prepare_writes() {
-  static std::atomic<bool> done{false};
-  if (done.load(std::memory_order_acquire)) return;
+std::atomic<bool> g_writes_prepared{false};
+
+__attribute__((noinline)) void prepare_writes_once() {
   ignore_if_default(SIGPIPE);
   ignore_if_default(SIGXFSZ);
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0) g_file_size_limit.store(limit.rlim_cur);
-  done.store(true, std::memory_order_release);
+  g_writes_prepared.store(true, std::memory_order_release);
+}
+
+inline void prepare_writes() {
+  if (!g_writes_prepared.load(std::memory_order_acquire)) prepare_writes_once();
 }
 
 // True when writing `len` bytes to `fd` would carry a regular file past the
@@ -165,7 +169,10 @@ __attribute__((noinline)) bool write_crlf_buffered(int fd, const char* data, std
 
 void set_raw_write(RawWrite fn) { g_raw_write.store(fn, std::memory_order_release); }
 
-bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) {
+// write_all, inline in the converter below too: a record's way out is one
+// call shorter.
+__attribute__((always_inline)) inline bool write_all_inline(int fd, const void* data, std::size_t len,
+                                                             std::size_t* written) {
   prepare_writes();
   if (would_pass_file_size_limit(fd, len)) {
     if (written != nullptr) *written = 0;
@@ -183,19 +190,23 @@ bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) 
   return continue_writes(fd, p, len, written, n, raw);
 }
 
+bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) {
+  return write_all_inline(fd, data, len, written);
+}
+
 bool write_crlf(int fd, const char* data, std::size_t len) {
   // The common cases, a record whose only LF is its last byte or text without
   // any LF: the same single write as the general converter makes, with one
   // scan and at most one copy.
   if (len > 0 && len <= kOneWrite) {
     const void* lf = std::memchr(data, '\n', len);
-    if (lf == nullptr) return write_all(fd, data, len, nullptr);
+    if (lf == nullptr) return write_all_inline(fd, data, len, nullptr);
     if (lf == data + len - 1 && len <= kShortRecord) {
       char out[kShortRecord + 1];
       std::memcpy(out, data, len - 1);
       out[len - 1] = '\r';
       out[len] = '\n';
-      return write_all(fd, out, len + 1, nullptr);
+      return write_all_inline(fd, out, len + 1, nullptr);
     }
   }
   return write_crlf_buffered(fd, data, len);
