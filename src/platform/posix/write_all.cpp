@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/direct_syscall.h"
 #include "platform/posix/posix_io.h"
 
 namespace riroze::platform::posix {
@@ -72,27 +73,6 @@ __attribute__((noinline)) bool passes_file_size_limit(int fd, std::size_t len, r
 inline bool would_pass_file_size_limit(int fd, std::size_t len) {
   const rlim_t limit = g_file_size_limit.load(std::memory_order_relaxed);
   return limit != RLIM_INFINITY && passes_file_size_limit(fd, len, limit);
-}
-
-// The plain write system call. The C library's write() is also a thread
-// cancellation point, which costs it more instructions than the whole rest of
-// a record's way out; this layer never cancels a thread. On x86-64 the call is
-// made here, without the C library's variadic syscall() around it.
-ssize_t system_write(int fd, const void* data, std::size_t len) {
-#if defined(__x86_64__)
-  long result;
-  __asm__ volatile("syscall"
-                   : "=a"(result)
-                   : "0"(static_cast<long>(SYS_write)), "D"(static_cast<long>(fd)), "S"(data), "d"(len)
-                   : "rcx", "r11", "memory");
-  if (result < 0 && result > -4096) {
-    errno = static_cast<int>(-result);
-    return -1;
-  }
-  return static_cast<ssize_t>(result);
-#else
-  return static_cast<ssize_t>(syscall(SYS_write, fd, data, len));
-#endif
 }
 
 // The loop of write_all after its first write returned `first`: continues a
