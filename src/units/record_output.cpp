@@ -45,6 +45,19 @@ int drop_read_ahead(UnitBlock* unit) {
   return 0;
 }
 
+// The buffer enlarged to `needed` bytes for a record that begins at `start`:
+// where the record now begins, or null without memory. Out of line, with the
+// FIXED record's blanks below, so that begin_record itself stays small.
+__attribute__((noinline)) char* enlarge_for_record(UnitBlock* unit, char* start, uint64_t needed) {
+  const uint64_t start_offset = static_cast<uint64_t>(start - unit->record.buffer);
+  if (resize_buffer(unit, needed) != 0) return nullptr;
+  return unit->record.buffer + start_offset;
+}
+
+__attribute__((noinline)) void blank_fixed_area(UnitBlock* unit) {
+  std::memset(unit->record.cur, ' ', static_cast<std::size_t>(unit->record.record_limit - unit->record.cur));
+}
+
 }  // namespace
 
 int begin_record(UnitBlock* unit) {
@@ -84,9 +97,8 @@ int begin_record(UnitBlock* unit) {
   // rather than written past.
   const uint64_t needed = static_cast<uint64_t>(start - unit->record.buffer) + limit_offset + kTerminatorRoom;
   if (needed > unit->record.buffer_capacity) {
-    const uint64_t start_offset = static_cast<uint64_t>(start - unit->record.buffer);
-    if (resize_buffer(unit, needed) != 0) return DIAG_NO_MEMORY;
-    start = unit->record.buffer + start_offset;
+    start = enlarge_for_record(unit, start, needed);
+    if (start == nullptr) return DIAG_NO_MEMORY;
   }
 
   unit->record.cur = start + data_offset;
@@ -98,9 +110,7 @@ int begin_record(UnitBlock* unit) {
   // and each edit writes every byte of its field, blanks included: blanks laid
   // there now would never be seen, and filling the whole area for every record
   // costs more than building it.
-  if (unit->connection.record_type == FIXED && unit->record.record_limit > unit->record.cur) {
-    std::memset(unit->record.cur, ' ', static_cast<std::size_t>(unit->record.record_limit - unit->record.cur));
-  }
+  if (unit->connection.record_type == FIXED && unit->record.record_limit > unit->record.cur) blank_fixed_area(unit);
   return 0;
 }
 
