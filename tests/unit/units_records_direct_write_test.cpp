@@ -98,7 +98,9 @@ DirectRun run_case(FakeFiles& files, const DirectCase& c, bool direct, Handle ha
   u->record.record_start = start;
   u->record.cur = start + text.size();
   u->record.record_high = u->record.cur;
-  u->record.record_limit = start + u->record.area_length - 1;
+  // Near the buffer's end the record fills its area exactly: a FIXED record
+  // goes out up to its limit, which must stay inside the buffer.
+  u->record.record_limit = c.room == EARLY ? start + u->record.area_length - 1 : u->record.cur;
 
   if (c.fault == WRITE_FAILS) files.fail_call(FakeCall::WRITE_FILE, 1, platform::err::kDiskFull);
   if (c.fault == TEXT_WRITE_FAILS) files.fail_call(FakeCall::TEXT_WRITE_STDOUT, 1, platform::err::kDiskFull);
