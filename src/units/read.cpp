@@ -12,6 +12,7 @@
 #include "units/record_input.h"
 #include "units/record_io.h"
 #include "units/record_statements.h"
+#include "units/unit_hold.h"
 #include "units/unit_table.h"
 
 namespace riroze {
@@ -172,7 +173,9 @@ int32_t read_formatted_sequential(uint64_t* statement, int32_t unit_number, uint
   UnitBlock* unit = nullptr;
   const int found = take_statement_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_INPUT, statement, flags, &unit);
   if (found != 0) return found;
-  return end_statement(unit, statement, input_statement(unit, flags, items, item_block, format));
+  const StatementResult result = input_statement(unit, flags, items, item_block, format);
+  if (result.condition == 0) return end_completed_statement(unit, statement);
+  return end_statement(unit, statement, result);
 }
 
 }  // namespace riroze

@@ -7,6 +7,7 @@
 #include "units/record_buffer.h"
 #include "units/record_io.h"
 #include "units/record_output.h"
+#include "units/record_write.h"
 
 namespace riroze {
 
@@ -42,6 +43,19 @@ int drop_read_ahead(UnitBlock* unit) {
   unit->record.unread_count = 0;
   unit->record.read_ahead_present = false;
   return 0;
+}
+
+// The buffer enlarged to `needed` bytes for a record that begins at `start`:
+// where the record now begins, or null without memory. Out of line, with the
+// FIXED record's blanks below, so that begin_record itself stays small.
+__attribute__((noinline)) char* enlarge_for_record(UnitBlock* unit, char* start, uint64_t needed) {
+  const uint64_t start_offset = static_cast<uint64_t>(start - unit->record.buffer);
+  if (resize_buffer(unit, needed) != 0) return nullptr;
+  return unit->record.buffer + start_offset;
+}
+
+__attribute__((noinline)) void blank_fixed_area(UnitBlock* unit) {
+  std::memset(unit->record.cur, ' ', static_cast<std::size_t>(unit->record.record_limit - unit->record.cur));
 }
 
 }  // namespace
@@ -83,9 +97,8 @@ int begin_record(UnitBlock* unit) {
   // rather than written past.
   const uint64_t needed = static_cast<uint64_t>(start - unit->record.buffer) + limit_offset + kTerminatorRoom;
   if (needed > unit->record.buffer_capacity) {
-    const uint64_t start_offset = static_cast<uint64_t>(start - unit->record.buffer);
-    if (resize_buffer(unit, needed) != 0) return DIAG_NO_MEMORY;
-    start = unit->record.buffer + start_offset;
+    start = enlarge_for_record(unit, start, needed);
+    if (start == nullptr) return DIAG_NO_MEMORY;
   }
 
   unit->record.cur = start + data_offset;
@@ -97,9 +110,7 @@ int begin_record(UnitBlock* unit) {
   // and each edit writes every byte of its field, blanks included: blanks laid
   // there now would never be seen, and filling the whole area for every record
   // costs more than building it.
-  if (unit->connection.record_type == FIXED && unit->record.record_limit > unit->record.cur) {
-    std::memset(unit->record.cur, ' ', static_cast<std::size_t>(unit->record.record_limit - unit->record.cur));
-  }
+  if (unit->connection.record_type == FIXED && unit->record.record_limit > unit->record.cur) blank_fixed_area(unit);
   return 0;
 }
 
@@ -139,7 +150,38 @@ int append_record_bytes(UnitBlock* unit, const char* data, uint64_t len) {
   return 0;
 }
 
+namespace {
+
+// A record that its own terminator ends, on a unit with nothing waiting, not
+// buffered, with no line feed owed or line left open on its file and no cut
+// of the file to make: the general completion adds the terminator and hands
+// the record to the platform in one write, and nothing else. True for the
+// records of units 5 and 6 as the connection leaves them.
+bool goes_straight_out(const UnitBlock* unit, const char* end) {
+  const FileNode* node = unit->connection.file_node;
+  return (unit->connection.record_type == STREAM_CRLF || unit->connection.record_type == STREAM_LF) &&
+         (unit->connection.carriage_control == LIST || unit->connection.carriage_control == NONE) &&
+         unit->record.pending_output == nullptr && !unit->connection.buffered &&
+         !unit->connection.truncate_after_write &&
+         (node == nullptr || !(node->output_pending || node->line_feed_owed || node->line_open)) &&
+         static_cast<uint64_t>(end - unit->record.buffer) + kTerminatorRoom <= unit->record.buffer_capacity;
+}
+
+}  // namespace
+
 int complete_record(UnitBlock* unit) {
+  char* tail = record_end(unit);
+  if (!goes_straight_out(unit, tail)) return complete_record_general(unit);
+  if (unit->connection.record_type == STREAM_CRLF) *tail++ = '\r';
+  *tail++ = '\n';
+  if (write_through(unit, unit->record.record_start, static_cast<uint64_t>(tail - unit->record.record_start)) < 0) {
+    unit->connection.last_os_error = platform::files().get_last_error();
+    return DIAG_WRITE_ERROR;
+  }
+  return 0;
+}
+
+int complete_record_general(UnitBlock* unit) {
   const uint64_t length = static_cast<uint64_t>(record_end(unit) - unit->record.record_start);
 
   // The terminator goes behind the record's last byte: make sure it fits.

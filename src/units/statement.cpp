@@ -47,12 +47,7 @@ int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, 
 }
 
 int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult result) {
-  if (result.condition == 0) {
-    unit->marks.error_handler = unit->marks.end_handler = unit->marks.eor_handler = unit->marks.silent_conversion = false;
-    release_held_unit(unit);
-    if (statement != nullptr) statement[1] = 0;
-    return 0;
-  }
+  if (result.condition == 0) return end_completed_statement(unit, statement);
   if (result.condition == DIAG_INTERNAL_CHECK && result.check_source != nullptr) {
     // Its text takes a source name and a check number, not a unit and a file name,
     // so it does not go through io_error_return.

@@ -11,6 +11,7 @@
 #include "units/record_io.h"
 #include "units/record_output.h"
 #include "units/record_statements.h"
+#include "units/unit_hold.h"
 #include "units/unit_table.h"
 
 namespace riroze {
@@ -158,7 +159,9 @@ int32_t write_formatted_sequential(uint64_t* statement, int32_t unit_number, uin
   UnitBlock* unit = nullptr;
   const int found = take_statement_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, statement, flags, &unit);
   if (found != 0) return found;
-  return end_statement(unit, statement, output_statement(unit, flags, items, item_block, format));
+  const StatementResult result = output_statement(unit, flags, items, item_block, format);
+  if (result.condition == 0) return end_completed_statement(unit, statement);
+  return end_statement(unit, statement, result);
 }
 
 }  // namespace riroze

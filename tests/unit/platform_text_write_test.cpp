@@ -186,11 +186,13 @@ TEST(PlatformTextWrite, AFailureAfterPartOfTheBytesReportsWhatWentOut) {
 }
 
 TEST(PlatformTextWrite, ARecordGoesOutInOneWrite) {
-  // Two line ends, one at the end only, none; and the longest that still fits
-  // the converter's buffer whole.
+  // Two line ends, one at the end only, none; either side of the length where
+  // a record with its line end last leaves the small converter for the large
+  // one; and the longest that still fits the converter's buffer whole.
   for (const std::string& record :
        {std::string(120, 'r') + "\n" + std::string(60, 's') + "\n", std::string(60, 's') + "\n",
-        std::string(60, 's'), std::string(4094, 's') + "\n", std::string(4094, 's')}) {
+        std::string(60, 's'), std::string(511, 's') + "\n", std::string(512, 's') + "\n",
+        std::string(4094, 's') + "\n", std::string(4094, 's')}) {
     Capture out(1);
     RawWriteScope scope(&counting_write);
     ASSERT_TRUE(p::native_files().text_write_stdout(record.data(), static_cast<uint32_t>(record.size())));

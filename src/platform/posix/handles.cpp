@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/files.h"
+#include "platform/posix/direct_syscall.h"
 #include "platform/posix/posix_io.h"
 
 namespace riroze::platform {
@@ -60,7 +61,7 @@ bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
   ssize_t n = -1;
   if (!posix::pipe_direction_undecided(fd) || posix::settle_pipe_direction(fd, false)) {
     for (;;) {
-      n = ::read(fd, buf, len);
+      n = posix::system_read(fd, buf, len);
       // Non-blocking mode that another program chose: wait, lose nothing.
       if (n >= 0 || !posix::would_block(errno) || !posix::wait_until_ready(fd, false)) break;
     }

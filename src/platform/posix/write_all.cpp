@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/direct_syscall.h"
 #include "platform/posix/posix_io.h"
 
 namespace riroze::platform::posix {
@@ -40,14 +41,18 @@ void ignore_if_default(int signo) {
 // process never changes it); RLIM_INFINITY when there is none.
 std::atomic<rlim_t> g_file_size_limit{RLIM_INFINITY};
 
-void prepare_writes() {
-  static std::atomic<bool> done{false};
-  if (done.load(std::memory_order_acquire)) return;
+std::atomic<bool> g_writes_prepared{false};
+
+__attribute__((noinline)) void prepare_writes_once() {
   ignore_if_default(SIGPIPE);
   ignore_if_default(SIGXFSZ);
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0) g_file_size_limit.store(limit.rlim_cur);
-  done.store(true, std::memory_order_release);
+  g_writes_prepared.store(true, std::memory_order_release);
+}
+
+inline void prepare_writes() {
+  if (!g_writes_prepared.load(std::memory_order_acquire)) prepare_writes_once();
 }
 
 // True when writing `len` bytes to `fd` would carry a regular file past the
@@ -70,35 +75,24 @@ inline bool would_pass_file_size_limit(int fd, std::size_t len) {
   return limit != RLIM_INFINITY && passes_file_size_limit(fd, len, limit);
 }
 
-// The plain write system call. The C library's write() is also a thread
-// cancellation point, which costs it more instructions than the whole rest of
-// a record's way out; this layer never cancels a thread.
-ssize_t system_write(int fd, const void* data, std::size_t len) {
-  return static_cast<ssize_t>(syscall(SYS_write, fd, data, len));
-}
-
-}  // namespace
-
-void set_raw_write(RawWrite fn) { g_raw_write.store(fn, std::memory_order_release); }
-
-bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) {
-  prepare_writes();
-  if (would_pass_file_size_limit(fd, len)) {
-    if (written != nullptr) *written = 0;
-    errno = EFBIG;
-    return false;
-  }
-  const RawWrite raw = g_raw_write.load(std::memory_order_acquire);
-  const char* p = static_cast<const char*>(data);
+// The loop of write_all after its first write returned `first`: continues a
+// write that took part of the bytes, retries an interrupted one, waits on a
+// descriptor in non-blocking mode, and gives up on a failure or on a write
+// that made no progress.
+__attribute__((noinline)) bool continue_writes(int fd, const char* p, std::size_t len, std::size_t* written,
+                                               ssize_t first, RawWrite raw) {
   std::size_t done = 0;
   bool ok = true;
-  // One call even for 0 bytes, so that an invalid descriptor is still reported.
-  do {
-    const ssize_t n = raw == nullptr ? system_write(fd, p + done, len - done) : raw(fd, p + done, len - done);
+  ssize_t n = first;
+  for (;;) {
     if (n < 0) {
-      if (errno == EINTR) continue;
-      // Non-blocking mode that another program chose: wait, lose nothing.
-      if (would_block(errno) && wait_until_ready(fd, true)) continue;
+      // Interrupted, or in non-blocking mode that another program chose and
+      // now ready: write again, lose nothing.
+      if (errno == EINTR || (would_block(errno) && wait_until_ready(fd, true))) {
+        if (done >= len) break;
+        n = raw == nullptr ? system_write(fd, p + done, len - done) : raw(fd, p + done, len - done);
+        continue;
+      }
       ok = false;
       break;
     }
@@ -108,26 +102,26 @@ bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) 
       break;
     }
     done += static_cast<std::size_t>(n);
-  } while (done < len);
+    if (done >= len) break;
+    n = raw == nullptr ? system_write(fd, p + done, len - done) : raw(fd, p + done, len - done);
+  }
   if (written != nullptr) *written = done;
   return ok;
 }
 
-bool write_crlf(int fd, const char* data, std::size_t len) {
-  char out[4096];
-  // The common cases, a record whose only LF is its last byte or text without
-  // any LF, that fit the converter's buffer: the same single write as the
-  // general loop below makes, with one scan and at most one copy.
-  if (len > 0 && len <= sizeof out - 2) {
-    const void* lf = std::memchr(data, '\n', len);
-    if (lf == nullptr) return write_all(fd, data, len, nullptr);
-    if (lf == data + len - 1) {
-      std::memcpy(out, data, len - 1);
-      out[len - 1] = '\r';
-      out[len] = '\n';
-      return write_all(fd, out, len + 1, nullptr);
-    }
-  }
+// Text without LF up to kOneWrite bytes goes out as it is, in one write; a
+// record whose only LF is its last byte is converted in write_crlf's own small
+// buffer up to kShortRecord bytes. Everything else goes through
+// write_crlf_buffered, which also makes a single write of anything up to
+// kOneWrite bytes.
+constexpr std::size_t kConverterBuffer = 4096;
+constexpr std::size_t kOneWrite = kConverterBuffer - 2;
+constexpr std::size_t kShortRecord = 512;
+
+// The general converter of write_crlf: every LF as CR LF, in as few writes as
+// its buffer allows.
+__attribute__((noinline)) bool write_crlf_buffered(int fd, const char* data, std::size_t len) {
+  char out[kConverterBuffer];
   std::size_t used = 0;
   std::size_t i = 0;
   while (i < len) {
@@ -150,6 +144,52 @@ bool write_crlf(int fd, const char* data, std::size_t len) {
     }
   }
   return len == 0 || used == 0 || write_all(fd, out, used, nullptr);
+}
+}  // namespace
+
+void set_raw_write(RawWrite fn) { g_raw_write.store(fn, std::memory_order_release); }
+
+// write_all, inline in the converter below too: a record's way out is one
+// call shorter.
+__attribute__((always_inline)) inline bool write_all_inline(int fd, const void* data, std::size_t len,
+                                                             std::size_t* written) {
+  prepare_writes();
+  if (would_pass_file_size_limit(fd, len)) {
+    if (written != nullptr) *written = 0;
+    errno = EFBIG;
+    return false;
+  }
+  const RawWrite raw = g_raw_write.load(std::memory_order_acquire);
+  const char* p = static_cast<const char*>(data);
+  // One call even for 0 bytes, so that an invalid descriptor is still reported.
+  const ssize_t n = raw == nullptr ? system_write(fd, p, len) : raw(fd, p, len);
+  if (n >= 0 && static_cast<std::size_t>(n) == len) {
+    if (written != nullptr) *written = len;
+    return true;
+  }
+  return continue_writes(fd, p, len, written, n, raw);
+}
+
+bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) {
+  return write_all_inline(fd, data, len, written);
+}
+
+bool write_crlf(int fd, const char* data, std::size_t len) {
+  // The common cases, a record whose only LF is its last byte or text without
+  // any LF: the same single write as the general converter makes, with one
+  // scan and at most one copy.
+  if (len > 0 && len <= kOneWrite) {
+    const void* lf = std::memchr(data, '\n', len);
+    if (lf == nullptr) return write_all_inline(fd, data, len, nullptr);
+    if (lf == data + len - 1 && len <= kShortRecord) {
+      char out[kShortRecord + 1];
+      std::memcpy(out, data, len - 1);
+      out[len - 1] = '\r';
+      out[len] = '\n';
+      return write_all_inline(fd, out, len + 1, nullptr);
+    }
+  }
+  return write_crlf_buffered(fd, data, len);
 }
 
 }  // namespace riroze::platform::posix

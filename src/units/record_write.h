@@ -1,0 +1,71 @@
+// The platform write of a unit's output, shared by the low-level write and
+// the direct write of a completed record: inline in both, since every record
+// passes here.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/files.h"
+#include "units/record_io.h"
+
+namespace riroze {
+
+inline constexpr uint64_t kMaxPlatformTransfer = 0x7FFFFFFF;
+
+// Hands `len` bytes to the platform, at most the unit's block size per call,
+// each call continuing where the previous one stopped. A write that reports
+// fewer bytes than asked is continued; one that takes nothing at all without
+// an error is a failure (with a write-fault code), since repeating it could
+// loop for ever. True when everything went out; false with the platform's
+// error current. Inline in its callers: it is on the way of every record.
+__attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
+  const platform::FileApi& files = platform::files();
+  const bool console = unit->connection.is_console_output;
+  uint64_t limit = transfer_limit(unit);
+  if (limit > kMaxPlatformTransfer) limit = kMaxPlatformTransfer;
+  while (len > 0) {
+    const uint32_t chunk = static_cast<uint32_t>(len < limit ? len : limit);
+    uint32_t put = chunk;
+    if (!console || !files.text_write_stdout(data, chunk)) {
+      put = 0;
+      if (!files.write_file(unit->connection.handle, data, chunk, &put)) return false;
+      if (put == 0) {
+        files.set_last_error(platform::err::kWriteFault);
+        return false;
+      }
+    }
+    data += put;
+    len -= put;
+    unit->connection.bytes_written += put;
+  }
+  return true;
+}
+
+// Nothing waits in the buffer any more.
+inline void output_written(UnitBlock* unit) {
+  unit->record.pending_output = nullptr;
+  unit->record.output_waiting = false;
+  unit->record.record_limit = unit->record.buffer + unit->record.area_length;
+}
+
+// A failed write: -1, or 0 when it went to a standard output that does not
+// exist (the record is dropped, as for a process without standard output).
+inline int write_failed(UnitBlock* unit) {
+  if (unit->connection.device_code == kDeviceStandardOutput &&
+      platform::files().get_last_error() == platform::err::kInvalidHandleError) {
+    output_written(unit);
+    return 0;
+  }
+  return -1;
+}
+
+// What write_bytes does with bytes when nothing waits in the buffer and the
+// unit is not buffered: hands them to the platform at once. 1 written, 0
+// ignored failure, -1 failed (error still current).
+inline int write_through(UnitBlock* unit, const char* data, uint64_t len) {
+  if (!platform_write(unit, data, len)) return write_failed(unit);
+  output_written(unit);
+  return 1;
+}
+
+}  // namespace riroze
