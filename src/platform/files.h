@@ -100,6 +100,12 @@ struct FileApi {
   bool (*close_handle)(Handle h);                      // CloseHandle
   uint32_t (*get_last_error)();                        // GetLastError
   void (*set_last_error)(uint32_t code);               // SetLastError
+  // text_write_stdout for a record whose caller owns the byte behind it: the
+  // backend may lay the CR of a final LF there instead of copying the record.
+  // The same writes, bytes and errors as text_write_stdout; the record and
+  // the byte behind it are as they were when it returns. Null in a table that
+  // does not offer it: text_write_stdout is used.
+  bool (*text_write_stdout_record)(char* record, uint32_t len);
 };
 
 // The table in force: the native backend by default.

@@ -174,7 +174,8 @@ int complete_record(UnitBlock* unit) {
   if (!goes_straight_out(unit, tail)) return complete_record_general(unit);
   if (unit->connection.record_type == STREAM_CRLF) *tail++ = '\r';
   *tail++ = '\n';
-  if (write_through(unit, unit->record.record_start, static_cast<uint64_t>(tail - unit->record.record_start)) < 0) {
+  // goes_straight_out left at least one byte of the buffer behind the terminator.
+  if (write_record_through(unit, unit->record.record_start, static_cast<uint64_t>(tail - unit->record.record_start)) < 0) {
     unit->connection.last_os_error = platform::files().get_last_error();
     return DIAG_WRITE_ERROR;
   }

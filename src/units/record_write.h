@@ -41,6 +41,31 @@ __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const
   return true;
 }
 
+// platform_write of a completed record whose caller owns the byte behind it:
+// a console's record that fits one platform call goes to the text-mode write
+// that may use that byte rather than copy the record. A failed text-mode
+// write continues as platform_write does, with the handle's own write.
+__attribute__((always_inline)) inline bool platform_write_record(UnitBlock* unit, char* data, uint64_t len) {
+  const platform::FileApi& files = platform::files();
+  if (unit->connection.is_console_output && files.text_write_stdout_record != nullptr && len > 0 &&
+      len <= transfer_limit(unit) && len <= kMaxPlatformTransfer) {
+    if (files.text_write_stdout_record(data, static_cast<uint32_t>(len))) {
+      unit->connection.bytes_written += len;
+      return true;
+    }
+    uint32_t put = 0;
+    if (!files.write_file(unit->connection.handle, data, static_cast<uint32_t>(len), &put)) return false;
+    if (put == 0) {
+      files.set_last_error(platform::err::kWriteFault);
+      return false;
+    }
+    data += put;
+    len -= put;
+    unit->connection.bytes_written += put;
+  }
+  return platform_write(unit, data, len);
+}
+
 // Nothing waits in the buffer any more.
 inline void output_written(UnitBlock* unit) {
   unit->record.pending_output = nullptr;
@@ -64,6 +89,13 @@ inline int write_failed(UnitBlock* unit) {
 // ignored failure, -1 failed (error still current).
 inline int write_through(UnitBlock* unit, const char* data, uint64_t len) {
   if (!platform_write(unit, data, len)) return write_failed(unit);
+  output_written(unit);
+  return 1;
+}
+
+// write_through of a completed record with a byte to spare behind it.
+inline int write_record_through(UnitBlock* unit, char* data, uint64_t len) {
+  if (!platform_write_record(unit, data, len)) return write_failed(unit);
   output_written(unit);
   return 1;
 }

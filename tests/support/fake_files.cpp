@@ -150,6 +150,15 @@ bool text_write_stdout(const void* buf, uint32_t len) {
   return true;
 }
 
+// The text-mode write of a record, as the fake's text_write_stdout; the byte
+// behind the record is read and written back, so that a caller that does not
+// own it is caught by the address sanitizer.
+bool text_write_stdout_record(char* record, uint32_t len) {
+  volatile char* behind = record + len;
+  *behind = *behind;
+  return text_write_stdout(record, len);
+}
+
 bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
   FakeHandle* f = find(h);
   if (f == nullptr) return fail(err::kInvalidHandleError);
@@ -192,7 +201,7 @@ void set_last_error(uint32_t code) { t_last_error = code; }
 const p::FileApi kFakeFiles = {std_handle,       file_type,       create_file,  full_path_name,
                                read_file,        write_file,      text_write_stdout,
                                set_file_pointer, set_end_of_file, close_handle, get_last_error,
-                               set_last_error};
+                               set_last_error,   text_write_stdout_record};
 
 }  // namespace
 

@@ -201,6 +201,59 @@ TEST(PlatformTextWrite, ARecordGoesOutInOneWrite) {
   }
 }
 
+// The text-mode write of a record with a byte to spare behind it against the
+// plain one: the same bytes, writes, result and error for records with no LF,
+// one LF last, LFs elsewhere, either side of the length up to which the LF is
+// handled in place, and with writes cut short, interrupted or failing; the
+// record and the byte behind it are as they were afterwards.
+struct WriteOutcome {
+  bool ok;
+  uint32_t error;
+  int raw_calls;
+  std::string out;
+};
+
+WriteOutcome text_write(const std::string& record, p::posix::RawWrite raw, bool in_place) {
+  std::string buffer = record + '#';
+  Capture out(1);
+  bool ok;
+  {
+    RawWriteScope scope(raw);
+    p::native_files().set_last_error(0);
+    const uint32_t len = static_cast<uint32_t>(record.size());
+    ok = in_place ? p::native_files().text_write_stdout_record(buffer.data(), len)
+                  : p::native_files().text_write_stdout(buffer.data(), len);
+  }
+  EXPECT_EQ(buffer, record + '#') << "record of " << record.size() << " bytes changed";
+  return {ok, p::native_files().get_last_error(), g_raw_calls.load(), out.take()};
+}
+
+TEST(PlatformTextWrite, ARecordWithASpareByteGoesOutAsAnyOther) {
+  const std::string records[] = {"\n",
+                                 "r",
+                                 "record\n",
+                                 "record\r\n",
+                                 "rec\nord\n",
+                                 "\nrecord",
+                                 "record",
+                                 std::string("a\0b\n", 4),
+                                 std::string(511, 's') + "\n",
+                                 std::string(512, 's'),
+                                 std::string(512, 's') + "\n",
+                                 std::string(4094, 's') + "\n",
+                                 std::string(5000, 's') + "\n"};
+  for (const std::string& record : records) {
+    for (p::posix::RawWrite raw : {&counting_write, &stingy_write, &filling_write}) {
+      const WriteOutcome plain = text_write(record, raw, false);
+      const WriteOutcome in_place = text_write(record, raw, true);
+      EXPECT_EQ(in_place.ok, plain.ok) << record.size() << " bytes";
+      EXPECT_EQ(in_place.error, plain.error) << record.size() << " bytes";
+      EXPECT_EQ(in_place.raw_calls, plain.raw_calls) << record.size() << " bytes";
+      EXPECT_EQ(in_place.out, plain.out) << record.size() << " bytes";
+    }
+  }
+}
+
 void on_signal(int) {}
 
 // Real short writes: a small pipe, a slow reader, and a signal without

@@ -94,6 +94,14 @@ bool text_write_stdout(const void* buf, uint32_t len) {
   return true;
 }
 
+bool text_write_stdout_record(char* record, uint32_t len) {
+  if (!posix::write_crlf_in_place(1, record, len)) {
+    posix::record_failure(errno, err::kWriteFault);
+    return false;
+  }
+  return true;
+}
+
 bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
   int whence;
   switch (method) {
@@ -150,6 +158,7 @@ const FileApi kNativeFiles = {
     std_handle,       file_type,        posix::create_file, posix::full_path_name,
     read_file,        write_file,       text_write_stdout,  set_file_pointer,
     set_end_of_file,  close_handle,     posix::get_last_error, posix::set_last_error,
+    text_write_stdout_record,
 };
 
 }  // namespace

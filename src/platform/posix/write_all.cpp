@@ -192,4 +192,23 @@ bool write_crlf(int fd, const char* data, std::size_t len) {
   return write_crlf_buffered(fd, data, len);
 }
 
+bool write_crlf_in_place(int fd, char* data, std::size_t len) {
+  // The cases that write_crlf converts in its small buffer, or does not
+  // convert at all, with the record's own bytes moved up by the CR instead.
+  if (len > 0 && len <= kShortRecord) {
+    const void* lf = std::memchr(data, '\n', len);
+    if (lf == nullptr) return write_all_inline(fd, data, len, nullptr);
+    if (lf == data + len - 1) {
+      const char behind = data[len];
+      data[len - 1] = '\r';
+      data[len] = '\n';
+      const bool ok = write_all_inline(fd, data, len + 1, nullptr);
+      data[len - 1] = '\n';
+      data[len] = behind;
+      return ok;
+    }
+  }
+  return write_crlf(fd, data, len);
+}
+
 }  // namespace riroze::platform::posix
