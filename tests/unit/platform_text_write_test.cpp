@@ -224,8 +224,9 @@ WriteOutcome text_write(const std::string& record, p::posix::RawWrite raw, bool 
     ok = in_place ? p::native_files().text_write_stdout_record(buffer.data(), len)
                   : p::native_files().text_write_stdout(buffer.data(), len);
   }
+  const WriteOutcome outcome{ok, p::native_files().get_last_error(), g_raw_calls.load(), out.take()};
   EXPECT_EQ(buffer, record + '#') << "record of " << record.size() << " bytes changed";
-  return {ok, p::native_files().get_last_error(), g_raw_calls.load(), out.take()};
+  return outcome;
 }
 
 TEST(PlatformTextWrite, ARecordWithASpareByteGoesOutAsAnyOther) {
