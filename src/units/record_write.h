@@ -12,6 +12,17 @@ namespace riroze {
 
 inline constexpr uint64_t kMaxPlatformTransfer = 0x7FFFFFFF;
 
+// One write of `len` bytes to the unit's own handle; false with the error
+// current. A write that takes nothing is a write fault.
+__attribute__((always_inline)) inline bool write_handle_once(UnitBlock* unit, const platform::FileApi& files,
+                                                             const char* data, uint32_t len, uint32_t* put) {
+  *put = 0;
+  if (!files.write_file(unit->connection.handle, data, len, put)) return false;
+  if (*put != 0) return true;
+  files.set_last_error(platform::err::kWriteFault);
+  return false;
+}
+
 // Hands `len` bytes to the platform, at most the unit's block size per call,
 // each call continuing where the previous one stopped. A write that reports
 // fewer bytes than asked is continued; one that takes nothing at all without
@@ -26,13 +37,8 @@ __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const
   while (len > 0) {
     const uint32_t chunk = static_cast<uint32_t>(len < limit ? len : limit);
     uint32_t put = chunk;
-    if (!console || !files.text_write_stdout(data, chunk)) {
-      put = 0;
-      if (!files.write_file(unit->connection.handle, data, chunk, &put)) return false;
-      if (put == 0) {
-        files.set_last_error(platform::err::kWriteFault);
-        return false;
-      }
+    if ((!console || !files.text_write_stdout(data, chunk)) && !write_handle_once(unit, files, data, chunk, &put)) {
+      return false;
     }
     data += put;
     len -= put;
@@ -54,11 +60,7 @@ __attribute__((always_inline)) inline bool platform_write_record(UnitBlock* unit
       return true;
     }
     uint32_t put = 0;
-    if (!files.write_file(unit->connection.handle, data, static_cast<uint32_t>(len), &put)) return false;
-    if (put == 0) {
-      files.set_last_error(platform::err::kWriteFault);
-      return false;
-    }
+    if (!write_handle_once(unit, files, data, static_cast<uint32_t>(len), &put)) return false;
     data += put;
     len -= put;
     unit->connection.bytes_written += put;
