@@ -8,6 +8,7 @@
 #include "units/connection.h"
 #include "units/format.h"
 #include "units/items.h"
+#include "units/plain_write.h"
 #include "units/record_io.h"
 #include "units/record_output.h"
 #include "units/record_statements.h"
@@ -108,6 +109,16 @@ StatementResult transfer_output_interpreted(UnitBlock* unit, const uint8_t* item
 
 StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                  const uint64_t* item_block, const uint32_t* format) {
+  PlainWrite plan;
+  if (plain_write_of(unit, flags, items, item_block, format, &plan)) {
+    const int status = write_plain_record(unit, flags, plan, item_block, format);
+    return status == 0 ? statement_completed() : statement_failed(status);
+  }
+  return output_statement_general(unit, flags, items, item_block, format);
+}
+
+StatementResult output_statement_general(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                         const uint64_t* item_block, const uint32_t* format) {
   begin_statement(unit, flags, false);
   if (!unit->connection.opened) {
     unit->connection_flags = flags;

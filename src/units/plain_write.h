@@ -1,0 +1,81 @@
+// The output statement of nearly every WRITE, in one pass: a few character
+// items under an A format, making one record that fits the unit's area, on a
+// stream unit whose completed records go straight to the platform. Whether a
+// statement is one is decided before anything changes, so that every other
+// statement runs the general output statement from its start; a plain one
+// leaves the records, the conditions and the unit exactly as the general
+// statement would.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/statement_flags.h"
+#include "units/format.h"
+#include "units/items.h"
+#include "units/unit_block.h"
+
+namespace riroze {
+
+struct PlainWrite {
+  AShape shape;
+  int32_t items;        // character items, at most the A descriptor's repeat count
+  uint64_t length;      // the record's length: the items' fields together
+};
+
+// The flags that the general statement refuses (a format given as character
+// data, an advance specifier, a keyword list).
+inline bool flags_leave_nothing_out(uint64_t flags) {
+  return !flag_set(flags, FLAG_RUN_TIME_FORMAT) && !flag_set(flags, FLAG_ADVANCE_SPECIFIER) &&
+         !flag_set(flags, FLAG_KEYWORD_LIST);
+}
+
+// The unit side: connected for formatted sequential output, records ended by
+// their own terminator (LF or CR LF under LIST or NONE carriage control), no
+// read-ahead to give back, nothing waiting in the buffer or on the file's
+// node, not buffered, no file cut pending, and a buffer with room for the
+// whole area and its terminator.
+inline bool unit_takes_plain_write(const UnitBlock* unit) {
+  const UnitConnection& c = unit->connection;
+  const RecordCursor& r = unit->record;
+  if (!c.opened || c.read_only || c.unformatted || c.direct || c.buffered || c.truncate_after_write) return false;
+  if (c.record_type != STREAM_CRLF && c.record_type != STREAM_LF) return false;
+  if (c.carriage_control != LIST && c.carriage_control != NONE) return false;
+  if (c.format_state == nullptr || r.read_ahead_present || r.pending_output != nullptr) return false;
+  const FileNode* node = c.file_node;
+  if (node != nullptr && (node->output_pending || node->input_pending || node->line_feed_owed || node->line_open)) {
+    return false;
+  }
+  return r.area_length != 0 && r.area_length + 3 <= r.buffer_capacity;
+}
+
+// True, with *plan filled, when the statement is a plain write on `unit`.
+inline bool plain_write_of(const UnitBlock* unit, uint64_t flags, const uint8_t* items, const uint64_t* item_block,
+                           const uint32_t* format, PlainWrite* plan) {
+  if (!flags_leave_nothing_out(flags) || !unit_takes_plain_write(unit) || !a_shape_of(format, &plan->shape)) {
+    return false;
+  }
+  const uint64_t room = unit->record.area_length - 1;
+  const int32_t width = plan->shape.operation == FORMAT_OP_A_WIDTH ? plan->shape.width : -1;
+  int32_t count = 0;
+  uint64_t length = 0;
+  if (items != nullptr) {
+    for (const uint8_t* entry = items; entry[0] != ITEM_END; entry += 2) {
+      if (entry[0] != ITEM_CHARACTER || item_block == nullptr || count == plan->shape.repeat) return false;
+      const uint64_t field = width < 0 ? item_block[2 * count] : static_cast<uint64_t>(width);
+      if (field > room - length) return false;
+      length += field;
+      ++count;
+    }
+  }
+  plan->items = count;
+  plan->length = length;
+  return true;
+}
+
+// Carries out a plain write on its held unit: 0, or 38 when the platform
+// refused the record (its error noted in the unit, as the general statement
+// leaves it).
+int write_plain_record(UnitBlock* unit, uint64_t flags, const PlainWrite& plan, const uint64_t* item_block,
+                       const uint32_t* format);
+
+}  // namespace riroze

@@ -1,0 +1,355 @@
+// The plain-write lane of the output statement against the general output
+// statement: the same unit, file, format and items through both, compared in
+// the result, the unit block, the record buffer, the format state, the file
+// node, the platform calls and the last error. The cases vary every condition
+// the lane tests, one at a time and together, so that a condition the lane
+// forgot, or a state it leaves differently, shows as a difference.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/statement_flags.h"
+#include "units/format.h"
+#include "units/items.h"
+#include "units/plain_write.h"
+#include "units/record_io.h"
+#include "units_test_unit.h"
+
+namespace {
+
+using namespace riroze;
+using namespace units_records_test;
+
+enum NodeState { NO_NODE, CLEAN_NODE, LINE_FEED_OWED, LINE_OPEN, OUTPUT_PENDING, INPUT_PENDING };
+enum Fault { NO_FAULT, WRITE_FAILS, TEXT_WRITE_FAILS, NO_STANDARD_OUTPUT };
+
+// Formats: (A), (A) as a long entry, (2A), (A3), (A60), (2A5), (A, A) which
+// is not of the shape, and (A) whose long entry holds computed values.
+const std::vector<std::vector<uint32_t>> kFormats = {
+    {0x00000036, 0x00010048, 0x00000037},
+    {0x00000036, 0x00000013, 1, 0x00000037},
+    {0x00000036, 0x00020048, 0x00000037},
+    {0x00000036, 0x00030151, 0x00000037},
+    {0x00000036, 0x003C0151, 0x00000037},
+    {0x00000036, 0x00050251, 0x00000037},
+    {0x00000036, 0x00010048, 0x00010048, 0x00000037},
+    {0x00000036, 0x00000113, 1, 0x00000037},
+};
+
+struct PlainCase {
+  uint8_t record_type = STREAM_CRLF;
+  uint8_t carriage_control = LIST;
+  NodeState node = NO_NODE;
+  bool opened = true, read_only = false, unformatted = false, direct = false;
+  bool buffered = false, truncate = false, read_ahead = false, waiting = false;
+  bool console = false;
+  bool no_format_state = false;
+  uint64_t area_length = 134;
+  bool tight_buffer = false;       // the buffer holds the area and three bytes, less:
+  uint64_t capacity_short_by = 0;
+  std::size_t format = 0;          // index into kFormats
+  std::vector<std::string> items = {"record"};
+  bool unsupported_item = false;   // the last item is of a kind not transferred
+  bool no_item_block = false;
+  uint64_t flags = kDialogueFlags;
+  Fault fault = NO_FAULT;
+};
+
+std::string describe(const PlainCase& c) {
+  std::string items;
+  for (const std::string& item : c.items) items += "[" + std::to_string(item.size()) + "]";
+  return "type " + std::to_string(c.record_type) + " cc " + std::to_string(c.carriage_control) + " node " +
+         std::to_string(c.node) + " opened " + std::to_string(c.opened) + " ro " + std::to_string(c.read_only) +
+         " unf " + std::to_string(c.unformatted) + " direct " + std::to_string(c.direct) + " buffered " +
+         std::to_string(c.buffered) + " truncate " + std::to_string(c.truncate) + " read-ahead " +
+         std::to_string(c.read_ahead) + " waiting " + std::to_string(c.waiting) + " console " +
+         std::to_string(c.console) + " no-state " + std::to_string(c.no_format_state) + " area " +
+         std::to_string(c.area_length) + " tight " + std::to_string(c.tight_buffer) + " short " + std::to_string(c.capacity_short_by) + " format " +
+         std::to_string(c.format) + " items " + items + " unsupported " + std::to_string(c.unsupported_item) +
+         " no-block " + std::to_string(c.no_item_block) + " flags " + std::to_string(c.flags) + " fault " +
+         std::to_string(c.fault);
+}
+
+struct PlainRun {
+  bool plain = false;
+  StatementResult result{};
+  uint32_t last_error = 0;
+  std::string block;
+  std::string buffer;
+  FormatState format{};
+  FileNode node{};
+  std::vector<std::string> writes;
+  std::vector<std::string> text_writes;
+  std::vector<int64_t> seeks;
+  int truncations = 0;
+};
+
+uintptr_t offset_in(const void* p, const void* base) {
+  return p == nullptr ? UINTPTR_MAX : reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(base);
+}
+
+PlainRun run_case(FakeFiles& files, const PlainCase& c, bool with_lane, Handle handle) {
+  files.clear_failures();
+  files.text_writes.clear();
+  FakeHandle& fake = files.handle(handle);
+  fake = FakeHandle{};
+  fake.type = platform::FILE_KIND_DISK;
+  fake.content = "0123456789abcdef";
+  TestUnit unit(6, handle, platform::FILE_KIND_DISK);
+  UnitBlock* u = unit.get();
+  u->connection.record_type = c.record_type;
+  u->connection.carriage_control = c.carriage_control;
+  u->connection.opened = c.opened;
+  u->connection.read_only = c.read_only;
+  u->connection.unformatted = c.unformatted;
+  u->connection.direct = c.direct;
+  u->connection.buffered = c.buffered;
+  u->connection.truncate_after_write = c.truncate;
+  u->connection.is_console_output = c.console;
+  u->connection.seekable = true;
+  u->record.area_length = c.area_length;
+  u->record.record_limit = u->record.buffer + c.area_length;
+  if (c.tight_buffer && c.area_length + 3 - c.capacity_short_by < u->record.buffer_capacity) {
+    u->record.buffer_capacity = c.area_length + 3 - c.capacity_short_by;
+  }
+  FormatState* const own_state = u->connection.format_state;
+  if (c.no_format_state) u->connection.format_state = nullptr;
+  FileNode node{};
+  if (c.node != NO_NODE) {
+    node.line_feed_owed = c.node == LINE_FEED_OWED;
+    node.line_open = c.node == LINE_OPEN;
+    node.output_pending = c.node == OUTPUT_PENDING;
+    node.input_pending = c.node == INPUT_PENDING;
+    node.pending_unit = c.node == OUTPUT_PENDING ? u : nullptr;
+    u->connection.file_node = &node;
+  }
+  const uint64_t capacity = u->record.buffer_capacity;
+  std::memset(u->record.buffer, '#', capacity);
+  if (c.node == OUTPUT_PENDING) {
+    std::memcpy(u->record.buffer, "open ", 5);
+    u->record.record_start = u->record.buffer;
+    u->record.cur = u->record.record_high = u->record.buffer + 5;
+  }
+  if (c.read_ahead) {
+    std::memcpy(u->record.buffer, "ahead\n", 6);
+    u->record.next_record = u->record.buffer;
+    u->record.unread_count = 6;
+    u->record.read_ahead_present = true;
+  }
+  if (c.waiting) {
+    std::memcpy(u->record.buffer, "waiting\n", 8);
+    u->record.pending_output = u->record.buffer + 8;
+    u->record.output_waiting = true;
+  }
+
+  std::vector<uint8_t> descriptor;
+  std::vector<uint64_t> words;
+  for (const std::string& item : c.items) {
+    descriptor.push_back(c.unsupported_item && descriptor.size() + 2 == 2 * c.items.size() ? 0x39 : ITEM_CHARACTER);
+    descriptor.push_back(4);
+    words.push_back(item.size());
+    words.push_back(reinterpret_cast<uint64_t>(item.data()));
+  }
+  descriptor.push_back(ITEM_END);
+  descriptor.push_back(0);
+  const uint64_t* item_block = c.no_item_block ? nullptr : words.data();
+  const std::vector<uint32_t>& format = kFormats[c.format];
+
+  if (c.fault == WRITE_FAILS) files.fail_call(FakeCall::WRITE_FILE, 1, platform::err::kDiskFull);
+  if (c.fault == TEXT_WRITE_FAILS) files.fail_call(FakeCall::TEXT_WRITE_STDOUT, 1, platform::err::kDiskFull);
+  if (c.fault == NO_STANDARD_OUTPUT) {
+    files.fail_call(FakeCall::WRITE_FILE, 1, platform::err::kInvalidHandleError);
+    files.fail_call(FakeCall::TEXT_WRITE_STDOUT, 1, platform::err::kInvalidHandleError);
+  }
+  platform::files().set_last_error(0);
+
+  PlainRun run;
+  PlainWrite plan;
+  run.plain = plain_write_of(u, c.flags, descriptor.data(), item_block, format.data(), &plan);
+  run.result = with_lane ? output_statement(u, c.flags, descriptor.data(), item_block, format.data())
+                         : output_statement_general(u, c.flags, descriptor.data(), item_block, format.data());
+  run.last_error = platform::files().get_last_error();
+  // A buffer grown by the statement has unset bytes beyond its old size.
+  run.buffer.assign(u->record.buffer, capacity);
+  if (u->connection.format_state != nullptr) {
+    run.format = *u->connection.format_state;
+    run.format.entry = reinterpret_cast<const uint8_t*>(offset_in(run.format.entry, format.data()));
+    run.format.start = reinterpret_cast<const uint8_t*>(offset_in(run.format.start, format.data()));
+  }
+  run.node = node;
+  run.node.pending_unit = reinterpret_cast<UnitBlock*>(offset_in(node.pending_unit, u));
+  run.writes = fake.writes;
+  run.text_writes = files.text_writes;
+  run.seeks = fake.seeks;
+  run.truncations = fake.truncations;
+
+  // The block with its pointers as offsets and without what differs between
+  // the two runs by construction (the handle, the name, the addresses of the
+  // node and the format state); the rest is put back for the unit's release.
+  char* const base = u->record.buffer;
+  for (char** p : {&u->record.cur, &u->record.pending_output, &u->record.record_limit, &u->record.record_start,
+                   &u->record.record_high, &u->record.next_record}) {
+    *p = reinterpret_cast<char*>(offset_in(*p, base));
+  }
+  FormatState* const state = u->connection.format_state;
+  char* const name = u->connection.file_name;
+  u->record.buffer = nullptr;
+  u->connection.handle = 0;
+  u->connection.file_name = nullptr;
+  u->connection.format_state = reinterpret_cast<FormatState*>(state == nullptr ? 0 : 1);
+  u->connection.file_node = reinterpret_cast<FileNode*>(offset_in(u->connection.file_node, &node));
+  run.block.assign(reinterpret_cast<const char*>(u), sizeof *u);
+  u->record.buffer = base;
+  u->connection.file_name = name;
+  u->connection.file_node = nullptr;
+  // A state the general statement allocated is the unit's to release.
+  if (state != nullptr && state != own_state) free_format_state(state);
+  u->connection.format_state = own_state;
+  return run;
+}
+
+// Empty when both ways agree; otherwise what differs.
+std::string compare(FakeFiles& files, const PlainCase& c, bool* plain) {
+  const PlainRun general = run_case(files, c, false, kFileHandle);
+  const PlainRun lane = run_case(files, c, true, kFileHandle + 1);
+  *plain = lane.plain;
+  const StatementResult& a = general.result;
+  const StatementResult& b = lane.result;
+  if (a.condition != b.condition || a.mode != b.mode || a.check != b.check ||
+      (a.check_source == nullptr) != (b.check_source == nullptr)) {
+    return "result " + std::to_string(a.condition) + " against " + std::to_string(b.condition);
+  }
+  if (general.last_error != lane.last_error) return "last error";
+  if (general.buffer != lane.buffer) return "record buffer";
+  if (general.block != lane.block) {
+    for (std::size_t i = 0; i < general.block.size(); ++i) {
+      if (general.block[i] != lane.block[i]) return "unit block at byte " + std::to_string(i);
+    }
+  }
+  const FormatState& f = general.format;
+  const FormatState& g = lane.format;
+  if (f.entry != g.entry || f.start != g.start || f.reversion != g.reversion || f.depth != g.depth ||
+      f.operation != g.operation || f.repeat != g.repeat || f.width != g.width || f.digits != g.digits ||
+      f.exponent_digits != g.exponent_digits || f.data_edit_seen != g.data_edit_seen ||
+      f.compiled_here != g.compiled_here || f.check_source != g.check_source || f.check != g.check) {
+    return "format state";
+  }
+  const FileNode& m = general.node;
+  const FileNode& n = lane.node;
+  if (m.output_pending != n.output_pending || m.input_pending != n.input_pending ||
+      m.line_feed_owed != n.line_feed_owed || m.line_open != n.line_open || m.pending_unit != n.pending_unit) {
+    return "file node";
+  }
+  if (general.writes != lane.writes) return "writes";
+  if (general.text_writes != lane.text_writes) return "text-mode writes";
+  if (general.seeks != lane.seeks) return "seeks";
+  if (general.truncations != lane.truncations) return "truncations";
+  return "";
+}
+
+// Every unit-side condition, alone and with the others, across record types,
+// carriage controls, node states and write faults.
+TEST(UnitsRecordsPlainWrite, EveryUnitStateGivesWhatTheGeneralStatementGives) {
+  FakeFiles files;
+  int plain_cases = 0;
+  for (uint8_t type : {STREAM_CRLF, STREAM_LF, STREAM_CR, STREAM, FIXED, VARIABLE}) {
+    for (uint8_t control : {LIST, NONE, FIRST_CHARACTER}) {
+      for (NodeState node : {NO_NODE, CLEAN_NODE, LINE_FEED_OWED, LINE_OPEN, OUTPUT_PENDING, INPUT_PENDING}) {
+        for (int state = 0; state < 12; ++state) {
+          for (Fault fault : {NO_FAULT, WRITE_FAILS, TEXT_WRITE_FAILS, NO_STANDARD_OUTPUT}) {
+            PlainCase c;
+            c.record_type = type;
+            c.carriage_control = control;
+            c.node = node;
+            c.fault = fault;
+            c.console = fault == TEXT_WRITE_FAILS || (state & 1) != 0;
+            switch (state / 2) {
+              case 1: c.buffered = true; break;
+              case 2: c.truncate = true; break;
+              case 3: c.read_ahead = true; break;
+              case 4: c.waiting = true; break;
+              case 5: c.read_only = true; break;
+              default: break;
+            }
+            bool plain = false;
+            ASSERT_EQ(compare(files, c, &plain), "") << describe(c);
+            plain_cases += plain ? 1 : 0;
+          }
+        }
+      }
+    }
+  }
+  // The table reaches the lane, not only the general statement.
+  EXPECT_GT(plain_cases, 0);
+}
+
+// The statement side: formats, items, flags, the buffer's room, and the unit
+// conditions that the table above leaves at their plain values. (A unit not
+// yet connected is not among them: its first statement connects it, which
+// these units, named without the connection code, cannot be; the end-to-end
+// dialogue tests start with such a statement.)
+TEST(UnitsRecordsPlainWrite, EveryStatementGivesWhatTheGeneralStatementGives) {
+  FakeFiles files;
+  const std::vector<std::vector<std::string>> item_lists = {
+      {}, {"r"}, {"record"}, {"ab", "cd"}, {"ab", "cd", "ef"}, {std::string(133, 'x')}, {std::string(134, 'x')},
+      {"line\nfeed"}};
+  const auto bit = [](StatementFlag flag) { return uint64_t{1} << flag; };
+  const uint64_t flag_words[] = {kDialogueFlags,
+                                 0,
+                                 bit(FLAG_RUN_TIME_FORMAT),
+                                 bit(FLAG_ADVANCE_SPECIFIER),
+                                 bit(FLAG_KEYWORD_LIST) | bit(FLAG_EXTENSION_BYTE),
+                                 bit(FLAG_KEYWORD_LIST),
+                                 bit(FLAG_ERROR_HANDLER)};
+  for (std::size_t format = 0; format < kFormats.size(); ++format) {
+    for (const std::vector<std::string>& items : item_lists) {
+      for (int variant = 0; variant < 13; ++variant) {
+        for (bool console : {false, true}) {
+          PlainCase c;
+          c.format = format;
+          c.items = items;
+          c.console = console;
+          switch (variant) {
+            case 1: c.unsupported_item = !items.empty(); break;
+            case 2: c.no_item_block = true; break;
+            case 3: c.read_only = true; break;
+            case 4: c.unformatted = true; break;
+            case 5: c.direct = true; break;
+            case 6: c.no_format_state = true; break;
+            case 7: c.tight_buffer = true; c.capacity_short_by = 1; break;
+            case 8: c.area_length = 1; break;
+            case 9: c.area_length = 0; break;
+            case 10: c.tight_buffer = true; break;
+            case 11: c.fault = WRITE_FAILS; break;
+            case 12: c.area_length = 8; break;
+            default: break;
+          }
+          for (uint64_t flags : flag_words) {
+            c.flags = flags;
+            bool plain = false;
+            ASSERT_EQ(compare(files, c, &plain), "") << describe(c);
+          }
+        }
+      }
+    }
+  }
+}
+
+// The dialogue's statements are plain writes, and each is one write of the
+// record with its terminator.
+TEST(UnitsRecordsPlainWrite, TheDialoguesWritesTakeTheLane) {
+  FakeFiles files;
+  for (const std::vector<std::string>& items : {std::vector<std::string>{}, std::vector<std::string>{"record"}}) {
+    PlainCase c;
+    c.items = items;
+    const PlainRun lane = run_case(files, c, true, kFileHandle);
+    EXPECT_TRUE(lane.plain);
+    EXPECT_EQ(lane.result.condition, 0);
+    EXPECT_EQ(lane.writes, std::vector<std::string>{(items.empty() ? std::string() : items[0]) + "\r\n"});
+  }
+}
+
+}  // namespace
