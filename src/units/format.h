@@ -185,4 +185,25 @@ inline void end_a_shape(FormatState* state) {
   state->operation = FORMAT_OP_FORMAT_END;
 }
 
+// The whole state a statement leaves when the shape's A descriptor took
+// `taken` items (at most its repeat count) and the list then ended: what
+// reset_format_state, enter_a_shape and, for a descriptor used up,
+// end_a_shape leave, written once.
+inline void finish_a_shape(FormatState* state, const AShape& shape, int32_t taken) {
+  const bool used_up = taken == shape.repeat;
+  state->entry = used_up ? shape.start : shape.after;
+  state->start = shape.start;
+  state->reversion = 0;
+  state->depth = used_up ? 0 : 1;
+  state->operation = used_up ? FORMAT_OP_FORMAT_END : shape.operation;
+  state->repeat = shape.repeat - taken;
+  state->width = shape.width;
+  state->digits = shape.digits;
+  state->exponent_digits = 0;
+  state->data_edit_seen = true;
+  state->compiled_here = false;
+  state->check_source = nullptr;
+  state->check = CHECK_NONE;
+}
+
 }  // namespace riroze

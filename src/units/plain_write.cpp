@@ -10,12 +10,9 @@
 
 namespace riroze {
 
-int write_plain_record(UnitBlock* unit, uint64_t flags, const PlainWrite& plan, const uint64_t* item_block,
-                       const uint32_t* format) {
+int write_plain_record(UnitBlock* unit, uint64_t flags, const PlainWrite& plan, const uint64_t* item_block) {
   begin_statement(unit, flags, false);
-  FormatState* state = unit->connection.format_state;
-  reset_format_state(state, format);
-  enter_a_shape(state, plan.shape);
+  finish_a_shape(unit->connection.format_state, plan.shape, plan.items);
 
   // The record begins at the buffer's start and may reach the area's end
   // less the terminator's byte; the plan made sure the items fit.
@@ -39,8 +36,6 @@ int write_plain_record(UnitBlock* unit, uint64_t flags, const PlainWrite& plan, 
   }
   record.cur = cur;
   record.record_high = cur;
-  state->repeat -= plan.items;
-  if (state->repeat == 0) end_a_shape(state);
 
   if (unit->connection.record_type == STREAM_CRLF) *cur++ = '\r';
   *cur++ = '\n';

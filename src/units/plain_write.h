@@ -55,17 +55,19 @@ inline bool plain_write_of(const UnitBlock* unit, uint64_t flags, const uint8_t*
     return false;
   }
   const uint64_t room = unit->record.area_length - 1;
-  const int32_t width = plan->shape.operation == FORMAT_OP_A_WIDTH ? plan->shape.width : -1;
+  const bool fixed_width = plan->shape.operation == FORMAT_OP_A_WIDTH && plan->shape.width >= 0;
   int32_t count = 0;
   uint64_t length = 0;
   if (items != nullptr) {
-    for (const uint8_t* entry = items; entry[0] != ITEM_END; entry += 2) {
-      if (entry[0] != ITEM_CHARACTER || item_block == nullptr || count == plan->shape.repeat) return false;
-      const uint64_t field = width < 0 ? item_block[2 * count] : static_cast<uint64_t>(width);
+    const uint8_t* entry = items;
+    if (entry[0] == ITEM_CHARACTER && item_block == nullptr) return false;
+    for (; entry[0] == ITEM_CHARACTER; entry += 2, ++count) {
+      const uint64_t field = fixed_width ? static_cast<uint64_t>(plan->shape.width) : item_block[2 * count];
       if (field > room - length) return false;
       length += field;
-      ++count;
     }
+    // Another kind of item, or more items than one pass through the format takes.
+    if (entry[0] != ITEM_END || count > plan->shape.repeat) return false;
   }
   plan->items = count;
   plan->length = length;
@@ -75,7 +77,6 @@ inline bool plain_write_of(const UnitBlock* unit, uint64_t flags, const uint8_t*
 // Carries out a plain write on its held unit: 0, or 38 when the platform
 // refused the record (its error noted in the unit, as the general statement
 // leaves it).
-int write_plain_record(UnitBlock* unit, uint64_t flags, const PlainWrite& plan, const uint64_t* item_block,
-                       const uint32_t* format);
+int write_plain_record(UnitBlock* unit, uint64_t flags, const PlainWrite& plan, const uint64_t* item_block);
 
 }  // namespace riroze

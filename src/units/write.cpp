@@ -111,7 +111,7 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
                                  const uint64_t* item_block, const uint32_t* format) {
   PlainWrite plan;
   if (plain_write_of(unit, flags, items, item_block, format, &plan)) {
-    const int status = write_plain_record(unit, flags, plan, item_block, format);
+    const int status = write_plain_record(unit, flags, plan, item_block);
     return status == 0 ? statement_completed() : statement_failed(status);
   }
   return output_statement_general(unit, flags, items, item_block, format);
