@@ -195,7 +195,7 @@ inline void finish_a_shape(FormatState* state, const AShape& shape, int32_t take
   state->start = shape.start;
   state->reversion = 0;
   state->depth = used_up ? 0 : 1;
-  state->operation = used_up ? FORMAT_OP_FORMAT_END : shape.operation;
+  state->operation = used_up ? static_cast<uint8_t>(FORMAT_OP_FORMAT_END) : shape.operation;
   state->repeat = shape.repeat - taken;
   state->width = shape.width;
   state->digits = shape.digits;

@@ -7,7 +7,9 @@
 // statement would.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/statement_flags.h"
 #include "units/format.h"
@@ -29,6 +31,19 @@ inline bool flags_leave_nothing_out(uint64_t flags) {
          !flag_set(flags, FLAG_KEYWORD_LIST);
 }
 
+// The eight bytes of the connection from its record type to its file-cut
+// mark, read at once: the record type in the lowest byte, then the carriage
+// control, then opened, read_only, unformatted, direct, buffered and
+// truncate_after_write, each 0 or 1.
+inline uint64_t statement_bytes(const UnitConnection& c) {
+  static_assert(offsetof(UnitConnection, truncate_after_write) == offsetof(UnitConnection, record_type) + 7 &&
+                    offsetof(UnitConnection, opened) == offsetof(UnitConnection, record_type) + 2,
+                "the statement bytes are together");
+  uint64_t word;
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(&c) + offsetof(UnitConnection, record_type), sizeof word);
+  return word;
+}
+
 // The unit side: connected for formatted sequential output, records ended by
 // their own terminator (LF or CR LF under LIST or NONE carriage control), no
 // read-ahead to give back, nothing waiting in the buffer or on the file's
@@ -37,9 +52,13 @@ inline bool flags_leave_nothing_out(uint64_t flags) {
 inline bool unit_takes_plain_write(const UnitBlock* unit) {
   const UnitConnection& c = unit->connection;
   const RecordCursor& r = unit->record;
-  if (!c.opened || c.read_only || c.unformatted || c.direct || c.buffered || c.truncate_after_write) return false;
-  if (c.record_type != STREAM_CRLF && c.record_type != STREAM_LF) return false;
-  if (c.carriage_control != LIST && c.carriage_control != NONE) return false;
+  const uint64_t bytes = statement_bytes(c);
+  const uint8_t type = static_cast<uint8_t>(bytes);
+  const uint8_t control = static_cast<uint8_t>(bytes >> 8);
+  // Opened, and neither read-only, unformatted, direct, buffered nor to be cut.
+  if ((bytes >> 16) != 1) return false;
+  if (type != STREAM_CRLF && type != STREAM_LF) return false;
+  if (control != LIST && control != NONE) return false;
   if (c.format_state == nullptr || r.read_ahead_present || r.pending_output != nullptr) return false;
   const FileNode* node = c.file_node;
   if (node != nullptr && (node->output_pending || node->input_pending || node->line_feed_owed || node->line_open)) {

@@ -79,13 +79,16 @@ struct UnitConnection {
   uint64_t recl;
   int32_t organisation;  // 3 by file name, 1 by device name
   uint64_t block_size;   // 0 means 131072
+  // The record statements read these eight bytes as one word (statement_bytes
+  // in plain_write.h): keep them together and in this order.
   uint8_t record_type;       // RecordType
   uint8_t carriage_control;  // CarriageControl
-  uint8_t preconnection;     // 0 none, 1 default pending, 2 from the environment
-  bool opened, read_only, write_only, formatted, unformatted, must_exist;
-  bool sequential, append, direct, keyed, stream;
-  bool recl_defaulted, seekable, buffered, pad_on, console_switch;
+  bool opened, read_only, unformatted, direct, buffered;
   bool truncate_after_write;  // the first write cuts a disk file there
+  uint8_t preconnection;     // 0 none, 1 default pending, 2 from the environment
+  bool write_only, formatted, must_exist;
+  bool sequential, append, keyed, stream;
+  bool recl_defaulted, seekable, pad_on, console_switch;
 
   uint64_t next_record_number;
   uint64_t bytes_written;
