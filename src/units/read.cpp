@@ -9,6 +9,7 @@
 #include "units/connection.h"
 #include "units/format.h"
 #include "units/items.h"
+#include "units/plain_read.h"
 #include "units/record_input.h"
 #include "units/record_io.h"
 #include "units/record_statements.h"
@@ -137,8 +138,42 @@ void leave_to_control_event(UnitBlock* unit, int status) {
 
 }  // namespace
 
+int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainRead& plan, const uint64_t* item_block,
+                      const uint32_t* format) {
+  begin_statement(unit, flags, true);
+  FormatState* state = unit->connection.format_state;
+  reset_format_state(state, format);
+  const int status = get_record(unit);
+  if (status != 0) {
+    leave_to_control_event(unit, status);
+    return status;
+  }
+  unit->connection.next_record_number += 1;
+  const int32_t width = plan.shape.operation == FORMAT_OP_A_WIDTH ? plan.shape.width : -1;
+  for (int32_t i = 0; i < plan.items; ++i) {
+    const CharacterItem item{reinterpret_cast<char*>(static_cast<uintptr_t>(item_block[2 * i + 1])), item_block[2 * i]};
+    const int edited = edit_a_input(unit, item, width, flags);
+    if (edited != 0) {
+      finish_a_shape(state, plan.shape, i);
+      return edited;
+    }
+  }
+  finish_a_shape(state, plan.shape, plan.items);
+  return 0;
+}
+
 StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                 const uint64_t* item_block, const uint32_t* format) {
+  PlainRead plan;
+  if (plain_read_of(unit, flags, items, item_block, format, &plan)) {
+    const int status = read_plain_record(unit, flags, plan, item_block, format);
+    return status == 0 ? statement_completed() : statement_failed(status);
+  }
+  return input_statement_general(unit, flags, items, item_block, format);
+}
+
+StatementResult input_statement_general(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                        const uint64_t* item_block, const uint32_t* format) {
   begin_statement(unit, flags, true);
   if (!unit->connection.opened) {
     unit->connection_flags = flags;

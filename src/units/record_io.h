@@ -51,6 +51,9 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
                                  const uint64_t* item_block, const uint32_t* format);
 StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                 const uint64_t* item_block, const uint32_t* format);
+// The input statement without its plain-read lane (plain_read.h).
+StatementResult input_statement_general(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                        const uint64_t* item_block, const uint32_t* format);
 // The output statement without its plain-write lane (plain_write.h): what
 // output_statement does with any statement that is not a plain write.
 StatementResult output_statement_general(UnitBlock* unit, uint64_t flags, const uint8_t* items,
