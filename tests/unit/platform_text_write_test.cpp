@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -259,8 +260,10 @@ void on_signal(int) {}
 
 // Real short writes: a small pipe, a slow reader, and a signal without
 // SA_RESTART hitting the writer over and over, so that the kernel returns
-// from writes that took only part of the bytes, and interrupts others.
-TEST(PlatformTextWrite, RealPartialWritesOnASmallPipeLoseNothing) {
+// from writes that took only part of the bytes, and interrupts others. The
+// text goes out whole through write_crlf, or record by record through the
+// converter that moves each record's bytes up by its CR.
+void write_against_signals(bool by_record) {
   struct sigaction action = {};
   action.sa_handler = on_signal;
   struct sigaction old_action;
@@ -287,7 +290,20 @@ TEST(PlatformTextWrite, RealPartialWritesOnASmallPipeLoseNothing) {
       usleep(200);
     }
   });
-  const bool ok = p::posix::write_crlf(fds[1], text.data(), text.size());
+  bool ok = true;
+  if (by_record) {
+    char record[32];
+    for (std::size_t at = 0; ok && at < text.size();) {
+      const std::size_t len = text.find('\n', at) + 1 - at;
+      std::memcpy(record, text.data() + at, len);
+      record[len] = '#';
+      ok = p::posix::write_crlf_in_place(fds[1], record, len);
+      ok = ok && record[len] == '#' && std::memcmp(record, text.data() + at, len) == 0;
+      at += len;
+    }
+  } else {
+    ok = p::posix::write_crlf(fds[1], text.data(), text.size());
+  }
   writing = false;
   pest.join();
   close(fds[1]);
@@ -298,6 +314,10 @@ TEST(PlatformTextWrite, RealPartialWritesOnASmallPipeLoseNothing) {
   EXPECT_TRUE(received == with_crlf(text)) << "received " << received.size() << " of "
                                            << with_crlf(text).size() << " bytes";
 }
+
+TEST(PlatformTextWrite, RealPartialWritesOnASmallPipeLoseNothing) { write_against_signals(false); }
+
+TEST(PlatformTextWrite, RealInterruptedRecordWritesLoseNothing) { write_against_signals(true); }
 
 TEST(PlatformStreams, StandardOutputWaitsForAFlush) {
   Capture out(1);

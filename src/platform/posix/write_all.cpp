@@ -192,6 +192,33 @@ bool write_crlf(int fd, const char* data, std::size_t len) {
   return write_crlf_buffered(fd, data, len);
 }
 
+namespace {
+
+// A record whose last byte is its only LF, moved up by the CR: the one write
+// when it took every byte, and what write_all_inline does otherwise. Out of
+// line, so that the common case needs no registers of its own across the write.
+__attribute__((noinline)) bool write_moved_record(int fd, char* data, std::size_t len, bool written_once,
+                                                  ssize_t first) {
+  const char behind = data[len];
+  data[len - 1] = '\r';
+  data[len] = '\n';
+  const bool ok = written_once ? continue_writes(fd, data, len + 1, nullptr, first, nullptr)
+                               : write_all_inline(fd, data, len + 1, nullptr);
+  data[len - 1] = '\n';
+  data[len] = behind;
+  return ok;
+}
+
+// True while a write is the system call alone: the signals are prepared, no
+// file-size limit applies and no test has replaced the write.
+inline bool writes_are_plain() {
+  return g_writes_prepared.load(std::memory_order_acquire) &&
+         g_file_size_limit.load(std::memory_order_relaxed) == RLIM_INFINITY &&
+         g_raw_write.load(std::memory_order_acquire) == nullptr;
+}
+
+}  // namespace
+
 bool write_crlf_in_place(int fd, char* data, std::size_t len) {
   // The cases that write_crlf converts in its small buffer, or does not
   // convert at all, with the record's own bytes moved up by the CR instead.
@@ -199,13 +226,15 @@ bool write_crlf_in_place(int fd, char* data, std::size_t len) {
     const void* lf = std::memchr(data, '\n', len);
     if (lf == nullptr) return write_all_inline(fd, data, len, nullptr);
     if (lf == data + len - 1) {
+      if (!writes_are_plain()) return write_moved_record(fd, data, len, false, 0);
       const char behind = data[len];
       data[len - 1] = '\r';
       data[len] = '\n';
-      const bool ok = write_all_inline(fd, data, len + 1, nullptr);
+      const ssize_t n = system_write(fd, data, len + 1);
       data[len - 1] = '\n';
       data[len] = behind;
-      return ok;
+      if (n >= 0 && static_cast<std::size_t>(n) == len + 1) return true;
+      return write_moved_record(fd, data, len, true, n);
     }
   }
   return write_crlf(fd, data, len);
