@@ -44,6 +44,18 @@ inline uint64_t statement_bytes(const UnitConnection& c) {
   return word;
 }
 
+// No output record waits on the file's node, no input record, no line feed
+// is owed and no line is left open: its first four marks, read at once.
+inline bool node_is_idle(const FileNode& node) {
+  static_assert(offsetof(FileNode, input_pending) == offsetof(FileNode, output_pending) + 1 &&
+                    offsetof(FileNode, line_feed_owed) == offsetof(FileNode, output_pending) + 2 &&
+                    offsetof(FileNode, line_open) == offsetof(FileNode, output_pending) + 3,
+                "the node's marks are together");
+  uint32_t marks;
+  std::memcpy(&marks, reinterpret_cast<const unsigned char*>(&node) + offsetof(FileNode, output_pending), sizeof marks);
+  return marks == 0;
+}
+
 // The unit side: connected for formatted sequential output, records ended by
 // their own terminator (LF or CR LF under LIST or NONE carriage control), no
 // read-ahead to give back, nothing waiting in the buffer or on the file's
@@ -60,11 +72,8 @@ inline bool unit_takes_plain_write(const UnitBlock* unit) {
   if (type != STREAM_CRLF && type != STREAM_LF) return false;
   if (control != LIST && control != NONE) return false;
   if (c.format_state == nullptr || r.read_ahead_present || r.pending_output != nullptr) return false;
-  const FileNode* node = c.file_node;
-  if (node != nullptr && (node->output_pending || node->input_pending || node->line_feed_owed || node->line_open)) {
-    return false;
-  }
-  return r.area_length != 0 && r.area_length + 3 <= r.buffer_capacity;
+  return (c.file_node == nullptr || node_is_idle(*c.file_node)) && r.area_length != 0 &&
+         r.area_length + 3 <= r.buffer_capacity;
 }
 
 // True, with *plan filled, when the statement is a plain write on `unit`.

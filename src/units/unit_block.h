@@ -151,6 +151,8 @@ struct FileNode {
   UnitBlock* first_char_unit;    // the unit that last wrote under FIRST_CHARACTER
   uint32_t bucket;
   uint32_t ref_count;
+  // The plain record statements read the first four marks as one word
+  // (node_is_idle in plain_write.h): keep them together and in this order.
   bool output_pending, input_pending;
   bool line_feed_owed, line_open, line_ended_by_cr;
 };
