@@ -51,6 +51,33 @@ FileType file_type(Handle h) {
   return FILE_KIND_UNKNOWN;
 }
 
+// What read_file does after its first read returned `n` (or, for a named
+// pipe not yet used, before any read): a descriptor in non-blocking mode is
+// waited for, and a failure is recorded. Out of line, so that a read that
+// succeeds at once costs one call.
+__attribute__((noinline)) bool finish_read(int fd, void* buf, uint32_t len, uint32_t* got, ssize_t n) {
+  // Non-blocking mode that another program chose: wait, lose nothing.
+  while (n < 0 && posix::would_block(errno) && posix::wait_until_ready(fd, false)) {
+    n = posix::system_read(fd, buf, len);
+  }
+  if (n < 0) {
+    if (got != nullptr) *got = 0;
+    posix::record_failure(errno, err::kReadFault);
+    return false;
+  }
+  if (got != nullptr) *got = static_cast<uint32_t>(n);
+  return true;
+}
+
+__attribute__((noinline)) bool read_undecided_pipe(int fd, void* buf, uint32_t len, uint32_t* got) {
+  if (!posix::settle_pipe_direction(fd, false)) {
+    if (got != nullptr) *got = 0;
+    posix::record_failure(errno, err::kReadFault);
+    return false;
+  }
+  return finish_read(fd, buf, len, got, posix::system_read(fd, buf, len));
+}
+
 // One read. End of file, and a pipe whose writer has gone, give success with
 // 0 bytes. A read cut short by a signal fails with "operation aborted": only a
 // handler installed without SA_RESTART does that, and it means to stop the read.
@@ -58,19 +85,9 @@ FileType file_type(Handle h) {
 // non-blocking mode is waited for.
 bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
   const int fd = fd_of(h);
-  ssize_t n = -1;
-  if (!posix::pipe_direction_undecided(fd) || posix::settle_pipe_direction(fd, false)) {
-    for (;;) {
-      n = posix::system_read(fd, buf, len);
-      // Non-blocking mode that another program chose: wait, lose nothing.
-      if (n >= 0 || !posix::would_block(errno) || !posix::wait_until_ready(fd, false)) break;
-    }
-  }
-  if (n < 0) {
-    if (got != nullptr) *got = 0;
-    posix::record_failure(errno, err::kReadFault);
-    return false;
-  }
+  if (posix::pipe_direction_undecided(fd)) return read_undecided_pipe(fd, buf, len, got);
+  const ssize_t n = posix::system_read(fd, buf, len);
+  if (n < 0) return finish_read(fd, buf, len, got, n);
   if (got != nullptr) *got = static_cast<uint32_t>(n);
   return true;
 }
