@@ -164,15 +164,33 @@ StatementResult output_statement_general(UnitBlock* unit, uint64_t flags, const 
   return statement_completed();
 }
 
+namespace {
+
+// The statement on its held unit by the general output statement, to its end.
+// Out of line, so that a plain write's way keeps few registers of its own.
+__attribute__((noinline)) int32_t write_in_general(UnitBlock* unit, uint64_t* statement, uint64_t flags,
+                                                   const uint8_t* items, const uint64_t* item_block,
+                                                   const uint32_t* format) {
+  const StatementResult result = output_statement_general(unit, flags, items, item_block, format);
+  if (result.condition == 0) return end_completed_statement(unit, statement);
+  return end_statement(unit, statement, result);
+}
+
+}  // namespace
+
 int32_t write_formatted_sequential(uint64_t* statement, int32_t unit_number, uint64_t flags,
                                    const uint8_t* items, const uint64_t* item_block,
                                    const uint32_t* format) {
   UnitBlock* unit = nullptr;
   const int found = take_statement_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, statement, flags, &unit);
   if (found != 0) return found;
-  const StatementResult result = output_statement(unit, flags, items, item_block, format);
-  if (result.condition == 0) return end_completed_statement(unit, statement);
-  return end_statement(unit, statement, result);
+  PlainWrite plan;
+  if (!plain_write_of(unit, flags, items, item_block, format, &plan)) {
+    return write_in_general(unit, statement, flags, items, item_block, format);
+  }
+  const int status = write_plain_record(unit, flags, plan, item_block);
+  if (status == 0) return end_completed_statement(unit, statement);
+  return end_statement(unit, statement, statement_failed(status));
 }
 
 }  // namespace riroze
