@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +26,25 @@ std::atomic<int> g_exit_status{0};
 
 }  // namespace
 
+namespace {
+
+// The C library flushes its streams at exit without taking their locks. When
+// the exit runs on another thread (a control event's) while the program's
+// thread is inside a flush of standard output, whose bytes are written but
+// whose buffer is not yet emptied, that flush would write them a second
+// time. The exit therefore waits a little for the stream's lock and keeps
+// it; a thread blocked in a write that never ends does not hold up the exit
+// for longer than that.
+void quiet_standard_output() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (ftrylockfile(stdout) == 0) return;
+    struct timespec pause_for = {0, 1000000};
+    nanosleep(&pause_for, nullptr);
+  }
+}
+
+}  // namespace
+
 // Only the first caller runs the normal exit. Another thread that gets here
 // meanwhile (the control-event thread and the main thread can both end the
 // process) waits for that exit to end the process; the exiting thread itself
@@ -34,6 +55,7 @@ void exit_process(int status) {
   uint32_t none = 0;
   if (g_exit_thread.compare_exchange_strong(none, self)) {
     g_exit_status.store(status);
+    quiet_standard_output();
     stdout_stream_flush();
     std::exit(status);
   }
