@@ -24,10 +24,12 @@ inline void store_lock_field(uint32_t* field, uint32_t value) {
 }
 
 // Records `self` as the holder of a slot lock whose word and mutex it has
-// just taken, as take_lock records a threaded hold that owns its mutex.
+// just taken, as take_lock records a threaded hold that owns its mutex. The
+// hold of a free lock is empty (every release and the lock reset empty it),
+// so the mutex mark is all there is to set.
 inline void record_slot_holder(SlotLock& lock, int index, uint32_t self) {
   note_slot_lock_taken(index);
-  lock.hold = LockHold{true, false, nullptr, nullptr};
+  lock.hold.mutex_owned = true;
   store_lock_field(&lock.holder, self);
   store_lock_field(&lock.held, 1);
 }
@@ -95,9 +97,8 @@ inline UnitBlock* hold_free_fixed_unit(int32_t unit, int32_t kind, uint64_t* sta
 // Ends a statement's hold of its unit, as release_unit does; inline for a
 // fixed slot's lock held with its mutex, with no signal actions to restore.
 inline void release_held_unit(UnitBlock* unit) {
-  const uint32_t index = static_cast<uint32_t>(unit->unit_number + 5);
-  if (index < kUnitFixedSlots) {
-    SlotLock* const lock = &g_unit_table.slots[index].lock;
+  SlotLock* const lock = unit->slot_lock;
+  if (lock != nullptr) {
     void* const mutex = lock->mutex;
     if (lock->hold.mutex_owned && !lock->hold.signals_ignored && mutex != nullptr) {
       uint64_t* const statement = unit->statement;
@@ -105,7 +106,9 @@ inline void release_held_unit(UnitBlock* unit) {
         statement[1] = 0;
         unit->statement = nullptr;
       }
-      lock->hold = LockHold{};
+      // A hold that left the signal actions alone saved none: without its
+      // mutex mark it is empty.
+      lock->hold.mutex_owned = false;
       store_lock_field(&lock->holder, kNoThread);
       store_lock_field(&lock->held, 0);
       release_global_lock(&lock->lock_word);

@@ -82,6 +82,7 @@ UnitBlock* new_block(int32_t unit) {
   auto* block = static_cast<UnitBlock*>(std::calloc(1, sizeof(UnitBlock)));
   if (block == nullptr) return nullptr;
   block->unit_number = unit;
+  if (unit >= -5 && unit <= 99) block->slot_lock = &g_unit_table.slots[unit + 5].lock;
   block->lock.owner_thread = kNoThread;
   block->connection.handle = platform::kInvalidHandle;
   return block;
