@@ -160,7 +160,7 @@ struct Case {
   std::function<void(std::unique_ptr<OtherHolder>*, uint64_t* earlier)> start;
 };
 
-class UnitsTableInlineLockTest : public UnitsTest {
+class UnitsTableLockInlineTest : public UnitsTest {
  protected:
   // The common start: the lock tables prepared and every lock reset, unit 6
   // with no mutex, no statement and stale marks that a hold must clear.
@@ -183,7 +183,7 @@ class UnitsTableInlineLockTest : public UnitsTest {
   }
 };
 
-TEST_F(UnitsTableInlineLockTest, InlineHoldAndReleaseLeaveTheStateOfTheProtocol) {
+TEST_F(UnitsTableLockInlineTest, InlineHoldAndReleaseLeaveTheStateOfTheProtocol) {
   using Holder = std::unique_ptr<OtherHolder>;
   const Case cases[] = {
       {"free, mutex made", riroze::REENTRANCY_THREADED, false, true, 0,
