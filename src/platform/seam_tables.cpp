@@ -35,6 +35,7 @@ const ThreadApi& threads() {
   return api != nullptr ? *api : native_threads();
 }
 void set_threads(const ThreadApi* api) { g_threads.store(api, std::memory_order_release); }
+const ThreadApi* installed_threads() { return g_threads.load(std::memory_order_acquire); }
 
 const ProcessorApi& processor() {
   const ProcessorApi* api = g_processor.load(std::memory_order_acquire);

@@ -36,6 +36,7 @@ inline constexpr int64_t kDeviceStandardError = 2;
 
 struct FormatState;  // units/format.h
 struct FileNode;
+struct SlotLock;  // units/unit_table.h
 
 // What taking a unit or slot lock did, so that its release undoes exactly
 // that even when the reentrancy mode has changed in between (the exit handler
@@ -129,6 +130,9 @@ struct UnitBlock {
   UnitBlock* hash_next;
   int32_t unit_number;
   bool static_block;  // one of the seven preconnected blocks: never freed
+  // The lock of the fixed slot that holds the block (units -5 to 99), which
+  // the end of a statement releases; null for a block of a hash chain.
+  SlotLock* slot_lock;
 
   // The statement in progress.
   uint64_t* statement;  // the caller's statement block

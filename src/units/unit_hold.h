@@ -23,28 +23,40 @@ inline void store_lock_field(uint32_t* field, uint32_t value) {
   __atomic_store_n(field, value, __ATOMIC_RELAXED);
 }
 
+// Records `self` as the holder of a slot lock whose word and mutex it has
+// just taken, as take_lock records a threaded hold that owns its mutex. The
+// hold of a free lock is empty (every release and the lock reset empty it),
+// so the mutex mark is all there is to set.
+inline void record_slot_holder(SlotLock& lock, int index, uint32_t self) {
+  note_slot_lock_taken(index);
+  lock.hold.mutex_owned = true;
+  store_lock_field(&lock.holder, self);
+  store_lock_field(&lock.held, 1);
+}
+
+// take_free_slot with a thread table installed in place of the native one:
+// the same steps, every one through the table.
+bool take_free_slot_through(const platform::ThreadApi& threads, SlotLock& lock, int index);
+
 // Threaded mode, uncontended: the lock word is free at the first attempt and
 // the mutex, already made, is free too. Taking the mutex without waiting
 // while the word is held ends in the state that the full protocol reaches
 // (word and mutex both held), without giving the word back and taking it
 // again. False, with nothing held, when the lock needs the full protocol.
+// The native backend is called directly, and asked for the thread id once.
 inline bool take_free_slot(SlotLock& lock, int index) {
-  const platform::ThreadApi& threads = platform::threads();
-  if (g_runtime.reentrancy_mode.load() != REENTRANCY_THREADED || threads.mutex_try_wait == nullptr ||
-      lock.lock_word.exchange(1, std::memory_order_acquire) != 0) {
-    return false;
+  if (g_runtime.reentrancy_mode.load() != REENTRANCY_THREADED) return false;
+  if (const platform::ThreadApi* installed = platform::installed_threads()) {
+    return take_free_slot_through(*installed, lock, index);
   }
-  if (lock.mutex == nullptr || !threads.mutex_try_wait(lock.mutex)) {
+  if (lock.lock_word.exchange(1, std::memory_order_acquire) != 0) return false;
+  void* const mutex = lock.mutex;
+  const uint32_t self = platform::native_thread_id();
+  if (mutex == nullptr || !platform::native_mutex_try_wait(mutex, self)) {
     release_global_lock(&lock.lock_word);
     return false;
   }
-  note_slot_lock_taken(index);
-  lock.hold.mutex_owned = true;
-  lock.hold.signals_ignored = false;
-  lock.hold.saved_interrupt = nullptr;
-  lock.hold.saved_abort = nullptr;
-  store_lock_field(&lock.holder, threads.current_thread_id());
-  store_lock_field(&lock.held, 1);
+  record_slot_holder(lock, index, self);
   return true;
 }
 
@@ -70,7 +82,8 @@ inline void link_statement(UnitBlock* unit, int32_t kind, uint64_t* statement) {
 inline UnitBlock* hold_free_fixed_unit(int32_t unit, int32_t kind, uint64_t* statement) {
   if (unit < -4 || unit > 99 || g_lock_tables_ready.load(std::memory_order_acquire) == 0) return nullptr;
   UnitSlot& slot = g_unit_table.slots[unit + 5];
-  if (load_lock_field(&slot.lock.held) != 0 || !take_free_slot(slot.lock, unit + 5)) return nullptr;
+  // A held slot has its lock word set, so the attempt on the word fails.
+  if (!take_free_slot(slot.lock, unit + 5)) return nullptr;
   UnitBlock* block = slot.first;
   if (block == nullptr) {
     // A unit's first statement makes its block under the full protocol.
@@ -82,21 +95,28 @@ inline UnitBlock* hold_free_fixed_unit(int32_t unit, int32_t kind, uint64_t* sta
 }
 
 // Ends a statement's hold of its unit, as release_unit does; inline for a
-// fixed slot's lock taken by take_free_slot, with nothing else to undo.
+// fixed slot's lock held with its mutex, with no signal actions to restore.
 inline void release_held_unit(UnitBlock* unit) {
-  const int32_t number = unit->unit_number;
-  if (number >= -5 && number <= 99) {
-    SlotLock& lock = g_unit_table.slots[number + 5].lock;
-    if (lock.hold.mutex_owned && !lock.hold.signals_ignored && lock.mutex != nullptr) {
-      if (unit->statement != nullptr) {
-        unit->statement[1] = 0;
+  SlotLock* const lock = unit->slot_lock;
+  if (lock != nullptr) {
+    void* const mutex = lock->mutex;
+    if (lock->hold.mutex_owned && !lock->hold.signals_ignored && mutex != nullptr) {
+      uint64_t* const statement = unit->statement;
+      if (statement != nullptr) {
+        statement[1] = 0;
         unit->statement = nullptr;
       }
-      lock.hold = LockHold{};
-      store_lock_field(&lock.holder, kNoThread);
-      store_lock_field(&lock.held, 0);
-      release_global_lock(&lock.lock_word);
-      platform::threads().mutex_release(lock.mutex);
+      // A hold that left the signal actions alone saved none: without its
+      // mutex mark it is empty.
+      lock->hold.mutex_owned = false;
+      store_lock_field(&lock->holder, kNoThread);
+      store_lock_field(&lock->held, 0);
+      release_global_lock(&lock->lock_word);
+      if (const platform::ThreadApi* installed = platform::installed_threads()) {
+        installed->mutex_release(mutex);
+      } else {
+        platform::native_mutex_release(mutex);
+      }
       return;
     }
   }

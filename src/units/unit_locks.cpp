@@ -82,6 +82,7 @@ UnitBlock* new_block(int32_t unit) {
   auto* block = static_cast<UnitBlock*>(std::calloc(1, sizeof(UnitBlock)));
   if (block == nullptr) return nullptr;
   block->unit_number = unit;
+  if (unit >= -5 && unit <= 99) block->slot_lock = &g_unit_table.slots[unit + 5].lock;
   block->lock.owner_thread = kNoThread;
   block->connection.handle = platform::kInvalidHandle;
   return block;
@@ -163,6 +164,18 @@ bool is_output_statement(int32_t kind) { return kind == STATEMENT_FORMATTED_SEQU
 bool is_input_statement(int32_t kind) { return kind == STATEMENT_FORMATTED_SEQUENTIAL_INPUT; }
 
 }  // namespace
+
+bool take_free_slot_through(const platform::ThreadApi& threads, SlotLock& lock, int index) {
+  if (threads.mutex_try_wait == nullptr || lock.lock_word.exchange(1, std::memory_order_acquire) != 0) {
+    return false;
+  }
+  if (lock.mutex == nullptr || !threads.mutex_try_wait(lock.mutex)) {
+    release_global_lock(&lock.lock_word);
+    return false;
+  }
+  record_slot_holder(lock, index, threads.current_thread_id());
+  return true;
+}
 
 // Settles what an earlier statement left behind: a waiting non-advancing
 // record, or the handle of a unit named CON that follows the direction of

@@ -82,7 +82,9 @@ void preconnect_units() {
     if (unit->unit_number >= 0 && env_unit_file(unit->unit_number) != nullptr) {
       unit->connection.preconnection = 2;
     }
-    g_unit_table.slots[unit_slot_index(unit->unit_number)].first = unit;
+    UnitSlot& slot = g_unit_table.slots[unit_slot_index(unit->unit_number)];
+    unit->slot_lock = &slot.lock;
+    slot.first = unit;
   }
 }
 

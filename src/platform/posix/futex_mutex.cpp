@@ -17,7 +17,9 @@ void futex_wait(std::atomic<uint32_t>* word, uint32_t expected) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
 }
 
-void futex_wake_one(std::atomic<uint32_t>* word) {
+// Out of line, so that the release of a mutex nobody waits for stays small
+// enough to be inlined where it is called.
+__attribute__((noinline, cold)) void futex_wake_one(std::atomic<uint32_t>* word) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
@@ -29,18 +31,19 @@ uint32_t thread_id() {
   return id;
 }
 
-bool futex_mutex_try_lock(FutexMutex* m) {
-  const uint32_t self = thread_id();
-  if (m->owner.load(std::memory_order_relaxed) == self) {
-    ++m->depth;
+bool futex_mutex_try_lock(FutexMutex* m) { return futex_mutex_try_lock_as(m, thread_id()); }
+
+// The free mutex is tried first: a free word never has the caller as its
+// owner, since the owner is cleared before the word is.
+bool futex_mutex_try_lock_as(FutexMutex* m, uint32_t self) {
+  uint32_t expected = 0;
+  if (m->word.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+    m->owner.store(self, std::memory_order_relaxed);
+    m->depth = 1;
     return true;
   }
-  uint32_t expected = 0;
-  if (!m->word.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-    return false;
-  }
-  m->owner.store(self, std::memory_order_relaxed);
-  m->depth = 1;
+  if (m->owner.load(std::memory_order_relaxed) != self) return false;
+  ++m->depth;
   return true;
 }
 

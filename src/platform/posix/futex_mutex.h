@@ -22,6 +22,8 @@ struct FutexMutex {
 
 // Takes the mutex when it is free or already the caller's; false otherwise.
 bool futex_mutex_try_lock(FutexMutex* m);
+// The same for a caller that knows its thread id already.
+bool futex_mutex_try_lock_as(FutexMutex* m, uint32_t self);
 // Takes the mutex, sleeping while another thread owns it.
 void futex_mutex_lock(FutexMutex* m);
 // Releases one hold of the caller's; a thread that does not own the mutex

@@ -53,4 +53,12 @@ const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create
 
 const ThreadApi& native_threads() { return kNativeThreads; }
 
+uint32_t native_thread_id() { return posix::thread_id(); }
+
+bool native_mutex_try_wait(void* mutex, uint32_t self) {
+  return posix::futex_mutex_try_lock_as(static_cast<posix::FutexMutex*>(mutex), self);
+}
+
+void native_mutex_release(void* mutex) { posix::futex_mutex_unlock(static_cast<posix::FutexMutex*>(mutex)); }
+
 }  // namespace riroze::platform

@@ -27,4 +27,11 @@ const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create
 
 const ThreadApi& native_threads() { return kNativeThreads; }
 
+uint32_t native_thread_id() { return GetCurrentThreadId(); }
+
+// A Windows mutex knows its owner itself: the caller's id is not needed.
+bool native_mutex_try_wait(void* mutex, uint32_t) { return mutex_try_wait(mutex); }
+
+void native_mutex_release(void* mutex) { mutex_release(mutex); }
+
 }  // namespace riroze::platform
