@@ -30,13 +30,13 @@ enum NodeState { NO_NODE, CLEAN_NODE, INPUT_PENDING, LINE_FEED_OWED };
 // not of the shape, and (A) whose long entry holds computed values.
 const std::vector<std::vector<uint32_t>> kFormats = {
     {0x00000036, 0x00010048, 0x00000037},
-    {0x00000036, 0x00000013, 1, 0x00000037},
+    {0x00000036, 0x00000013, 1, 0, 0x00000037},
     {0x00000036, 0x00020048, 0x00000037},
     {0x00000036, 0x00020151, 0x00000037},
     {0x00000036, 0x00060151, 0x00000037},
     {0x00000036, 0x00030251, 0x00000037},
     {0x00000036, 0x00010048, 0x00010048, 0x00000037},
-    {0x00000036, 0x00000113, 1, 0x00000037},
+    {0x00000036, 0x00000113, 1, 0, 0x00000037},
 };
 
 struct ReadCase {

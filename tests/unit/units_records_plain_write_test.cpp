@@ -30,13 +30,13 @@ enum Fault { NO_FAULT, WRITE_FAILS, TEXT_WRITE_FAILS, NO_STANDARD_OUTPUT };
 // is not of the shape, and (A) whose long entry holds computed values.
 const std::vector<std::vector<uint32_t>> kFormats = {
     {0x00000036, 0x00010048, 0x00000037},
-    {0x00000036, 0x00000013, 1, 0x00000037},
+    {0x00000036, 0x00000013, 1, 0, 0x00000037},
     {0x00000036, 0x00020048, 0x00000037},
     {0x00000036, 0x00030151, 0x00000037},
     {0x00000036, 0x003C0151, 0x00000037},
     {0x00000036, 0x00050251, 0x00000037},
     {0x00000036, 0x00010048, 0x00010048, 0x00000037},
-    {0x00000036, 0x00000113, 1, 0x00000037},
+    {0x00000036, 0x00000113, 1, 0, 0x00000037},
 };
 
 struct PlainCase {
