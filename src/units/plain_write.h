@@ -20,8 +20,7 @@ namespace riroze {
 
 struct PlainWrite {
   AShape shape;
-  int32_t items;        // character items, at most the A descriptor's repeat count
-  uint64_t length;      // the record's length: the items' fields together
+  int32_t items;  // character items, at most the A descriptor's repeat count
 };
 
 // The flags that the general statement refuses (a format given as character
@@ -39,6 +38,7 @@ inline uint64_t statement_bytes(const UnitConnection& c) {
   static_assert(offsetof(UnitConnection, truncate_after_write) == offsetof(UnitConnection, record_type) + 7 &&
                     offsetof(UnitConnection, opened) == offsetof(UnitConnection, record_type) + 2,
                 "the statement bytes are together");
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the record type is the word's lowest byte");
   uint64_t word;
   std::memcpy(&word, reinterpret_cast<const unsigned char*>(&c) + offsetof(UnitConnection, record_type), sizeof word);
   return word;
@@ -98,7 +98,6 @@ inline bool plain_write_of(const UnitBlock* unit, uint64_t flags, const uint8_t*
     if (entry[0] != ITEM_END || count > plan->shape.repeat) return false;
   }
   plan->items = count;
-  plan->length = length;
   return true;
 }
 
