@@ -55,8 +55,11 @@ struct FormatCode {
 inline constexpr int kFormatCodeCount = 116;
 extern const FormatCode kFormatCodeTable[kFormatCodeCount];
 
-// The interpretation state of one formatted unit, allocated at connection and
-// reset by every statement.
+// The interpretation state of one formatted unit, allocated at connection.
+// It means something only while a statement interprets the format: every
+// statement that does resets it first, and nothing reads it after the
+// statement's end. The plain record statements (plain_write.h, plain_read.h),
+// which carry out an A format without interpreting it, leave it as it was.
 struct FormatState {
   const uint8_t* entry;   // the entry to interpret next
   const uint8_t* start;   // the format's first entry
@@ -183,27 +186,6 @@ inline void end_a_shape(FormatState* state) {
   state->depth = 0;
   state->entry = state->start;
   state->operation = FORMAT_OP_FORMAT_END;
-}
-
-// The whole state a statement leaves when the shape's A descriptor took
-// `taken` items (at most its repeat count) and the list then ended: what
-// reset_format_state, enter_a_shape and, for a descriptor used up,
-// end_a_shape leave, written once.
-inline void finish_a_shape(FormatState* state, const AShape& shape, int32_t taken) {
-  const bool used_up = taken == shape.repeat;
-  state->entry = used_up ? shape.start : shape.after;
-  state->start = shape.start;
-  state->reversion = 0;
-  state->depth = used_up ? 0 : 1;
-  state->operation = used_up ? static_cast<uint8_t>(FORMAT_OP_FORMAT_END) : shape.operation;
-  state->repeat = shape.repeat - taken;
-  state->width = shape.width;
-  state->digits = shape.digits;
-  state->exponent_digits = 0;
-  state->data_edit_seen = true;
-  state->compiled_here = false;
-  state->check_source = nullptr;
-  state->check = CHECK_NONE;
 }
 
 }  // namespace riroze

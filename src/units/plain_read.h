@@ -3,7 +3,8 @@
 // formatted input. Whether a statement is one is decided before anything
 // changes, so that every other statement runs the general input statement
 // from its start; a plain one leaves the items, the conditions and the unit
-// exactly as the general statement would.
+// exactly as the general statement would, but for the contents of the format
+// state, which nothing reads after a statement (format.h).
 #pragma once
 
 #include <cstdint>
@@ -55,7 +56,6 @@ inline bool plain_read_of(const UnitBlock* unit, uint64_t flags, const uint8_t* 
 
 // Carries out a plain read on its held unit: 0, or the condition of the
 // record's read or of a field, as the general statement gives it.
-int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainRead& plan, const uint64_t* item_block,
-                      const uint32_t* format);
+int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainRead& plan, const uint64_t* item_block);
 
 }  // namespace riroze

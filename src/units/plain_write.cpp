@@ -12,7 +12,6 @@ namespace riroze {
 
 int write_plain_record(UnitBlock* unit, uint64_t flags, const PlainWrite& plan, const uint64_t* item_block) {
   begin_statement(unit, flags, false);
-  finish_a_shape(unit->connection.format_state, plan.shape, plan.items);
 
   // The record begins at the buffer's start and may reach the area's end
   // less the terminator's byte; the plan made sure the items fit.

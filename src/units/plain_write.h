@@ -4,7 +4,8 @@
 // statement is one is decided before anything changes, so that every other
 // statement runs the general output statement from its start; a plain one
 // leaves the records, the conditions and the unit exactly as the general
-// statement would.
+// statement would, but for the contents of the format state, which nothing
+// reads after a statement (format.h).
 #pragma once
 
 #include <cstddef>

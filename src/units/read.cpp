@@ -138,11 +138,8 @@ void leave_to_control_event(UnitBlock* unit, int status) {
 
 }  // namespace
 
-int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainRead& plan, const uint64_t* item_block,
-                      const uint32_t* format) {
+int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainRead& plan, const uint64_t* item_block) {
   begin_statement(unit, flags, true);
-  FormatState* state = unit->connection.format_state;
-  reset_format_state(state, format);
   const int status = get_record(unit);
   if (status != 0) {
     leave_to_control_event(unit, status);
@@ -153,12 +150,8 @@ int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainRead& plan, co
   for (int32_t i = 0; i < plan.items; ++i) {
     const CharacterItem item{reinterpret_cast<char*>(static_cast<uintptr_t>(item_block[2 * i + 1])), item_block[2 * i]};
     const int edited = edit_a_input(unit, item, width, flags);
-    if (edited != 0) {
-      finish_a_shape(state, plan.shape, i);
-      return edited;
-    }
+    if (edited != 0) return edited;
   }
-  finish_a_shape(state, plan.shape, plan.items);
   return 0;
 }
 
@@ -166,7 +159,7 @@ StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* 
                                 const uint64_t* item_block, const uint32_t* format) {
   PlainRead plan;
   if (plain_read_of(unit, flags, items, item_block, format, &plan)) {
-    const int status = read_plain_record(unit, flags, plan, item_block, format);
+    const int status = read_plain_record(unit, flags, plan, item_block);
     return status == 0 ? statement_completed() : statement_failed(status);
   }
   return input_statement_general(unit, flags, items, item_block, format);

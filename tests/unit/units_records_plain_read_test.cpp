@@ -47,6 +47,7 @@ struct ReadCase {
   NodeState node = NO_NODE;
   bool opened = true, unformatted = false, direct = false, pad_on = true;
   bool no_format_state = false;
+  bool stale_format_state = false;  // the state holds garbage from before
   bool read_ahead = false;  // a whole record waits from an earlier read
   std::size_t format = 0;
   std::vector<std::size_t> items = {4};  // their lengths
@@ -110,6 +111,7 @@ ReadRun run_case(FakeFiles& files, const ReadCase& c, bool with_lane) {
   u->connection.pad_on = c.pad_on;
   FormatState* const own_state = u->connection.format_state;
   if (c.no_format_state) u->connection.format_state = nullptr;
+  if (c.stale_format_state) std::memset(own_state, 0xA5, sizeof *own_state);
   FileNode node{};
   if (c.node != NO_NODE) {
     node.input_pending = c.node == INPUT_PENDING;
@@ -185,11 +187,11 @@ ReadRun run_case(FakeFiles& files, const ReadCase& c, bool with_lane) {
   return run;
 }
 
-// Empty when both ways agree; otherwise what differs.
-std::string compare(FakeFiles& files, const ReadCase& c, bool* plain) {
-  const ReadRun general = run_case(files, c, false);
-  const ReadRun lane = run_case(files, c, true);
-  *plain = lane.plain;
+// Empty when two runs agree; otherwise what differs. The format state's
+// contents count only when asked for: a plain statement leaves them as they
+// were, and nothing reads them after a statement (the test below shows that
+// the general statement does not).
+std::string differences(const ReadRun& general, const ReadRun& lane, bool with_format_state) {
   const StatementResult& a = general.result;
   const StatementResult& b = lane.result;
   if (a.condition != b.condition || a.mode != b.mode || a.check != b.check ||
@@ -206,10 +208,10 @@ std::string compare(FakeFiles& files, const ReadCase& c, bool* plain) {
   }
   const FormatState& f = general.format;
   const FormatState& g = lane.format;
-  if (f.entry != g.entry || f.start != g.start || f.reversion != g.reversion || f.depth != g.depth ||
+  if (with_format_state && (f.entry != g.entry || f.start != g.start || f.reversion != g.reversion || f.depth != g.depth ||
       f.operation != g.operation || f.repeat != g.repeat || f.width != g.width || f.digits != g.digits ||
       f.exponent_digits != g.exponent_digits || f.data_edit_seen != g.data_edit_seen ||
-      f.compiled_here != g.compiled_here || f.check_source != g.check_source || f.check != g.check) {
+      f.compiled_here != g.compiled_here || f.check_source != g.check_source || f.check != g.check)) {
     return "format state";
   }
   const FileNode& m = general.node;
@@ -224,6 +226,14 @@ std::string compare(FakeFiles& files, const ReadCase& c, bool* plain) {
   if (general.writes != lane.writes) return "writes";
   if (general.position != lane.position) return "file position";
   return "";
+}
+
+// The lane against the general statement on the same case.
+std::string compare(FakeFiles& files, const ReadCase& c, bool* plain) {
+  const ReadRun general = run_case(files, c, false);
+  const ReadRun lane = run_case(files, c, true);
+  *plain = lane.plain;
+  return differences(general, lane, false);
 }
 
 // The unit side and the input, across sources, record types and node states.
@@ -295,6 +305,28 @@ TEST(UnitsRecordsPlainRead, EveryStatementGivesWhatTheGeneralStatementGives) {
             ASSERT_EQ(compare(files, c, &plain), "") << describe(c);
           }
         }
+      }
+    }
+  }
+}
+
+// What an earlier statement left in the format state, or garbage, changes
+// nothing in the general statement, the format state after it included: the
+// state a plain read leaves unwritten is never read.
+TEST(UnitsRecordsPlainRead, AStaleFormatStateChangesNothing) {
+  FakeFiles files;
+  const std::vector<std::vector<std::size_t>> item_lists = {{}, {4}, {2, 2, 2}};
+  for (std::size_t format = 0; format < kFormats.size(); ++format) {
+    for (const std::vector<std::size_t>& items : item_lists) {
+      for (const std::string input : {"OK\r\n", "a longer line\r\nnext\r\n"}) {
+        ReadCase c;
+        c.format = format;
+        c.items = items;
+        c.input = input;
+        const ReadRun fresh = run_case(files, c, false);
+        c.stale_format_state = true;
+        const ReadRun stale = run_case(files, c, false);
+        ASSERT_EQ(differences(fresh, stale, true), "") << describe(c);
       }
     }
   }

@@ -47,6 +47,7 @@ struct PlainCase {
   bool buffered = false, truncate = false, read_ahead = false, waiting = false;
   bool console = false;
   bool no_format_state = false;
+  bool stale_format_state = false;  // the state holds garbage from before
   uint64_t area_length = 134;
   bool tight_buffer = false;       // the buffer holds the area and three bytes, less:
   uint64_t capacity_short_by = 0;
@@ -117,6 +118,7 @@ PlainRun run_case(FakeFiles& files, const PlainCase& c, bool with_lane, Handle h
   }
   FormatState* const own_state = u->connection.format_state;
   if (c.no_format_state) u->connection.format_state = nullptr;
+  if (c.stale_format_state) std::memset(own_state, 0xA5, sizeof *own_state);
   FileNode node{};
   if (c.node != NO_NODE) {
     node.line_feed_owed = c.node == LINE_FEED_OWED;
@@ -211,11 +213,11 @@ PlainRun run_case(FakeFiles& files, const PlainCase& c, bool with_lane, Handle h
   return run;
 }
 
-// Empty when both ways agree; otherwise what differs.
-std::string compare(FakeFiles& files, const PlainCase& c, bool* plain) {
-  const PlainRun general = run_case(files, c, false, kFileHandle);
-  const PlainRun lane = run_case(files, c, true, kFileHandle + 1);
-  *plain = lane.plain;
+// Empty when two runs agree; otherwise what differs. The format state's
+// contents count only when asked for: a plain statement leaves them as they
+// were, and nothing reads them after a statement (the test below shows that
+// the general statement does not).
+std::string differences(const PlainRun& general, const PlainRun& lane, bool with_format_state) {
   const StatementResult& a = general.result;
   const StatementResult& b = lane.result;
   if (a.condition != b.condition || a.mode != b.mode || a.check != b.check ||
@@ -231,10 +233,10 @@ std::string compare(FakeFiles& files, const PlainCase& c, bool* plain) {
   }
   const FormatState& f = general.format;
   const FormatState& g = lane.format;
-  if (f.entry != g.entry || f.start != g.start || f.reversion != g.reversion || f.depth != g.depth ||
+  if (with_format_state && (f.entry != g.entry || f.start != g.start || f.reversion != g.reversion || f.depth != g.depth ||
       f.operation != g.operation || f.repeat != g.repeat || f.width != g.width || f.digits != g.digits ||
       f.exponent_digits != g.exponent_digits || f.data_edit_seen != g.data_edit_seen ||
-      f.compiled_here != g.compiled_here || f.check_source != g.check_source || f.check != g.check) {
+      f.compiled_here != g.compiled_here || f.check_source != g.check_source || f.check != g.check)) {
     return "format state";
   }
   const FileNode& m = general.node;
@@ -248,6 +250,14 @@ std::string compare(FakeFiles& files, const PlainCase& c, bool* plain) {
   if (general.seeks != lane.seeks) return "seeks";
   if (general.truncations != lane.truncations) return "truncations";
   return "";
+}
+
+// The lane against the general statement on the same case.
+std::string compare(FakeFiles& files, const PlainCase& c, bool* plain) {
+  const PlainRun general = run_case(files, c, false, kFileHandle);
+  const PlainRun lane = run_case(files, c, true, kFileHandle + 1);
+  *plain = lane.plain;
+  return differences(general, lane, false);
 }
 
 // Every unit-side condition, alone and with the others, across record types,
@@ -333,6 +343,28 @@ TEST(UnitsRecordsPlainWrite, EveryStatementGivesWhatTheGeneralStatementGives) {
             ASSERT_EQ(compare(files, c, &plain), "") << describe(c);
           }
         }
+      }
+    }
+  }
+}
+
+// What an earlier statement left in the format state, or garbage, changes
+// nothing in the general statement, the format state after it included: the
+// state a plain write leaves unwritten is never read.
+TEST(UnitsRecordsPlainWrite, AStaleFormatStateChangesNothing) {
+  FakeFiles files;
+  const std::vector<std::vector<std::string>> item_lists = {{}, {"record"}, {"ab", "cd", "ef"}};
+  for (std::size_t format = 0; format < kFormats.size(); ++format) {
+    for (const std::vector<std::string>& items : item_lists) {
+      for (uint8_t type : {STREAM_CRLF, FIXED}) {
+        PlainCase c;
+        c.format = format;
+        c.items = items;
+        c.record_type = type;
+        const PlainRun fresh = run_case(files, c, false, kFileHandle);
+        c.stale_format_state = true;
+        const PlainRun stale = run_case(files, c, false, kFileHandle + 1);
+        ASSERT_EQ(differences(fresh, stale, true), "") << describe(c);
       }
     }
   }
