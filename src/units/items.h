@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace riroze {
 
@@ -22,6 +23,18 @@ struct CharacterItem {
   char* address;
   uint64_t length;
 };
+
+// A editing on output of an item of `length` bytes into a field of `field`
+// bytes at `to`: a wider field gets blanks in front, a narrower one the
+// item's first bytes. Bytes are copied as they are.
+inline void place_a_field(char* to, const char* item, uint64_t length, uint64_t field) {
+  if (field > length) {
+    std::memset(to, ' ', static_cast<std::size_t>(field - length));
+    std::memcpy(to + (field - length), item, static_cast<std::size_t>(length));
+  } else {
+    std::memcpy(to, item, static_cast<std::size_t>(field));
+  }
+}
 
 enum ItemResult : int { ITEM_TAKEN = 1, ITEM_LIST_END = 0, ITEM_UNSUPPORTED = -1 };
 

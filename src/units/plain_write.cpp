@@ -3,8 +3,7 @@
 // already knows.
 #include "units/plain_write.h"
 
-#include <cstring>
-
+#include "units/items.h"
 #include "units/record_io.h"
 #include "units/record_write.h"
 
@@ -25,12 +24,7 @@ int write_plain_record(UnitBlock* unit, uint64_t flags, const PlainWrite& plan, 
     const uint64_t length = item_block[2 * i];
     const char* address = reinterpret_cast<const char*>(static_cast<uintptr_t>(item_block[2 * i + 1]));
     const uint64_t field = width < 0 ? length : static_cast<uint64_t>(width);
-    if (field > length) {
-      std::memset(cur, ' ', static_cast<std::size_t>(field - length));
-      std::memcpy(cur + (field - length), address, static_cast<std::size_t>(length));
-    } else {
-      std::memcpy(cur, address, static_cast<std::size_t>(field));
-    }
+    place_a_field(cur, address, length, field);
     cur += field;
   }
   record.cur = cur;

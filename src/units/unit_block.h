@@ -81,7 +81,7 @@ struct UnitConnection {
   int32_t organisation;  // 3 by file name, 1 by device name
   uint64_t block_size;   // 0 means 131072
   // The record statements read these eight bytes as one word (statement_bytes
-  // in plain_write.h): keep them together and in this order.
+  // in plain_statement.h): keep them together and in this order.
   uint8_t record_type;       // RecordType
   uint8_t carriage_control;  // CarriageControl
   bool opened, read_only, unformatted, direct, buffered;
@@ -156,7 +156,7 @@ struct FileNode {
   uint32_t bucket;
   uint32_t ref_count;
   // The plain record statements read the first four marks as one word
-  // (node_is_idle in plain_write.h): keep them together and in this order.
+  // (node_is_idle in plain_statement.h): keep them together and in this order.
   bool output_pending, input_pending;
   bool line_feed_owed, line_open, line_ended_by_cr;
 };

@@ -26,13 +26,7 @@ int edit_a_output(UnitBlock* unit, const CharacterItem& item, int32_t width) {
   const uint64_t field = width < 0 ? item.length : static_cast<uint64_t>(width);
   const int status = make_record_room(unit, field);
   if (status != 0) return status;
-  uint64_t copied = item.length;
-  if (field > item.length) {
-    std::memset(unit->record.cur, ' ', static_cast<std::size_t>(field - item.length));
-  } else {
-    copied = field;
-  }
-  std::memcpy(unit->record.cur + (field - copied), item.address, static_cast<std::size_t>(copied));
+  place_a_field(unit->record.cur, item.address, item.length, field);
   unit->record.cur += field;
   if (unit->record.cur > unit->record.record_high) unit->record.record_high = unit->record.cur;
   return 0;
@@ -164,33 +158,15 @@ StatementResult output_statement_general(UnitBlock* unit, uint64_t flags, const 
   return statement_completed();
 }
 
-namespace {
-
-// The statement on its held unit by the general output statement, to its end.
-// Out of line, so that a plain write's way keeps few registers of its own.
-__attribute__((noinline)) int32_t write_in_general(UnitBlock* unit, uint64_t* statement, uint64_t flags,
-                                                   const uint8_t* items, const uint64_t* item_block,
-                                                   const uint32_t* format) {
-  const StatementResult result = output_statement_general(unit, flags, items, item_block, format);
-  if (result.condition == 0) return end_completed_statement(unit, statement);
-  return end_statement(unit, statement, result);
-}
-
-}  // namespace
-
 int32_t write_formatted_sequential(uint64_t* statement, int32_t unit_number, uint64_t flags,
                                    const uint8_t* items, const uint64_t* item_block,
                                    const uint32_t* format) {
   UnitBlock* unit = nullptr;
   const int found = take_statement_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, statement, flags, &unit);
   if (found != 0) return found;
-  PlainWrite plan;
-  if (!plain_write_of(unit, flags, items, item_block, format, &plan)) {
-    return write_in_general(unit, statement, flags, items, item_block, format);
-  }
-  const int status = write_plain_record(unit, flags, plan, item_block);
-  if (status == 0) return end_completed_statement(unit, statement);
-  return end_statement(unit, statement, statement_failed(status));
+  const StatementResult result = output_statement(unit, flags, items, item_block, format);
+  if (result.condition == 0) return end_completed_statement(unit, statement);
+  return end_statement(unit, statement, result);
 }
 
 }  // namespace riroze

@@ -16,6 +16,7 @@
 #include "units/items.h"
 #include "units/plain_read.h"
 #include "units/record_io.h"
+#include "units_statement_image.h"
 #include "units_test_unit.h"
 
 namespace {
@@ -70,22 +71,13 @@ std::string describe(const ReadCase& c) {
 
 struct ReadRun {
   bool plain = false;
-  StatementResult result{};
-  uint32_t last_error = 0;
+  StatementImage image;
   std::vector<std::string> items;
-  std::string block;
-  std::string buffer;
-  FormatState format{};
-  FileNode node{};
   std::vector<uint32_t> read_requests;
   std::vector<int64_t> seeks;
   std::vector<std::string> writes;
   int64_t position = 0;
 };
-
-uintptr_t offset_in(const void* p, const void* base) {
-  return p == nullptr ? UINTPTR_MAX : reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(base);
-}
 
 ReadRun run_case(FakeFiles& files, const ReadCase& c, bool with_lane) {
   files.clear_failures();
@@ -133,17 +125,9 @@ ReadRun run_case(FakeFiles& files, const ReadCase& c, bool with_lane) {
 
   std::vector<std::string> items;
   for (std::size_t n : c.items) items.push_back(std::string(n, '?'));
-  std::vector<uint8_t> descriptor;
-  std::vector<uint64_t> words;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    descriptor.push_back(c.unsupported_item && i + 1 == items.size() ? 0x39 : ITEM_CHARACTER);
-    descriptor.push_back(4);
-    words.push_back(items[i].size());
-    words.push_back(reinterpret_cast<uint64_t>(items[i].data()));
-  }
-  descriptor.push_back(ITEM_END);
-  descriptor.push_back(0);
-  const uint64_t* item_block = c.no_item_block ? nullptr : words.data();
+  const ItemList list(items, c.unsupported_item);
+  const std::vector<uint8_t>& descriptor = list.descriptor;
+  const uint64_t* item_block = c.no_item_block ? nullptr : list.words.data();
   const std::vector<uint32_t>& format = kFormats[c.format];
   if (c.read_fails) files.fail_call(FakeCall::READ_FILE, 1, platform::err::kReadFault);
   platform::files().set_last_error(0);
@@ -151,76 +135,24 @@ ReadRun run_case(FakeFiles& files, const ReadCase& c, bool with_lane) {
   ReadRun run;
   PlainRead plan;
   run.plain = plain_read_of(u, c.flags, descriptor.data(), item_block, format.data(), &plan);
-  run.result = with_lane ? input_statement(u, c.flags, descriptor.data(), item_block, format.data())
-                         : input_statement_general(u, c.flags, descriptor.data(), item_block, format.data());
-  run.last_error = platform::files().get_last_error();
+  const StatementResult result = with_lane
+                                     ? input_statement(u, c.flags, descriptor.data(), item_block, format.data())
+                                     : input_statement_general(u, c.flags, descriptor.data(), item_block, format.data());
+  run.image = take_image(u, result, capacity, node, format.data(), own_state);
   run.items = items;
-  run.buffer.assign(u->record.buffer, capacity);
-  if (u->connection.format_state != nullptr) {
-    run.format = *u->connection.format_state;
-    run.format.entry = reinterpret_cast<const uint8_t*>(offset_in(run.format.entry, format.data()));
-    run.format.start = reinterpret_cast<const uint8_t*>(offset_in(run.format.start, format.data()));
-  }
-  run.node = node;
   run.read_requests = fake.read_requests;
   run.seeks = fake.seeks;
   run.writes = fake.writes;
   run.position = fake.position;
-
-  char* const base = u->record.buffer;
-  for (char** p : {&u->record.cur, &u->record.pending_output, &u->record.record_limit, &u->record.record_start,
-                   &u->record.record_high, &u->record.next_record}) {
-    *p = reinterpret_cast<char*>(offset_in(*p, base));
-  }
-  FormatState* const state = u->connection.format_state;
-  char* const name = u->connection.file_name;
-  u->record.buffer = nullptr;
-  u->connection.file_name = nullptr;
-  u->connection.format_state = reinterpret_cast<FormatState*>(state == nullptr ? 0 : 1);
-  u->connection.file_node = reinterpret_cast<FileNode*>(offset_in(u->connection.file_node, &node));
-  run.block.assign(reinterpret_cast<const char*>(u), sizeof *u);
-  u->record.buffer = base;
-  u->connection.file_name = name;
-  u->connection.file_node = nullptr;
-  if (state != nullptr && state != own_state) free_format_state(state);
-  u->connection.format_state = own_state;
   return run;
 }
 
-// Empty when two runs agree; otherwise what differs. The format state's
-// contents count only when asked for: a plain statement leaves them as they
-// were, and nothing reads them after a statement (the test below shows that
-// the general statement does not).
+// Empty when two runs agree; otherwise what differs (the format state's
+// contents only when asked for: see image_difference).
 std::string differences(const ReadRun& general, const ReadRun& lane, bool with_format_state) {
-  const StatementResult& a = general.result;
-  const StatementResult& b = lane.result;
-  if (a.condition != b.condition || a.mode != b.mode || a.check != b.check ||
-      (a.check_source == nullptr) != (b.check_source == nullptr)) {
-    return "result " + std::to_string(a.condition) + " against " + std::to_string(b.condition);
-  }
-  if (general.last_error != lane.last_error) return "last error";
+  const std::string image = image_difference(general.image, lane.image, with_format_state);
+  if (!image.empty()) return image;
   if (general.items != lane.items) return "items";
-  if (general.buffer != lane.buffer) return "record buffer";
-  if (general.block != lane.block) {
-    for (std::size_t i = 0; i < general.block.size(); ++i) {
-      if (general.block[i] != lane.block[i]) return "unit block at byte " + std::to_string(i);
-    }
-  }
-  const FormatState& f = general.format;
-  const FormatState& g = lane.format;
-  if (with_format_state && (f.entry != g.entry || f.start != g.start || f.reversion != g.reversion || f.depth != g.depth ||
-      f.operation != g.operation || f.repeat != g.repeat || f.width != g.width || f.digits != g.digits ||
-      f.exponent_digits != g.exponent_digits || f.data_edit_seen != g.data_edit_seen ||
-      f.compiled_here != g.compiled_here || f.check_source != g.check_source || f.check != g.check)) {
-    return "format state";
-  }
-  const FileNode& m = general.node;
-  const FileNode& n = lane.node;
-  if (m.output_pending != n.output_pending || m.input_pending != n.input_pending ||
-      m.line_feed_owed != n.line_feed_owed || m.line_open != n.line_open ||
-      m.line_ended_by_cr != n.line_ended_by_cr) {
-    return "file node";
-  }
   if (general.read_requests != lane.read_requests) return "reads";
   if (general.seeks != lane.seeks) return "seeks";
   if (general.writes != lane.writes) return "writes";
@@ -338,7 +270,7 @@ TEST(UnitsRecordsPlainRead, TheDialoguesReadTakesTheLane) {
   ReadCase c;
   const ReadRun lane = run_case(files, c, true);
   EXPECT_TRUE(lane.plain);
-  EXPECT_EQ(lane.result.condition, 0);
+  EXPECT_EQ(lane.image.result.condition, 0);
   EXPECT_EQ(lane.items, std::vector<std::string>{"OK  "});
 }
 
