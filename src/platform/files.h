@@ -114,5 +114,13 @@ const FileApi& files();
 void set_files(const FileApi* api);
 // The native backend's table.
 const FileApi& native_files();
+// The table installed with set_files, or null while the native backend serves.
+const FileApi* installed_files();
+
+// The native table's text_write_stdout_record, callable directly: a record
+// statement whose unit writes to a console calls it without going through the
+// table while no table is installed, so that a build optimised across files
+// inlines it.
+bool native_text_write_record(char* record, uint32_t len);
 
 }  // namespace riroze::platform

@@ -29,6 +29,7 @@ const FileApi& files() {
   return api != nullptr ? *api : native_files();
 }
 void set_files(const FileApi* api) { g_files.store(api, std::memory_order_release); }
+const FileApi* installed_files() { return g_files.load(std::memory_order_acquire); }
 
 const ThreadApi& threads() {
   const ThreadApi* api = g_threads.load(std::memory_order_acquire);

@@ -51,14 +51,23 @@ __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const
 // a console's record that fits one platform call goes to the text-mode write
 // that may use that byte rather than copy the record. A failed text-mode
 // write continues as platform_write does, with the handle's own write.
+// While no file table is installed the native backend's is called directly.
 __attribute__((always_inline)) inline bool platform_write_record(UnitBlock* unit, char* data, uint64_t len) {
-  const platform::FileApi& files = platform::files();
-  if (unit->connection.is_console_output && files.text_write_stdout_record != nullptr && len > 0 &&
-      len <= transfer_limit(unit) && len <= kMaxPlatformTransfer) {
-    if (files.text_write_stdout_record(data, static_cast<uint32_t>(len))) {
+  if (unit->connection.is_console_output && len > 0 && len <= transfer_limit(unit) && len <= kMaxPlatformTransfer) {
+    const platform::FileApi* const installed = platform::installed_files();
+    bool written;
+    if (installed == nullptr) {
+      written = platform::native_text_write_record(data, static_cast<uint32_t>(len));
+    } else if (installed->text_write_stdout_record != nullptr) {
+      written = installed->text_write_stdout_record(data, static_cast<uint32_t>(len));
+    } else {
+      return platform_write(unit, data, len);
+    }
+    if (written) {
       unit->connection.bytes_written += len;
       return true;
     }
+    const platform::FileApi& files = platform::files();
     uint32_t put = 0;
     if (!write_handle_once(unit, files, data, static_cast<uint32_t>(len), &put)) return false;
     data += put;

@@ -232,6 +232,9 @@ WriteOutcome text_write(const std::string& record, p::posix::RawWrite raw, bool 
 
 TEST(PlatformTextWrite, ARecordWithASpareByteGoesOutAsAnyOther) {
   const std::string records[] = {"\n",
+                                 "\n\n",
+                                 "r\n",
+                                 "\nrecord\n",
                                  "r",
                                  "record\n",
                                  "record\r\n",

@@ -222,19 +222,22 @@ inline bool writes_are_plain() {
 bool write_crlf_in_place(int fd, char* data, std::size_t len) {
   // The cases that write_crlf converts in its small buffer, or does not
   // convert at all, with the record's own bytes moved up by the CR instead.
+  // An empty record is its LF alone and needs no search.
   if (len > 0 && len <= kShortRecord) {
-    const void* lf = std::memchr(data, '\n', len);
-    if (lf == nullptr) return write_all_inline(fd, data, len, nullptr);
-    if (lf == data + len - 1) {
-      if (!writes_are_plain()) return write_moved_record(fd, data, len, false, 0);
-      const char behind = data[len];
-      data[len - 1] = '\r';
-      data[len] = '\n';
-      const ssize_t n = system_write(fd, data, len + 1);
-      data[len - 1] = '\n';
-      data[len] = behind;
-      if (n >= 0 && static_cast<std::size_t>(n) == len + 1) return true;
-      return write_moved_record(fd, data, len, true, n);
+    if (data[len - 1] == '\n') {
+      if (len == 1 || std::memchr(data, '\n', len - 1) == nullptr) {
+        if (!writes_are_plain()) return write_moved_record(fd, data, len, false, 0);
+        const char behind = data[len];
+        data[len - 1] = '\r';
+        data[len] = '\n';
+        const ssize_t n = system_write(fd, data, len + 1);
+        data[len - 1] = '\n';
+        data[len] = behind;
+        if (n >= 0 && static_cast<std::size_t>(n) == len + 1) return true;
+        return write_moved_record(fd, data, len, true, n);
+      }
+    } else if (std::memchr(data, '\n', len) == nullptr) {
+      return write_all_inline(fd, data, len, nullptr);
     }
   }
   return write_crlf(fd, data, len);

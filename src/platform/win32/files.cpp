@@ -107,10 +107,6 @@ bool text_write_stdout(const void* buf, uint32_t len) {
   return true;
 }
 
-// The C library converts each LF in its own buffer; the record's spare byte
-// is not needed.
-bool text_write_stdout_record(char* record, uint32_t len) { return text_write_stdout(record, len); }
-
 bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
   LARGE_INTEGER move;
   move.QuadPart = distance;
@@ -148,10 +144,14 @@ void set_last_error(uint32_t code) { SetLastError(code); }
 const FileApi kNativeFiles = {
     std_handle,      file_type,  create_file,       full_path_name,   read_file,      write_file,
     text_write_stdout, set_file_pointer, set_end_of_file, close_handle, get_last_error, set_last_error,
-    text_write_stdout_record,
+    native_text_write_record,
 };
 
 }  // namespace
+
+// The C library converts each LF in its own buffer; the record's spare byte
+// is not needed.
+bool native_text_write_record(char* record, uint32_t len) { return text_write_stdout(record, len); }
 
 const FileApi& native_files() { return kNativeFiles; }
 
