@@ -117,10 +117,12 @@ const FileApi& native_files();
 // The table installed with set_files, or null while the native backend serves.
 const FileApi* installed_files();
 
-// The native table's text_write_stdout_record, callable directly: a record
-// statement whose unit writes to a console calls it without going through the
-// table while no table is installed, so that a build optimised across files
-// inlines it.
+// Three entries of the native table, callable directly: a record statement
+// calls them without going through the table while no table is installed, so
+// that a build optimised across files inlines them. They are the table's
+// text_write_stdout_record, read_file and set_file_pointer.
 bool native_text_write_record(char* record, uint32_t len);
+bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got);
+bool native_set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position);
 
 }  // namespace riroze::platform

@@ -29,19 +29,32 @@ ReadMode read_mode_of(const UnitBlock* unit) {
   return unit->connection.seekable ? READ_DISK_CHUNKS : READ_BYTES;
 }
 
+// The platform's read and seek: the native backend's called directly while
+// no file table is installed.
+inline bool read_once(platform::Handle h, char* to, uint32_t ask, uint32_t* n) {
+  const platform::FileApi* const installed = platform::installed_files();
+  return installed == nullptr ? platform::native_read_file(h, to, ask, n) : installed->read_file(h, to, ask, n);
+}
+inline bool move_back(platform::Handle h, uint64_t back) {
+  const platform::FileApi* const installed = platform::installed_files();
+  const int64_t distance = -static_cast<int64_t>(back);
+  return installed == nullptr
+             ? platform::native_set_file_pointer(h, distance, platform::SEEK_FROM_CURRENT, nullptr)
+             : installed->set_file_pointer(h, distance, platform::SEEK_FROM_CURRENT, nullptr);
+}
+
 // One request of `want` bytes, split into reads of at most the block size
 // (the standard input device always reads in one request); the split stops at
 // the first read that returns less than it asked for. False only when nothing
 // was read and the platform reported an error, which is then current.
 bool read_request(UnitBlock* unit, char* to, uint64_t want, uint64_t* got) {
-  const platform::FileApi& files = platform::files();
   uint64_t limit = unit->connection.device_code == kDeviceStandardInput ? kMaxPlatformTransfer : transfer_limit(unit);
   if (limit > kMaxPlatformTransfer) limit = kMaxPlatformTransfer;
   *got = 0;
   while (want > 0) {
     const uint32_t ask = static_cast<uint32_t>(want < limit ? want : limit);
     uint32_t n = 0;
-    if (!files.read_file(unit->connection.handle, to + *got, ask, &n)) return *got != 0;
+    if (!read_once(unit->connection.handle, to + *got, ask, &n)) return *got != 0;
     *got += n;
     want -= n;
     if (n < ask) break;
@@ -192,11 +205,9 @@ int get_record(UnitBlock* unit) {
       // Give the file back what lies behind the record; a terminator that was
       // supplied at the end was never in the file.
       const uint64_t back = unit->record.unread_count - (unit->record.terminator_added ? 1 : 0);
-      const platform::FileApi& files = platform::files();
       if (back != 0) {
-        if (!files.set_file_pointer(unit->connection.handle, -static_cast<int64_t>(back), platform::SEEK_FROM_CURRENT,
-                                    nullptr)) {
-          unit->connection.last_os_error = files.get_last_error();
+        if (!move_back(unit->connection.handle, back)) {
+          unit->connection.last_os_error = platform::files().get_last_error();
           return DIAG_READ_ERROR;
         }
         unit->connection.bytes_read -= back;

@@ -78,20 +78,6 @@ __attribute__((noinline)) bool read_undecided_pipe(int fd, void* buf, uint32_t l
   return finish_read(fd, buf, len, got, posix::system_read(fd, buf, len));
 }
 
-// One read. End of file, and a pipe whose writer has gone, give success with
-// 0 bytes. A read cut short by a signal fails with "operation aborted": only a
-// handler installed without SA_RESTART does that, and it means to stop the read.
-// A named pipe not yet used is opened for reading first; a descriptor in
-// non-blocking mode is waited for.
-bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
-  const int fd = fd_of(h);
-  if (posix::pipe_direction_undecided(fd)) return read_undecided_pipe(fd, buf, len, got);
-  const ssize_t n = posix::system_read(fd, buf, len);
-  if (n < 0) return finish_read(fd, buf, len, got, n);
-  if (got != nullptr) *got = static_cast<uint32_t>(n);
-  return true;
-}
-
 // A named pipe not yet used is opened for writing first.
 bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
   const int fd = fd_of(h);
@@ -108,27 +94,6 @@ bool text_write_stdout(const void* buf, uint32_t len) {
     posix::record_failure(errno, err::kWriteFault);
     return false;
   }
-  return true;
-}
-
-
-bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
-  int whence;
-  switch (method) {
-    case SEEK_FROM_BEGIN: whence = SEEK_SET; break;
-    case SEEK_FROM_CURRENT: whence = SEEK_CUR; break;
-    case SEEK_FROM_END: whence = SEEK_END; break;
-    default: posix::record_failure(EINVAL, err::kInvalidParameter); return false;
-  }
-  const off_t at = lseek(fd_of(h), static_cast<off_t>(distance), whence);
-  if (at < 0) {
-    // With a valid move method, EINVAL can only mean a position before the start.
-    const int e = errno;
-    if (e == EINVAL) posix::record_code(err::kNegativeSeek, e);
-    else posix::record_failure(e, err::kSeekOnDevice);
-    return false;
-  }
-  if (new_position != nullptr) *new_position = static_cast<int64_t>(at);
   return true;
 }
 
@@ -166,19 +131,56 @@ bool close_handle(Handle h) {
 
 const FileApi kNativeFiles = {
     std_handle,       file_type,        posix::create_file, posix::full_path_name,
-    read_file,        write_file,       text_write_stdout,  set_file_pointer,
+    native_read_file, write_file,       text_write_stdout,  native_set_file_pointer,
     set_end_of_file,  close_handle,     posix::get_last_error, posix::set_last_error,
     native_text_write_record,
 };
 
 }  // namespace
 
-// Inlined into the record statements by the build optimised across files,
-// where it saves the call and the registers of a function of its own on every
-// console record. GCC warns that a function defined in one file may not be
-// inlinable in another; across files it is.
+// The three entries that the record statements call directly (files.h):
+// inlined into them by the build optimised across files, where they save the
+// call and the registers of a function of their own on every record. GCC
+// warns that a function defined in one file may not be inlinable in another;
+// across files it is.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
+// One read. End of file, and a pipe whose writer has gone, give success with
+// 0 bytes. A read cut short by a signal fails with "operation aborted": only a
+// handler installed without SA_RESTART does that, and it means to stop the read.
+// A named pipe not yet used is opened for reading first; a descriptor in
+// non-blocking mode is waited for.
+
+__attribute__((always_inline)) bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
+  const int fd = fd_of(h);
+  if (posix::pipe_direction_undecided(fd)) return read_undecided_pipe(fd, buf, len, got);
+  const ssize_t n = posix::system_read(fd, buf, len);
+  if (n < 0) return finish_read(fd, buf, len, got, n);
+  if (got != nullptr) *got = static_cast<uint32_t>(n);
+  return true;
+}
+
+__attribute__((always_inline)) bool native_set_file_pointer(Handle h, int64_t distance, uint32_t method,
+                                                            int64_t* new_position) {
+  int whence;
+  switch (method) {
+    case SEEK_FROM_BEGIN: whence = SEEK_SET; break;
+    case SEEK_FROM_CURRENT: whence = SEEK_CUR; break;
+    case SEEK_FROM_END: whence = SEEK_END; break;
+    default: posix::record_failure(EINVAL, err::kInvalidParameter); return false;
+  }
+  const off_t at = lseek(fd_of(h), static_cast<off_t>(distance), whence);
+  if (at < 0) {
+    // With a valid move method, EINVAL can only mean a position before the start.
+    const int e = errno;
+    if (e == EINVAL) posix::record_code(err::kNegativeSeek, e);
+    else posix::record_failure(e, err::kSeekOnDevice);
+    return false;
+  }
+  if (new_position != nullptr) *new_position = static_cast<int64_t>(at);
+  return true;
+}
+
 __attribute__((always_inline)) bool native_text_write_record(char* record, uint32_t len) {
   if (!posix::write_crlf_in_place(1, record, len)) {
     posix::record_failure(errno, err::kWriteFault);
