@@ -43,12 +43,25 @@ std::atomic<rlim_t> g_file_size_limit{RLIM_INFINITY};
 
 std::atomic<bool> g_writes_prepared{false};
 
+// Set while a write is the system call alone: the signals are prepared, no
+// file-size limit applies and no test has replaced the write. Kept by the
+// two places that change any of the three.
+std::atomic<bool> g_plain_writes{false};
+
+void note_plain_writes() {
+  g_plain_writes.store(g_writes_prepared.load(std::memory_order_acquire) &&
+                           g_file_size_limit.load(std::memory_order_relaxed) == RLIM_INFINITY &&
+                           g_raw_write.load(std::memory_order_acquire) == nullptr,
+                       std::memory_order_release);
+}
+
 __attribute__((noinline)) void prepare_writes_once() {
   ignore_if_default(SIGPIPE);
   ignore_if_default(SIGXFSZ);
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0) g_file_size_limit.store(limit.rlim_cur);
   g_writes_prepared.store(true, std::memory_order_release);
+  note_plain_writes();
 }
 
 inline void prepare_writes() {
@@ -147,7 +160,10 @@ __attribute__((noinline)) bool write_crlf_buffered(int fd, const char* data, std
 }
 }  // namespace
 
-void set_raw_write(RawWrite fn) { g_raw_write.store(fn, std::memory_order_release); }
+void set_raw_write(RawWrite fn) {
+  g_raw_write.store(fn, std::memory_order_release);
+  note_plain_writes();
+}
 
 // write_all, inline in the converter below too: a record's way out is one
 // call shorter.
@@ -209,13 +225,7 @@ __attribute__((noinline)) bool write_moved_record(int fd, char* data, std::size_
   return ok;
 }
 
-// True while a write is the system call alone: the signals are prepared, no
-// file-size limit applies and no test has replaced the write.
-inline bool writes_are_plain() {
-  return g_writes_prepared.load(std::memory_order_acquire) &&
-         g_file_size_limit.load(std::memory_order_relaxed) == RLIM_INFINITY &&
-         g_raw_write.load(std::memory_order_acquire) == nullptr;
-}
+inline bool writes_are_plain() { return g_plain_writes.load(std::memory_order_acquire); }
 
 }  // namespace
 
