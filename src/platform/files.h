@@ -122,6 +122,9 @@ const FileApi* installed_files();
 // that a build optimised across files inlines them. They are the table's
 // text_write_stdout_record, read_file and set_file_pointer.
 bool native_text_write_record(char* record, uint32_t len);
+// native_text_write_record of a record of at least one byte whose only LF is
+// its last, which the caller knows: the backend need not look for others.
+bool native_text_write_line(char* record, uint32_t len);
 bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got);
 bool native_set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position);
 

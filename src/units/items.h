@@ -36,6 +36,41 @@ inline void place_a_field(char* to, const char* item, uint64_t length, uint64_t 
   }
 }
 
+// Copies `n` bytes and tells whether one of them was an LF, looking at each
+// byte once: sixteen at a time from 16 bytes on (the last sixteen may overlap
+// the ones before), so that a message line costs no separate search.
+inline bool copy_seeing_lf(char* to, const char* from, std::size_t n) {
+  if (n < 16) {
+    std::memcpy(to, from, n);
+    return n != 0 && std::memchr(from, '\n', n) != nullptr;
+  }
+  typedef signed char Bytes16 __attribute__((vector_size(16)));
+  const Bytes16 lf = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                      '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
+  Bytes16 seen = {};
+  Bytes16 chunk;
+  for (std::size_t i = 0; i + 16 < n; i += 16) {
+    std::memcpy(&chunk, from + i, 16);
+    std::memcpy(to + i, &chunk, 16);
+    seen |= chunk == lf;
+  }
+  std::memcpy(&chunk, from + n - 16, 16);
+  std::memcpy(to + n - 16, &chunk, 16);
+  seen |= chunk == lf;
+  uint64_t halves[2];
+  std::memcpy(halves, &seen, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// place_a_field, telling whether the bytes it took from the item hold an LF.
+inline bool place_a_field_seeing_lf(char* to, const char* item, uint64_t length, uint64_t field) {
+  if (field > length) {
+    std::memset(to, ' ', static_cast<std::size_t>(field - length));
+    return copy_seeing_lf(to + (field - length), item, static_cast<std::size_t>(length));
+  }
+  return copy_seeing_lf(to, item, static_cast<std::size_t>(field));
+}
+
 enum ItemResult : int { ITEM_TAKEN = 1, ITEM_LIST_END = 0, ITEM_UNSUPPORTED = -1 };
 
 inline ItemCursor begin_items(const uint8_t* descriptor, const uint64_t* item_block) {

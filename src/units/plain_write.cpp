@@ -20,11 +20,12 @@ int write_plain_record(UnitBlock* unit, uint64_t flags, const PlainWrite& plan, 
   record.record_start = start;
   char* cur = start;
   const int32_t width = plan.shape.operation == FORMAT_OP_A_WIDTH ? plan.shape.width : -1;
+  bool lf_inside = false;
   for (int32_t i = 0; i < plan.items; ++i) {
     const uint64_t length = item_block[2 * i];
     const char* address = reinterpret_cast<const char*>(static_cast<uintptr_t>(item_block[2 * i + 1]));
     const uint64_t field = width < 0 ? length : static_cast<uint64_t>(width);
-    place_a_field(cur, address, length, field);
+    lf_inside |= place_a_field_seeing_lf(cur, address, length, field);
     cur += field;
   }
   record.cur = cur;
@@ -34,7 +35,9 @@ int write_plain_record(UnitBlock* unit, uint64_t flags, const PlainWrite& plan, 
   *cur++ = '\n';
   // The buffer holds the whole area and three bytes more, so a byte behind
   // the terminator is the record's to use.
-  if (write_record_through(unit, start, static_cast<uint64_t>(cur - start)) < 0) {
+  // The terminator ends in the record's only LF unless an item brought one.
+  const uint64_t length = static_cast<uint64_t>(cur - start);
+  if ((lf_inside ? write_record_through(unit, start, length) : write_line_through(unit, start, length)) < 0) {
     unit->connection.last_os_error = platform::files().get_last_error();
     return DIAG_WRITE_ERROR;
   }

@@ -51,13 +51,16 @@ __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const
 // a console's record that fits one platform call goes to the text-mode write
 // that may use that byte rather than copy the record. A failed text-mode
 // write continues as platform_write does, with the handle's own write.
-// While no file table is installed the native backend's is called directly.
-__attribute__((always_inline)) inline bool platform_write_record(UnitBlock* unit, char* data, uint64_t len) {
+// While no file table is installed the native backend's is called directly;
+// `line` says that the record's only LF is its last byte.
+__attribute__((always_inline)) inline bool platform_write_record(UnitBlock* unit, char* data, uint64_t len,
+                                                                 bool line) {
   if (unit->connection.is_console_output && len > 0 && len <= transfer_limit(unit) && len <= kMaxPlatformTransfer) {
     const platform::FileApi* const installed = platform::installed_files();
     bool written;
     if (installed == nullptr) {
-      written = platform::native_text_write_record(data, static_cast<uint32_t>(len));
+      written = line ? platform::native_text_write_line(data, static_cast<uint32_t>(len))
+                     : platform::native_text_write_record(data, static_cast<uint32_t>(len));
     } else if (installed->text_write_stdout_record != nullptr) {
       written = installed->text_write_stdout_record(data, static_cast<uint32_t>(len));
     } else {
@@ -106,7 +109,15 @@ inline int write_through(UnitBlock* unit, const char* data, uint64_t len) {
 
 // write_through of a completed record with a byte to spare behind it.
 inline int write_record_through(UnitBlock* unit, char* data, uint64_t len) {
-  if (!platform_write_record(unit, data, len)) return write_failed(unit);
+  if (!platform_write_record(unit, data, len, false)) return write_failed(unit);
+  output_written(unit);
+  return 1;
+}
+
+// write_record_through of a record of at least one byte whose only LF is its
+// last, which the caller knows.
+inline int write_line_through(UnitBlock* unit, char* data, uint64_t len) {
+  if (!platform_write_record(unit, data, len, true)) return write_failed(unit);
   output_written(unit);
   return 1;
 }

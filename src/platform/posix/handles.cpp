@@ -188,6 +188,14 @@ __attribute__((always_inline)) bool native_text_write_record(char* record, uint3
   }
   return true;
 }
+
+__attribute__((always_inline)) bool native_text_write_line(char* record, uint32_t len) {
+  if (!posix::write_line_in_place(1, record, len)) {
+    posix::record_failure(errno, err::kWriteFault);
+    return false;
+  }
+  return true;
+}
 #pragma GCC diagnostic pop
 
 const FileApi& native_files() { return kNativeFiles; }

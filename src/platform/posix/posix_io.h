@@ -47,6 +47,9 @@ bool write_crlf(int fd, const char* data, std::size_t len);
 // whose only LF is its last byte gets its CR there for the write, without a
 // copy; the same writes as write_crlf, and the bytes as they were afterwards.
 bool write_crlf_in_place(int fd, char* data, std::size_t len);
+// write_crlf_in_place of a record of at least one byte whose only LF is its
+// last: no search for others.
+bool write_line_in_place(int fd, char* data, std::size_t len);
 
 // True for the errors of a transfer that would block on a descriptor in
 // non-blocking mode.

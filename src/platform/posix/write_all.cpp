@@ -229,23 +229,33 @@ inline bool writes_are_plain() { return g_plain_writes.load(std::memory_order_ac
 
 }  // namespace
 
+// Inlined into the record statements by the build optimised across files
+// (GCC warns that a function of one file may not be inlinable in another;
+// across files it is).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+__attribute__((always_inline)) bool write_line_in_place(int fd, char* data, std::size_t len) {
+  // What write_crlf converts in its small buffer, with the record's own bytes
+  // moved up by the CR instead.
+  if (len > kShortRecord) return write_crlf(fd, data, len);
+  if (!writes_are_plain()) return write_moved_record(fd, data, len, false, 0);
+  const char behind = data[len];
+  data[len - 1] = '\r';
+  data[len] = '\n';
+  const ssize_t n = system_write(fd, data, len + 1);
+  data[len - 1] = '\n';
+  data[len] = behind;
+  if (n >= 0 && static_cast<std::size_t>(n) == len + 1) return true;
+  return write_moved_record(fd, data, len, true, n);
+}
+#pragma GCC diagnostic pop
+
 bool write_crlf_in_place(int fd, char* data, std::size_t len) {
-  // The cases that write_crlf converts in its small buffer, or does not
-  // convert at all, with the record's own bytes moved up by the CR instead.
-  // An empty record is its LF alone and needs no search.
+  // A short record with no LF goes out as it is; one whose only LF is its
+  // last byte (an empty record is its LF alone) as a line.
   if (len > 0 && len <= kShortRecord) {
     if (data[len - 1] == '\n') {
-      if (len == 1 || std::memchr(data, '\n', len - 1) == nullptr) {
-        if (!writes_are_plain()) return write_moved_record(fd, data, len, false, 0);
-        const char behind = data[len];
-        data[len - 1] = '\r';
-        data[len] = '\n';
-        const ssize_t n = system_write(fd, data, len + 1);
-        data[len - 1] = '\n';
-        data[len] = behind;
-        if (n >= 0 && static_cast<std::size_t>(n) == len + 1) return true;
-        return write_moved_record(fd, data, len, true, n);
-      }
+      if (len == 1 || std::memchr(data, '\n', len - 1) == nullptr) return write_line_in_place(fd, data, len);
     } else if (std::memchr(data, '\n', len) == nullptr) {
       return write_all_inline(fd, data, len, nullptr);
     }

@@ -152,6 +152,7 @@ const FileApi kNativeFiles = {
 // The C library converts each LF in its own buffer; the record's spare byte
 // is not needed.
 bool native_text_write_record(char* record, uint32_t len) { return text_write_stdout(record, len); }
+bool native_text_write_line(char* record, uint32_t len) { return text_write_stdout(record, len); }
 bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got) { return read_file(h, buf, len, got); }
 bool native_set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
   return set_file_pointer(h, distance, method, new_position);
