@@ -82,6 +82,10 @@ int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult resu
 // its internal check, always reported.
 int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,
                         UnitBlock** unit);
+// take_statement_unit for a statement whose unit is not free in a fixed slot
+// (hold_free_fixed_unit gave nothing): the full lookup.
+int look_up_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,
+                           UnitBlock** unit);
 
 // Copies the handler marks of the flags word into the unit and clears its
 // per-statement state.

@@ -115,8 +115,9 @@ inline int write_record_through(UnitBlock* unit, char* data, uint64_t len) {
 }
 
 // write_record_through of a record of at least one byte whose only LF is its
-// last, which the caller knows.
-inline int write_line_through(UnitBlock* unit, char* data, uint64_t len) {
+// last, which the caller knows. Inline in the plain write, whose records all
+// pass here.
+__attribute__((always_inline)) inline int write_line_through(UnitBlock* unit, char* data, uint64_t len) {
   if (!platform_write_record(unit, data, len, true)) return write_failed(unit);
   output_written(unit);
   return 1;

@@ -28,6 +28,14 @@ InternalCheck left_out_statement_part(uint64_t flags) {
 
 int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,
                         UnitBlock** unit) {
+  // hold_free_fixed_unit never takes unit -5.
+  *unit = hold_free_fixed_unit(unit_number, kind, statement);
+  if (*unit != nullptr) return 0;
+  return look_up_statement_unit(unit_number, kind, statement, flags, unit);
+}
+
+int look_up_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,
+                           UnitBlock** unit) {
   // Internal files are checked before the unit lookup, which would otherwise
   // enter a block for unit -5 and connect it to a file of that name.
   if (unit_number == kInternalFileUnit) {
@@ -37,8 +45,6 @@ int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, 
         CHECK_INTERNAL_FILE);
     return DIAG_INTERNAL_CHECK;
   }
-  *unit = hold_free_fixed_unit(unit_number, kind, statement);
-  if (*unit != nullptr) return 0;
   const int found = find_unit(unit_number, kind, statement, unit);
   if (found != 0 && !flag_set(flags, FLAG_ERROR_HANDLER)) {
     issue_diagnostic(found, 2, unit_number, "unknown");

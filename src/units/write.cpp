@@ -158,15 +158,49 @@ StatementResult output_statement_general(UnitBlock* unit, uint64_t flags, const 
   return statement_completed();
 }
 
+namespace {
+
+// The statement's end after its body.
+int32_t end_write(UnitBlock* unit, uint64_t* statement, StatementResult result) {
+  if (result.condition == 0) return end_completed_statement(unit, statement);
+  return end_statement(unit, statement, result);
+}
+
+// A statement on a held unit that is not a plain write.
+__attribute__((noinline)) int32_t write_on_held_unit(UnitBlock* unit, uint64_t* statement, uint64_t flags,
+                                                     const uint8_t* items, const uint64_t* item_block,
+                                                     const uint32_t* format) {
+  return end_write(unit, statement, output_statement_general(unit, flags, items, item_block, format));
+}
+
+// A statement whose unit needs the full lookup.
+__attribute__((noinline)) int32_t write_by_lookup(uint64_t* statement, int32_t unit_number, uint64_t flags,
+                                                  const uint8_t* items, const uint64_t* item_block,
+                                                  const uint32_t* format) {
+  UnitBlock* unit = nullptr;
+  const int found =
+      look_up_statement_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, statement, flags, &unit);
+  if (found != 0) return found;
+  return end_write(unit, statement, output_statement(unit, flags, items, item_block, format));
+}
+
+}  // namespace
+
+// The common statement, a plain write on a free unit of the fixed slots, is
+// carried out here; every other one leaves for a function of its own, so
+// that this one keeps only what the common one needs.
 int32_t write_formatted_sequential(uint64_t* statement, int32_t unit_number, uint64_t flags,
                                    const uint8_t* items, const uint64_t* item_block,
                                    const uint32_t* format) {
-  UnitBlock* unit = nullptr;
-  const int found = take_statement_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, statement, flags, &unit);
-  if (found != 0) return found;
-  const StatementResult result = output_statement(unit, flags, items, item_block, format);
-  if (result.condition == 0) return end_completed_statement(unit, statement);
-  return end_statement(unit, statement, result);
+  UnitBlock* const unit = hold_free_fixed_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, statement);
+  if (unit == nullptr) return write_by_lookup(statement, unit_number, flags, items, item_block, format);
+  PlainWrite plan;
+  if (!plain_write_of(unit, flags, items, item_block, format, &plan)) {
+    return write_on_held_unit(unit, statement, flags, items, item_block, format);
+  }
+  const int status = write_plain_record(unit, flags, plan, item_block);
+  if (status == 0) return end_completed_statement(unit, statement);
+  return end_statement(unit, statement, statement_failed(status));
 }
 
 }  // namespace riroze
