@@ -32,13 +32,16 @@ struct PlainWrite {
 inline bool unit_takes_plain_write(const UnitBlock* unit) {
   const UnitConnection& c = unit->connection;
   const RecordCursor& r = unit->record;
-  const uint64_t bytes = statement_bytes(c);
-  const uint8_t type = static_cast<uint8_t>(bytes);
-  const uint8_t control = static_cast<uint8_t>(bytes >> 8);
-  // Opened, and neither read-only, unformatted, direct, buffered nor to be cut.
-  if ((bytes >> 16) != 1) return false;
-  if (type != STREAM_CRLF && type != STREAM_LF) return false;
-  if (control != LIST && control != NONE) return false;
+  // Records of STREAM_LF or STREAM_CRLF (byte 0) under LIST or NONE carriage
+  // control (byte 1); opened, and neither read-only, unformatted, direct,
+  // buffered nor to be cut (bytes 2 to 7: 1, 0, 0, 0, 0, 0). Less the lowest
+  // word allowed, the four allowed words leave at most the bits that tell
+  // the two record types and the two carriage controls apart; every other
+  // word, a smaller one too (it wraps round), leaves another bit.
+  constexpr uint64_t kLowest = STREAM_LF | LIST << 8 | 1u << 16;
+  constexpr uint64_t kChoices = (STREAM_CRLF - STREAM_LF) | (NONE - LIST) << 8;
+  static_assert(STREAM_CRLF - STREAM_LF == 2 && NONE - LIST == 1, "each choice is one bit of its byte");
+  if (((statement_bytes(c) - kLowest) & ~kChoices) != 0) return false;
   if (c.format_state == nullptr || r.read_ahead_present || r.pending_output != nullptr) return false;
   return (c.file_node == nullptr || node_is_idle(*c.file_node)) && r.area_length != 0 &&
          r.area_length + 3 <= r.buffer_capacity;
