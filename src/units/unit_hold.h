@@ -107,7 +107,8 @@ inline void release_held_unit(UnitBlock* unit) {
         unit->statement = nullptr;
       }
       // A hold that left the signal actions alone saved none: without its
-      // mutex mark it is empty.
+      // mutex mark it is empty. Its holder is the calling thread.
+      const uint32_t self = load_lock_field(&lock->holder);
       lock->hold.mutex_owned = false;
       store_lock_field(&lock->holder, kNoThread);
       store_lock_field(&lock->held, 0);
@@ -115,7 +116,7 @@ inline void release_held_unit(UnitBlock* unit) {
       if (const platform::ThreadApi* installed = platform::installed_threads()) {
         installed->mutex_release(mutex);
       } else {
-        platform::native_mutex_release(mutex);
+        platform::native_mutex_release(mutex, self);
       }
       return;
     }

@@ -273,7 +273,9 @@ TEST_F(UnitsTableLockInlineTest, InlineHoldAndReleaseLeaveTheStateOfTheProtocol)
         // Let go of what the start took, so that no mutex stays taken.
         if (slot().first->statement == earlier) riroze::release_unit(slot().first);
         other.reset();
-        if (c.native_only) riroze::platform::native_mutex_release(slot().lock.mutex);
+        if (c.native_only) {
+          riroze::platform::native_mutex_release(slot().lock.mutex, riroze::platform::native_thread_id());
+        }
       }
       // Fatal: the next cases would start from a lock left wrong (and a
       // held flag left clear would have the caller wait for itself).

@@ -57,8 +57,10 @@ void futex_mutex_lock(FutexMutex* m) {
   m->depth = 1;
 }
 
-void futex_mutex_unlock(FutexMutex* m) {
-  if (m->owner.load(std::memory_order_relaxed) != thread_id()) return;
+void futex_mutex_unlock(FutexMutex* m) { futex_mutex_unlock_as(m, thread_id()); }
+
+void futex_mutex_unlock_as(FutexMutex* m, uint32_t self) {
+  if (m->owner.load(std::memory_order_relaxed) != self) return;
   if (--m->depth > 0) return;
   m->owner.store(0, std::memory_order_relaxed);
   if (m->word.exchange(0, std::memory_order_release) == 2) futex_wake_one(&m->word);

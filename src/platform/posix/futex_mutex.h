@@ -29,6 +29,8 @@ void futex_mutex_lock(FutexMutex* m);
 // Releases one hold of the caller's; a thread that does not own the mutex
 // releases nothing, as with a recursive mutex of the thread library.
 void futex_mutex_unlock(FutexMutex* m);
+// futex_mutex_unlock by the thread whose id is `self`.
+void futex_mutex_unlock_as(FutexMutex* m, uint32_t self);
 
 // The calling thread's id, kept by the thread after the first system call.
 uint32_t thread_id();

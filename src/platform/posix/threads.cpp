@@ -59,6 +59,8 @@ bool native_mutex_try_wait(void* mutex, uint32_t self) {
   return posix::futex_mutex_try_lock_as(static_cast<posix::FutexMutex*>(mutex), self);
 }
 
-void native_mutex_release(void* mutex) { posix::futex_mutex_unlock(static_cast<posix::FutexMutex*>(mutex)); }
+void native_mutex_release(void* mutex, uint32_t self) {
+  posix::futex_mutex_unlock_as(static_cast<posix::FutexMutex*>(mutex), self);
+}
 
 }  // namespace riroze::platform

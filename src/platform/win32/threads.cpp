@@ -32,6 +32,6 @@ uint32_t native_thread_id() { return GetCurrentThreadId(); }
 // A Windows mutex knows its owner itself: the caller's id is not needed.
 bool native_mutex_try_wait(void* mutex, uint32_t) { return mutex_try_wait(mutex); }
 
-void native_mutex_release(void* mutex) { mutex_release(mutex); }
+void native_mutex_release(void* mutex, uint32_t) { mutex_release(mutex); }
 
 }  // namespace riroze::platform
