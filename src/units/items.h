@@ -36,6 +36,48 @@ inline void place_a_field(char* to, const char* item, uint64_t length, uint64_t 
   }
 }
 
+// Copies the few bytes of an input field: up to 16 without a call into the
+// C library, as two moves of fixed size that may overlap.
+inline void copy_few_bytes(char* to, const char* from, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n != 0) {
+    // The first, middle and last of 1 to 3 bytes (some of them the same).
+    const char first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  }
+}
+
+// Fills the few blanks of an input field the same way.
+inline void blank_few_bytes(char* to, std::size_t n) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  if (n > 16) {
+    std::memset(to, ' ', n);
+  } else if (n >= 8) {
+    std::memcpy(to, &kBlanks, 8);
+    std::memcpy(to + n - 8, &kBlanks, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, &kBlanks, 4);
+    std::memcpy(to + n - 4, &kBlanks, 4);
+  } else if (n != 0) {
+    to[0] = to[n / 2] = to[n - 1] = ' ';
+  }
+}
+
 // Copies `n` bytes and tells whether one of them was an LF, looking at each
 // byte once: sixteen at a time from 16 bytes on (the last sixteen may overlap
 // the ones before), so that a message line costs no separate search.

@@ -27,7 +27,8 @@ namespace {
 // An item shorter than the field receives the field's rightmost characters,
 // a longer one the whole field and blanks after it. cur moves by the
 // characters taken from the record, never by padding.
-int edit_a_input(UnitBlock* unit, const CharacterItem& item, int32_t width, uint64_t flags) {
+__attribute__((always_inline)) inline int edit_a_input(UnitBlock* unit, const CharacterItem& item, int32_t width,
+                                                      uint64_t flags) {
   uint64_t field = width < 0 ? item.length : static_cast<uint64_t>(width);
   const uint64_t available =
       unit->record.record_limit > unit->record.cur ? static_cast<uint64_t>(unit->record.record_limit - unit->record.cur) : 0;
@@ -47,9 +48,9 @@ int edit_a_input(UnitBlock* unit, const CharacterItem& item, int32_t width, uint
   uint64_t stored = 0;
   if (first < taken) {
     stored = taken - first;
-    std::memcpy(item.address, unit->record.cur + first, static_cast<std::size_t>(stored));
+    copy_few_bytes(item.address, unit->record.cur + first, static_cast<std::size_t>(stored));
   }
-  std::memset(item.address + stored, ' ', static_cast<std::size_t>(item.length - stored));
+  blank_few_bytes(item.address + stored, static_cast<std::size_t>(item.length - stored));
   unit->record.cur += taken;
   return 0;
 }
