@@ -203,7 +203,7 @@ int32_t read_formatted_sequential(uint64_t* statement, int32_t unit_number, uint
   const int found = take_statement_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_INPUT, statement, flags, &unit);
   if (found != 0) return found;
   const StatementResult result = input_statement(unit, flags, items, item_block, format);
-  if (result.condition == 0) return end_completed_statement(unit, statement);
+  if (result.condition == 0) return end_completed_statement(unit);
   return end_statement(unit, statement, result);
 }
 

@@ -53,7 +53,7 @@ int look_up_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statemen
 }
 
 int32_t end_statement(UnitBlock* unit, uint64_t* statement, StatementResult result) {
-  if (result.condition == 0) return end_completed_statement(unit, statement);
+  if (result.condition == 0) return end_completed_statement(unit);
   if (result.condition == DIAG_INTERNAL_CHECK && result.check_source != nullptr) {
     // Its text takes a source name and a check number, not a unit and a file name,
     // so it does not go through io_error_return.

@@ -125,12 +125,12 @@ inline void release_held_unit(UnitBlock* unit) {
 }
 
 // The end of a statement whose body completed: its handler marks cleared
-// and its unit released, as end_statement does for a result of 0. Inline in
-// the statements.
-inline int32_t end_completed_statement(UnitBlock* unit, uint64_t* statement) {
+// and its unit released, as end_statement does for a result of 0; the
+// release unlinks the statement block (its second word back to null). Inline
+// in the statements.
+inline int32_t end_completed_statement(UnitBlock* unit) {
   unit->marks.error_handler = unit->marks.end_handler = unit->marks.eor_handler = unit->marks.silent_conversion = false;
   release_held_unit(unit);
-  if (statement != nullptr) statement[1] = 0;
   return 0;
 }
 

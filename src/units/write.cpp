@@ -162,7 +162,7 @@ namespace {
 
 // The statement's end after its body.
 int32_t end_write(UnitBlock* unit, uint64_t* statement, StatementResult result) {
-  if (result.condition == 0) return end_completed_statement(unit, statement);
+  if (result.condition == 0) return end_completed_statement(unit);
   return end_statement(unit, statement, result);
 }
 
@@ -199,7 +199,7 @@ int32_t write_formatted_sequential(uint64_t* statement, int32_t unit_number, uin
     return write_on_held_unit(unit, statement, flags, items, item_block, format);
   }
   const int status = write_plain_record(unit, flags, plan, item_block);
-  if (status == 0) return end_completed_statement(unit, statement);
+  if (status == 0) return end_completed_statement(unit);
   return end_statement(unit, statement, statement_failed(status));
 }
 
