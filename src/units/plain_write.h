@@ -59,11 +59,15 @@ inline bool plain_write_of(const UnitBlock* unit, uint64_t flags, const uint8_t*
   uint64_t length = 0;
   if (items != nullptr) {
     const uint8_t* entry = items;
-    if (entry[0] == ITEM_CHARACTER && item_block == nullptr) return false;
-    for (; entry[0] == ITEM_CHARACTER; entry += 2, ++count) {
-      const uint64_t field = fixed_width ? static_cast<uint64_t>(plan->shape.width) : item_block[2 * count];
-      if (field > room - length) return false;
-      length += field;
+    if (entry[0] == ITEM_CHARACTER) {
+      if (item_block == nullptr) return false;
+      do {
+        const uint64_t field = fixed_width ? static_cast<uint64_t>(plan->shape.width) : item_block[2 * count];
+        if (field > room - length) return false;
+        length += field;
+        entry += 2;
+        ++count;
+      } while (entry[0] == ITEM_CHARACTER);
     }
     // Another kind of item, or more items than one pass through the format takes.
     if (entry[0] != ITEM_END || count > plan->shape.repeat) return false;

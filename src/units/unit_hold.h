@@ -71,8 +71,8 @@ inline void link_statement(UnitBlock* unit, int32_t kind, uint64_t* statement) {
   unit->marks.error_handler = unit->marks.end_handler = unit->marks.eor_handler = false;
   unit->marks.silent_conversion = false;
   unit->marks.closing_at_exit = false;
-  if ((unit->connection.formatted && unit->connection.file_node != nullptr && unit->connection.file_node->output_pending) ||
-      unit->connection.console_switch) {
+  const FileNode* const node = unit->connection.file_node;
+  if ((node != nullptr && node->output_pending && unit->connection.formatted) || unit->connection.console_switch) {
     settle_earlier_statement(unit, kind);
   }
 }
