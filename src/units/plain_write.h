@@ -85,11 +85,10 @@ __attribute__((always_inline)) inline int write_plain_record(UnitBlock* unit, ui
                                                            const PlainWrite& plan, const uint64_t* item_block) {
   begin_statement(unit, flags, false);
 
-  // The record begins at the buffer's start and may reach the area's end
-  // less the terminator's byte; the plan made sure the items fit.
+  // The record begins at the buffer's start; the plan made sure the items
+  // fit the area less the terminator's byte.
   RecordCursor& record = unit->record;
   char* const start = record.buffer;
-  record.record_limit = start + record.area_length - 1;
   record.record_start = start;
   char* cur = start;
   const int32_t width = plan.shape.operation == FORMAT_OP_A_WIDTH ? plan.shape.width : -1;
@@ -111,6 +110,9 @@ __attribute__((always_inline)) inline int write_plain_record(UnitBlock* unit, ui
   // The terminator ends in the record's only LF unless an item brought one.
   const uint64_t length = static_cast<uint64_t>(cur - start);
   if ((lf_inside ? write_record_through(unit, start, length) : write_line_through(unit, start, length)) < 0) {
+    // The record's limit as begun, which a record that went out leaves at
+    // the area's end.
+    record.record_limit = start + record.area_length - 1;
     unit->connection.last_os_error = platform::files().get_last_error();
     return DIAG_WRITE_ERROR;
   }
