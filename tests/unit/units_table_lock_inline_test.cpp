@@ -98,8 +98,8 @@ LockState state_of(const uint64_t* statement, bool native) {
   if (lock.mutex != nullptr && native) {
     const auto* m = static_cast<const riroze::platform::posix::FutexMutex*>(lock.mutex);
     s.mutex_word = m->word.load();
-    s.mutex_owner = m->owner.load();
-    s.mutex_depth = m->depth;
+    s.mutex_owner = riroze::platform::posix::futex_mutex_owner(m);
+    s.mutex_depth = riroze::platform::posix::futex_mutex_depth(m);
   } else if (lock.mutex != nullptr) {
     s.mutex_word = fake_mutex_taken(lock.mutex) ? 1 : 0;
   }

@@ -33,37 +33,58 @@ uint32_t thread_id() {
 
 bool futex_mutex_try_lock(FutexMutex* m) { return futex_mutex_try_lock_as(m, thread_id()); }
 
-// The free mutex is tried first: a free word never has the caller as its
-// owner, since the owner is cleared before the word is.
+// A free word becomes the caller's id in one exchange; a word that holds the
+// caller's id already is a further hold.
 bool futex_mutex_try_lock_as(FutexMutex* m, uint32_t self) {
-  uint32_t expected = 0;
-  if (m->word.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-    m->owner.store(self, std::memory_order_relaxed);
-    m->depth = 1;
-    return true;
-  }
-  if (m->owner.load(std::memory_order_relaxed) != self) return false;
-  ++m->depth;
+  uint32_t seen = 0;
+  if (m->word.compare_exchange_strong(seen, self, std::memory_order_acquire, std::memory_order_relaxed)) return true;
+  if ((seen & ~kSleepers) != self) return false;
+  m->extra.store(m->extra.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   return true;
 }
 
 void futex_mutex_lock(FutexMutex* m) {
-  if (futex_mutex_try_lock(m)) return;
+  const uint32_t self = thread_id();
+  if (futex_mutex_try_lock_as(m, self)) return;
   // Mark the word as having sleepers before sleeping, so that the release
   // knows to wake one; whoever takes it this way keeps the mark, since other
   // sleepers may remain.
-  while (m->word.exchange(2, std::memory_order_acquire) != 0) futex_wait(&m->word, 2);
-  m->owner.store(thread_id(), std::memory_order_relaxed);
-  m->depth = 1;
+  uint32_t seen = m->word.load(std::memory_order_relaxed);
+  for (;;) {
+    if (seen == 0) {
+      if (m->word.compare_exchange_weak(seen, self | kSleepers, std::memory_order_acquire,
+                                        std::memory_order_relaxed)) {
+        return;
+      }
+      continue;
+    }
+    if ((seen & kSleepers) == 0 &&
+        !m->word.compare_exchange_weak(seen, seen | kSleepers, std::memory_order_relaxed,
+                                       std::memory_order_relaxed)) {
+      continue;
+    }
+    futex_wait(&m->word, seen | kSleepers);
+    seen = m->word.load(std::memory_order_relaxed);
+  }
 }
 
 void futex_mutex_unlock(FutexMutex* m) { futex_mutex_unlock_as(m, thread_id()); }
 
+// The owner's last hold with nobody asleep: its id goes back to 0 in one
+// exchange (a word holding another id, or the sleepers mark, refuses it).
+// Otherwise the hold count drops, or the word is freed and a sleeper woken.
 void futex_mutex_unlock_as(FutexMutex* m, uint32_t self) {
-  if (m->owner.load(std::memory_order_relaxed) != self) return;
-  if (--m->depth > 0) return;
-  m->owner.store(0, std::memory_order_relaxed);
-  if (m->word.exchange(0, std::memory_order_release) == 2) futex_wake_one(&m->word);
+  const uint32_t extra = m->extra.load(std::memory_order_relaxed);
+  uint32_t seen = self;
+  if (extra == 0 && m->word.compare_exchange_strong(seen, 0, std::memory_order_release, std::memory_order_relaxed)) {
+    return;
+  }
+  if ((m->word.load(std::memory_order_relaxed) & ~kSleepers) != self) return;
+  if (extra > 0) {
+    m->extra.store(extra - 1, std::memory_order_relaxed);
+    return;
+  }
+  if ((m->word.exchange(0, std::memory_order_release) & kSleepers) != 0) futex_wake_one(&m->word);
 }
 
 }  // namespace riroze::platform::posix

@@ -10,14 +10,15 @@
 
 namespace riroze::platform::posix {
 
-// The word is 0 free, 1 held, 2 held with threads asleep on it. Only the
-// owner writes `owner` and `depth`; another thread compares `owner` with its
-// own id, which it can only find there when it stored it itself. All zero is
-// the free state.
+// The word is 0 when the mutex is free, otherwise its owner's thread id,
+// with kSleepers added while threads may be asleep on it (a thread id never
+// reaches that bit). `extra` counts the owner's holds beyond the first; only
+// the owner changes it, and a release by another thread, which releases
+// nothing, may read it on the way. All zero is the free state.
+inline constexpr uint32_t kSleepers = 0x80000000u;
 struct FutexMutex {
   std::atomic<uint32_t> word{0};
-  std::atomic<uint32_t> owner{0};
-  uint32_t depth = 0;
+  std::atomic<uint32_t> extra{0};
 };
 
 // Takes the mutex when it is free or already the caller's; false otherwise.
@@ -31,6 +32,13 @@ void futex_mutex_lock(FutexMutex* m);
 void futex_mutex_unlock(FutexMutex* m);
 // futex_mutex_unlock by the thread whose id is `self`.
 void futex_mutex_unlock_as(FutexMutex* m, uint32_t self);
+// The owner's thread id, 0 when free; and the owner's number of holds.
+inline uint32_t futex_mutex_owner(const FutexMutex* m) {
+  return m->word.load(std::memory_order_relaxed) & ~kSleepers;
+}
+inline uint32_t futex_mutex_depth(const FutexMutex* m) {
+  return futex_mutex_owner(m) != 0 ? m->extra.load(std::memory_order_relaxed) + 1 : 0;
+}
 
 // The calling thread's id, kept by the thread after the first system call.
 uint32_t thread_id();
