@@ -106,8 +106,8 @@ __attribute__((always_inline)) inline int write_plain_record(UnitBlock* unit, ui
   if (unit->connection.record_type == STREAM_CRLF) *cur++ = '\r';
   *cur++ = '\n';
   // The buffer holds the whole area and three bytes more, so a byte behind
-  // the terminator is the record's to use.
-  // The terminator ends in the record's only LF unless an item brought one.
+  // the terminator is the record's to use. The terminator ends in the
+  // record's only LF unless an item brought one.
   const uint64_t length = static_cast<uint64_t>(cur - start);
   if ((lf_inside ? write_record_through(unit, start, length) : write_line_through(unit, start, length)) < 0) {
     // The record's limit as begun, which a record that went out leaves at

@@ -160,17 +160,11 @@ StatementResult output_statement_general(UnitBlock* unit, uint64_t flags, const 
 
 namespace {
 
-// The statement's end after its body.
-int32_t end_write(UnitBlock* unit, uint64_t* statement, StatementResult result) {
-  if (result.condition == 0) return end_completed_statement(unit);
-  return end_statement(unit, statement, result);
-}
-
 // A statement on a held unit that is not a plain write.
 __attribute__((noinline)) int32_t write_on_held_unit(UnitBlock* unit, uint64_t* statement, uint64_t flags,
                                                      const uint8_t* items, const uint64_t* item_block,
                                                      const uint32_t* format) {
-  return end_write(unit, statement, output_statement_general(unit, flags, items, item_block, format));
+  return end_statement(unit, statement, output_statement_general(unit, flags, items, item_block, format));
 }
 
 // A statement whose unit needs the full lookup.
@@ -181,7 +175,7 @@ __attribute__((noinline)) int32_t write_by_lookup(uint64_t* statement, int32_t u
   const int found =
       look_up_statement_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, statement, flags, &unit);
   if (found != 0) return found;
-  return end_write(unit, statement, output_statement(unit, flags, items, item_block, format));
+  return end_statement(unit, statement, output_statement(unit, flags, items, item_block, format));
 }
 
 }  // namespace

@@ -138,19 +138,19 @@ const FileApi kNativeFiles = {
 
 }  // namespace
 
-// The three entries that the record statements call directly (files.h):
-// inlined into them by the build optimised across files, where they save the
-// call and the registers of a function of their own on every record. GCC
-// warns that a function defined in one file may not be inlinable in another;
-// across files it is.
+// The entries that the record statements call directly (files.h): inlined
+// into them by the build optimised across files, where they save the call and
+// the registers of a function of their own on every record. GCC warns that a
+// function defined in one file may not be inlinable in another; across files
+// it is.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
+
 // One read. End of file, and a pipe whose writer has gone, give success with
 // 0 bytes. A read cut short by a signal fails with "operation aborted": only a
 // handler installed without SA_RESTART does that, and it means to stop the read.
 // A named pipe not yet used is opened for reading first; a descriptor in
 // non-blocking mode is waited for.
-
 __attribute__((always_inline)) bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
   const int fd = fd_of(h);
   if (posix::pipe_direction_undecided(fd)) return read_undecided_pipe(fd, buf, len, got);
