@@ -23,13 +23,36 @@ inline void store_lock_field(uint32_t* field, uint32_t value) {
   __atomic_store_n(field, value, __ATOMIC_RELAXED);
 }
 
+// A hold is written by its holder and, at the end of the process, by the
+// final lock reset on the thread that ends it, which frees every lock
+// whoever holds it while the holder may still be finishing a statement; so
+// each of its fields is read and written atomically too (relaxed: plain
+// moves on x86).
+inline LockHold load_hold(const LockHold* hold) {
+  LockHold value;
+  value.mutex_owned = __atomic_load_n(&hold->mutex_owned, __ATOMIC_RELAXED);
+  value.signals_ignored = __atomic_load_n(&hold->signals_ignored, __ATOMIC_RELAXED);
+  value.saved_interrupt = __atomic_load_n(&hold->saved_interrupt, __ATOMIC_RELAXED);
+  value.saved_abort = __atomic_load_n(&hold->saved_abort, __ATOMIC_RELAXED);
+  return value;
+}
+inline void store_hold(LockHold* hold, const LockHold& value) {
+  __atomic_store_n(&hold->mutex_owned, value.mutex_owned, __ATOMIC_RELAXED);
+  __atomic_store_n(&hold->signals_ignored, value.signals_ignored, __ATOMIC_RELAXED);
+  __atomic_store_n(&hold->saved_interrupt, value.saved_interrupt, __ATOMIC_RELAXED);
+  __atomic_store_n(&hold->saved_abort, value.saved_abort, __ATOMIC_RELAXED);
+}
+inline void mark_hold_mutex(LockHold* hold, bool owned) {
+  __atomic_store_n(&hold->mutex_owned, owned, __ATOMIC_RELAXED);
+}
+
 // Records `self` as the holder of a slot lock whose word and mutex it has
 // just taken, as take_lock records a threaded hold that owns its mutex. The
 // hold of a free lock is empty (every release and the lock reset empty it),
 // so the mutex mark is all there is to set.
 inline void record_slot_holder(SlotLock& lock, int index, uint32_t self) {
   note_slot_lock_taken(index);
-  lock.hold.mutex_owned = true;
+  mark_hold_mutex(&lock.hold, true);
   store_lock_field(&lock.holder, self);
   store_lock_field(&lock.held, 1);
 }
@@ -100,7 +123,8 @@ inline void release_held_unit(UnitBlock* unit) {
   SlotLock* const lock = unit->slot_lock;
   if (lock != nullptr) {
     void* const mutex = lock->mutex;
-    if (lock->hold.mutex_owned && !lock->hold.signals_ignored && mutex != nullptr) {
+    if (__atomic_load_n(&lock->hold.mutex_owned, __ATOMIC_RELAXED) &&
+        !__atomic_load_n(&lock->hold.signals_ignored, __ATOMIC_RELAXED) && mutex != nullptr) {
       uint64_t* const statement = unit->statement;
       if (statement != nullptr) {
         statement[1] = 0;
@@ -109,7 +133,7 @@ inline void release_held_unit(UnitBlock* unit) {
       // A hold that left the signal actions alone saved none: without its
       // mutex mark it is empty. Its holder is the calling thread.
       const uint32_t self = load_lock_field(&lock->holder);
-      lock->hold.mutex_owned = false;
+      mark_hold_mutex(&lock->hold, false);
       store_lock_field(&lock->holder, kNoThread);
       store_lock_field(&lock->held, 0);
       release_global_lock(&lock->lock_word);

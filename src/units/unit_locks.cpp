@@ -20,7 +20,7 @@ void store_field(uint32_t* field, uint32_t value) { store_lock_field(field, valu
 
 void record_holder(const LockRef& lock, const LockHold& taken, const platform::ThreadApi& threads) {
   note_lock_taken(lock.word);
-  *lock.hold = taken;
+  store_hold(lock.hold, taken);
   store_field(lock.holder, threads.current_thread_id());
   store_field(lock.held, 1);
 }
@@ -64,8 +64,8 @@ int take_lock_by_protocol(const LockRef& lock, const platform::ThreadApi& thread
 // next holder saves the actions from before this hold, not the ignore action.
 inline void drop_lock_fields(void** mutex, LockWord* word, uint32_t* holder, uint32_t* held,
                              LockHold* hold) {
-  const LockHold taken = *hold;
-  *hold = LockHold{};
+  const LockHold taken = load_hold(hold);
+  store_hold(hold, LockHold{});
   store_field(holder, kNoThread);
   store_field(held, 0);
   if (taken.signals_ignored) {

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "runtime/environment_variables.h"
 #include "units/format.h"
+#include "units/unit_hold.h"
 
 namespace riroze {
 
@@ -43,18 +44,20 @@ int tracked_index(const LockWord* word) {
   return -1;
 }
 
+// The reset may run while a holder still finishes a statement (see
+// store_hold), so every field is written atomically.
 void reset_lock_fields(SlotLock& lock) {
   lock.lock_word.store(0, std::memory_order_relaxed);
-  lock.holder = kNoThread;
-  lock.held = 0;
-  lock.hold = LockHold{};
+  store_lock_field(&lock.holder, kNoThread);
+  store_lock_field(&lock.held, 0);
+  store_hold(&lock.hold, LockHold{});
 }
 
 void reset_block_lock(UnitBlock& unit) {
   unit.lock.lock_word.store(0, std::memory_order_relaxed);
-  unit.lock.owner_thread = kNoThread;
-  unit.lock.held = 0;
-  unit.lock.lock_hold = LockHold{};
+  store_lock_field(&unit.lock.owner_thread, kNoThread);
+  store_lock_field(&unit.lock.held, 0);
+  store_hold(&unit.lock.lock_hold, LockHold{});
 }
 
 }  // namespace
