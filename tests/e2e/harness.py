@@ -102,6 +102,14 @@ class Target:
             image = f.read()
         return b"__asan_init" in image or b"__tsan_init" in image
 
+    def thread_sanitized(self):
+        """True for a ThreadSanitizer build, whose own background thread sleeps
+        now and then."""
+        if self.windows:
+            return False
+        with open(self.path("kova-check"), "rb") as f:
+            return b"__tsan_init" in f.read()
+
     def dialogue_command(self, name="kova-check"):
         """Starts a program that runs the dialogue past the processor gate: on a
         host whose processor fails the gate, the Linux build runs under an AVX

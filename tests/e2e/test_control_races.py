@@ -115,6 +115,8 @@ class ControlRaces(unittest.TestCase):
         # control event has arrived, never by sleeping first.
         if shutil.which("strace") is None:
             self.skipTest("needs strace")
+        if harness.target().thread_sanitized():
+            self.skipTest("ThreadSanitizer's own thread sleeps")
         log = os.path.join(os.environ.get("TMPDIR", "/tmp"), "kova-sleeps-%d.txt" % os.getpid())
         try:
             with open(os.devnull, "rb") as null:
