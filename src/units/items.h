@@ -36,23 +36,26 @@ inline void place_a_field(char* to, const char* item, uint64_t length, uint64_t 
   }
 }
 
+// Copies `n` bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as a word from
+// each end (the two may overlap).
+template <typename Word>
+inline void copy_both_ends(char* to, const char* from, std::size_t n) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies the few bytes of an input field: up to 16 without a call into the
 // C library, as two moves of fixed size that may overlap.
 inline void copy_few_bytes(char* to, const char* from, std::size_t n) {
   if (n > 16) {
     std::memcpy(to, from, n);
   } else if (n >= 8) {
-    uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
+    copy_both_ends<uint64_t>(to, from, n);
   } else if (n >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
+    copy_both_ends<uint32_t>(to, from, n);
   } else if (n != 0) {
     // The first, middle and last of 1 to 3 bytes (some of them the same).
     const char first = from[0], middle = from[n / 2], last = from[n - 1];
