@@ -82,6 +82,9 @@ TEST(UnitsRecordsConsoleLine, TheScreenGetsWhatTheGeneralStatementSends) {
   const std::vector<std::vector<std::string>> lists = {
       {},       {"short"},       {m},           {m, "two"},     {"a\nb"},          {m + "\n"},
       {"\n"},   {"x", m + "\n" + m}, {"\n" + m}, {std::string(15, 's') + "\n"}, {"\r", "\n"},
+      // An LF in the first item only: the record holds one LF besides its
+      // terminator's, though the last item brings none.
+      {"a\nb", "c"}, {m + "\n", m},
   };
   for (uint8_t type : {STREAM_CRLF, STREAM_LF}) {
     for (const std::vector<std::string>& items : lists) {
