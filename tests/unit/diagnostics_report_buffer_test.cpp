@@ -4,8 +4,8 @@
 // from the heap, which that thread could not take.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include <cstddef>
+#include <cstdint>
 
 #include "diagnostics/exception_filter.h"
 #include "diagnostics_fake_io.h"
