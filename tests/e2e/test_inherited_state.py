@@ -71,18 +71,17 @@ def starting(ignored=(), blocked=(), limited=False):
 
 
 def status_masks(pid):
-    """The process's ignored signals and, for each of its threads, the blocked
-    ones, as sets of signal numbers from /proc."""
+    """The process's ignored signals and its main thread's blocked ones, as
+    sets of signal numbers from /proc. The main thread is the one that a
+    signal sent to the process meets first: one that it blocks stays pending,
+    even when ignored, for a signal descriptor to take. (A thread that is just
+    starting blocks every signal for a moment, so the others tell nothing.)"""
     def numbers(text):
         bits = int(text, 16)
         return {n for n in range(1, 65) if bits >> (n - 1) & 1}
-    blocked = []
-    for tid in os.listdir("/proc/%d/task" % pid):
-        with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
-            fields = dict(line.split(":", 1) for line in f if ":" in line)
-        blocked.append(numbers(fields["SigBlk"].strip()))
-        ignored = numbers(fields["SigIgn"].strip())
-    return ignored, blocked
+    with open("/proc/%d/status" % pid) as f:
+        fields = dict(line.split(":", 1) for line in f if ":" in line)
+    return numbers(fields["SigIgn"].strip()), numbers(fields["SigBlk"].strip())
 
 
 class LinuxOnly(unittest.TestCase):
@@ -106,8 +105,7 @@ class IgnoredControlSignals(LinuxOnly):
     def assert_left_ignored(self, pid, signo):
         ignored, blocked = status_masks(pid)
         self.assertIn(signo, ignored, "no longer ignored")
-        for mask in blocked:
-            self.assertNotIn(signo, mask, "blocked, so a signal descriptor would take it")
+        self.assertNotIn(signo, blocked, "blocked, so a signal descriptor would take it")
 
     def ignored_signal_then_answer(self, cmd, pid_of, signo, preexec_fn):
         """Sends `signo` once the block is shown, answers "no" and, at the
