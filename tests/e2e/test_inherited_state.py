@@ -245,6 +245,8 @@ class WithoutProc(LinuxOnly):
                             "sh", "-c", script] + harness.target().program(name))
 
     def test_traceback_is_whole(self):
+        if harness.target().sanitized():
+            self.skipTest("a sanitizer's run-time reads /proc when the program starts and ends")
         probe = subprocess.run(["unshare", "--mount", "sh", "-c", "mount -t tmpfs none /proc"],
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if probe.returncode != 0:
