@@ -133,6 +133,21 @@ class IgnoredControlSignals(LinuxOnly):
                         [self.dialogue], lambda p: p.pid, signo,
                         starting(ignored=[signo], limited=limited))
 
+    def test_all_three_ignored_need_no_control_thread(self):
+        p = self.start([self.dialogue], starting(ignored=list(REPORTS)))
+        self.assertEqual(read_exactly(p.stdout, harness.block()), harness.block())
+        with open("/proc/%d/status" % p.pid) as f:
+            threads = [line.split()[1] for line in f if line.startswith("Threads:")]
+        for signo in REPORTS:
+            self.assert_left_ignored(p.pid, signo)
+            os.kill(p.pid, signo)
+        p.stdin.write(b"no\n")
+        p.stdin.flush()
+        self.assertEqual(read_exactly(p.stdout, harness.block()), harness.block())
+        r = finish(p, b"OK\n")
+        self.assertEqual(threads, ["1"])
+        self.assertEqual((r.status, r.err), (0, b""))
+
     def test_under_nohup_a_hang_up_changes_nothing(self):
         for limited in (False, True):
             if limited and harness.target().sanitized():
