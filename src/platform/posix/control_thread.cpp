@@ -11,6 +11,12 @@
 // handler at its next wait (a read cut short, a sleep), see
 // take_control_event_here. A second signal that arrives before the first is
 // taken ends the process by the signal's own action.
+//
+// Each of the three is decided on its own when the handler is registered: one
+// that the parent left ignored (nohup, a job that a non-interactive shell
+// runs in the background) stays ignored, unblocked, and is never taken, not
+// even from the signal descriptor, which would receive it blocked although
+// ignored.
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -18,7 +24,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <initializer_list>
 
 #include "platform/control.h"
 #include "platform/posix/fault_codes.h"
@@ -43,11 +48,30 @@ std::atomic<int> g_taking{0};
 std::atomic<bool> g_on_interrupted_thread{false};
 volatile sig_atomic_t g_recorded_signal = 0;
 
-void control_signals(sigset_t* set) {
+constexpr int kControlSignals[] = {SIGINT, SIGQUIT, SIGHUP};
+
+// The control signals that the process takes: those that were not ignored
+// when the handler was registered. Written once, before any thread exists
+// that reads it.
+sigset_t g_taken;
+
+void decide_taken_signals(sigset_t* set) {
   sigemptyset(set);
-  sigaddset(set, SIGINT);
-  sigaddset(set, SIGQUIT);
-  sigaddset(set, SIGHUP);
+  for (int signo : kControlSignals) {
+    struct sigaction inherited;
+    if (sigaction(signo, nullptr, &inherited) == 0 && (inherited.sa_flags & SA_SIGINFO) == 0 &&
+        inherited.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaddset(set, signo);
+  }
+}
+
+bool takes_any(const sigset_t& set) {
+  for (int signo : kControlSignals) {
+    if (sigismember(&set, signo) == 1) return true;
+  }
+  return false;
 }
 
 uint32_t event_of_signal(int signo) {
@@ -138,8 +162,8 @@ bool take_on_interrupted_thread(const sigset_t& set) {
   struct sigaction recording = {};
   recording.sa_handler = &record_control_signal;
   recording.sa_mask = set;
-  for (int signo : {SIGINT, SIGQUIT, SIGHUP}) {
-    if (sigaction(signo, &recording, nullptr) != 0) return false;
+  for (int signo : kControlSignals) {
+    if (sigismember(&set, signo) == 1 && sigaction(signo, &recording, nullptr) != 0) return false;
   }
   g_on_interrupted_thread.store(true);
   return pthread_sigmask(SIG_UNBLOCK, &set, nullptr) == 0;
@@ -156,10 +180,15 @@ bool is_runtime_control_handler(const void* handler) {
 bool register_control_handler(int (*handler)(uint32_t event)) {
   int (*none)(uint32_t) = nullptr;
   if (!g_handler.compare_exchange_strong(none, handler)) return true;
-  sigset_t set;
-  control_signals(&set);
-  if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return false;
-  return start_control_thread(set) || take_on_interrupted_thread(set);
+  decide_taken_signals(&g_taken);
+  // The one look at the mask that the process inherited: it also shows a
+  // fault signal that the parent left blocked, which is unblocked here,
+  // before any other thread exists, so that every thread inherits the change.
+  sigset_t inherited;
+  if (pthread_sigmask(SIG_BLOCK, &g_taken, &inherited) != 0) return false;
+  posix::unblock_fault_signals(inherited);
+  if (!takes_any(g_taken)) return true;  // all three ignored: nothing to take
+  return start_control_thread(g_taken) || take_on_interrupted_thread(g_taken);
 }
 
 ControlEventState control_event_state() {
@@ -168,10 +197,14 @@ ControlEventState control_event_state() {
   }
   // Pending first: the control thread announces a signal before it takes it
   // off the queue, so one that is no longer pending is announced by now.
+  // An ignored one that the parent left blocked may be pending too: it is no
+  // event.
   sigset_t pending;
   if (sigpending(&pending) == 0) {
-    for (int signo : {SIGINT, SIGQUIT, SIGHUP}) {
-      if (sigismember(&pending, signo) == 1) return CONTROL_EVENT_ON_ITS_WAY;
+    for (int signo : kControlSignals) {
+      if (sigismember(&pending, signo) == 1 && sigismember(&g_taken, signo) == 1) {
+        return CONTROL_EVENT_ON_ITS_WAY;
+      }
     }
   }
   return g_taking.load() != 0 ? CONTROL_EVENT_ON_ITS_WAY : CONTROL_EVENT_NONE;
@@ -180,13 +213,11 @@ ControlEventState control_event_state() {
 void take_control_event_here() {
   if (!g_on_interrupted_thread.load() || g_recorded_signal == 0) return;
   // From here the event is being handled: no further one may interrupt it.
-  sigset_t set;
-  control_signals(&set);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  pthread_sigmask(SIG_BLOCK, &g_taken, nullptr);
   const int signo = g_recorded_signal;
   g_recorded_signal = 0;
   call_handler(signo);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &g_taken, nullptr);
 }
 
 }  // namespace riroze::platform

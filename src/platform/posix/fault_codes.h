@@ -2,6 +2,8 @@
 // shared by the fault handler, the stack walker and the signal consultation.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -57,6 +59,10 @@ uintptr_t stack_low_of_other_thread();
 // Copies the loader's list of images, for the fault handler, which must not
 // walk the loader's own list (its lock may be held by the faulting thread).
 void list_loaded_images();
+
+// Unblocks on the calling thread every fault signal (SIGSEGV, SIGBUS, SIGILL,
+// SIGFPE, SIGTRAP) that `mask`, the thread's mask as it was, blocks.
+void unblock_fault_signals(const sigset_t& mask);
 
 // True while the fault handler reports an exception on the calling thread.
 bool fault_handler_running();

@@ -3,6 +3,7 @@
 // on an alternate signal stack so that a stack overflow can be reported too.
 // Answer 1 leaves the region with siglongjmp; answer 0 puts the default action
 // back and lets the fault recur, which ends the process as it would have.
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -222,6 +223,17 @@ bool is_runtime_fault_handler(const void* handler) {
   return handler == reinterpret_cast<const void*>(&on_fault);
 }
 bool fault_handler_running() { return t_in_filter; }
+
+// A fault signal that is blocked when its fault happens is not delivered: the
+// system ends the process by it, with no report.
+void unblock_fault_signals(const sigset_t& mask) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signo : kFaultSignals) {
+    if (sigismember(&mask, signo) == 1) sigaddset(&blocked, signo);
+  }
+  if (!sigisemptyset(&blocked)) pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
+}
 }  // namespace posix
 
 bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {

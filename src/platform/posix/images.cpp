@@ -10,9 +10,14 @@
 // of the list on that thread (ours and the unwinder's, whose calls the link
 // sends here with --wrap=dl_iterate_phdr) reads that copy instead. Section
 // bytes read from a file go into memory mapped for them, not the heap.
+//
+// The loader's list names every shared library by its path but leaves the
+// executable's name empty: its file is /proc/self/exe, or where no /proc is
+// mounted (a container, a chroot) the path that the program was started by.
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -41,6 +46,16 @@ int list_image(dl_phdr_info* info, std::size_t size, void*) {
   std::memset(&entry, 0, sizeof entry);
   std::memcpy(&entry, info, size < sizeof entry ? size : sizeof entry);
   return 0;
+}
+
+// Stands for the executable in an image search.
+constexpr char kExecutable[] = "/proc/self/exe";
+
+// The path that the program was started by, which the system keeps at the
+// top of the main thread's stack for the life of the process; "" if none.
+const char* started_path() {
+  const char* path = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  return path != nullptr ? path : "";
 }
 
 constexpr char kSectionName[] = ".trace";
@@ -72,7 +87,7 @@ int match_image(dl_phdr_info* info, std::size_t, void* data) {
       search->found = true;
       search->base = info->dlpi_addr;
       const char* name = info->dlpi_name;
-      if (name == nullptr || name[0] == '\0') name = "/proc/self/exe";  // the executable
+      if (name == nullptr || name[0] == '\0') name = kExecutable;
       std::strncpy(search->path, name, sizeof search->path - 1);
       search->path[sizeof search->path - 1] = '\0';
       return 1;
@@ -87,7 +102,8 @@ bool read_at(int fd, uint64_t offset, void* out, std::size_t size) {
 
 // Looks the section up in the file's section headers.
 bool find_trace_section(const char* path, uintptr_t base, TraceSection* out) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && std::strcmp(path, kExecutable) == 0) fd = open(started_path(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool found = false;
   ElfW(Ehdr) header;
@@ -146,11 +162,14 @@ void image_name_of(uint64_t address, char* out, std::size_t out_size) {
   if (!search.found) return;
   const char* path = search.path;
   char resolved[4096];
-  if (std::strcmp(path, "/proc/self/exe") == 0) {
+  if (std::strcmp(path, kExecutable) == 0) {
     const ssize_t n = readlink(path, resolved, sizeof resolved - 1);
-    if (n <= 0) return;
-    resolved[n] = '\0';
-    path = resolved;
+    if (n > 0) {
+      resolved[n] = '\0';
+      path = resolved;
+    } else {
+      path = started_path();
+    }
   }
   const char* base = std::strrchr(path, '/');
   base = base != nullptr ? base + 1 : path;

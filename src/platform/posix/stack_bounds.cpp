@@ -2,11 +2,14 @@
 // tells a stack overflow from any other access violation. It is worked out
 // only when a fault arrives, inside the fault handler, so that a run without
 // a fault never reads the process's mappings: for the main thread that takes
-// a walk over /proc/self/maps, done here with plain system calls only. Another
+// a walk over /proc/self/maps, done here with plain system calls only (where
+// no /proc is mounted, the stack's top is found from what the system put
+// there when the program started). Another
 // thread's stack is described by its attributes, whose look-up may use the
 // heap: the guarded region asks for it on entry, before any fault.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/auxv.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -81,27 +84,44 @@ class MapsReader {
   }
 };
 
+// The end of the main thread's stack mapping, without /proc: the system
+// copies the path that the program was started by to the very top of that
+// stack, followed by one null pointer. 0 when there is no such path.
+uintptr_t main_stack_end_by_start_path(uintptr_t page) {
+  const char* path = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (path == nullptr) return 0;
+  std::size_t length = 0;
+  while (path[length] != '\0') ++length;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(path) + length + 1 + sizeof(void*);
+  return (end + page - 1) & ~(page - 1);
+}
+
 // The main thread's stack is the mapping that holds `probe`; it may grow down
 // to RLIMIT_STACK below the mapping's end (the limit cut to whole pages), but
-// never into the mapping below it. 0 when the mapping cannot be found.
+// never into the mapping below it. Without /proc the mapping below is not
+// known, only the end. 0 when the mapping cannot be found.
 uintptr_t main_thread_stack_low(uintptr_t probe) {
   struct rlimit limit;
   if (getrlimit(RLIMIT_STACK, &limit) != 0) return 0;
-  const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  MapsReader maps(fd);
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   uintptr_t from = 0, to = 0, below = 0;
   bool found = false;
-  while (maps.next_range(&from, &to)) {
-    if (from <= probe && probe < to) {
-      found = true;
-      break;
+  const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    MapsReader maps(fd);
+    while (maps.next_range(&from, &to)) {
+      if (from <= probe && probe < to) {
+        found = true;
+        break;
+      }
+      below = to;
     }
-    below = to;
+    ::close(fd);
+  } else {
+    to = main_stack_end_by_start_path(page);
+    found = probe < to && limit.rlim_cur != RLIM_INFINITY;
   }
-  ::close(fd);
   if (!found) return 0;
-  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t reach = static_cast<uintptr_t>(limit.rlim_cur) & ~(page - 1);
   uintptr_t low = below;
   if (limit.rlim_cur != RLIM_INFINITY && reach < to && to - reach > low) low = to - reach;
