@@ -32,7 +32,7 @@ class ConsoleUnitReads(unittest.TestCase):
                             env={"FORT5": "CON"}, timeout=180 if t.windows else None)
         self.assertEqual((0, b""), (r.status, r.err))
         if not t.windows:  # Wine's console re-encodes what reaches the terminal
-            self.assertEqual(block(), r.out)
+            self.assertEqual(block().replace(b"\r\n", b"\r\r\n"), r.out)  # CR CR LF on a console
 
 
 class Fort0Blanks(unittest.TestCase):
