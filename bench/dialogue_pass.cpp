@@ -53,7 +53,7 @@ void set_last_error(uint32_t code) { g_error = code; }
 const rp::FileApi kBenchFiles = {std_handle, file_type, create_file, full_path_name, read_file,
                                  write_file, text_write_stdout, set_file_pointer, set_end_of_file,
                                  close_handle, get_last_error, set_last_error,
-                                 /*text_write_stdout_record=*/nullptr};
+                                 /*text_write_stdout_record=*/nullptr, /*name_prefix_length=*/nullptr};
 
 // A unit as the connection leaves unit 5 or 6 on a console.
 void connect(UnitBlock* unit, int32_t number, rp::Handle handle) {

@@ -62,6 +62,7 @@ inline constexpr uint32_t kAlreadyExists = 183;
 inline constexpr uint32_t kFilenameExcedRange = 206;
 inline constexpr uint32_t kPipeNoData = 232;
 inline constexpr uint32_t kOperationAborted = 995;
+inline constexpr uint32_t kNoUnicodeTranslation = 1113;
 inline constexpr uint32_t kIoDevice = 1117;
 }  // namespace err
 
@@ -71,7 +72,8 @@ inline constexpr uint32_t kIoDevice = 1117;
 struct FileApi {
   Handle (*std_handle)(StdHandleId which);             // GetStdHandle
   FileType (*file_type)(Handle h);                     // GetFileType
-  // CreateFileA. CREATE_ALWAYS and OPEN_ALWAYS leave kAlreadyExists as the
+  // CreateFileA. On Windows the name, in the ANSI code page, is turned into
+  // UTF-16 once with that code page and opened with the wide call. CREATE_ALWAYS and OPEN_ALWAYS leave kAlreadyExists as the
   // last error when the file was there, 0 when they made it. `share` holds
   // between the opens of programs on this layer (Linux: a kSharingViolation
   // from marks that each open leaves); the Windows device names open the
@@ -81,7 +83,11 @@ struct FileApi {
   Handle (*create_file)(const char* name, uint32_t access, uint32_t share,
                         uint32_t disposition);
   // GetFullPathNameA: length without the NUL when it fits `size`, else the
-  // size needed including the NUL; 0 on failure.
+  // size needed including the NUL; 0 on failure. Lengths are in bytes. On
+  // Windows the name is in the ANSI code page and the expansion is made on
+  // its UTF-16 form; an expansion that the code page cannot carry (a folder
+  // named outside it) fails, so that the caller keeps the name as given,
+  // which create_file resolves against the real folder.
   uint32_t (*full_path_name)(const char* name, uint32_t size, char* out);
   // ReadFile: one read. End of file is success with 0 bytes; so is, on
   // Linux, a pipe whose writer has gone (Windows fails with kBrokenPipe). A
@@ -106,7 +112,14 @@ struct FileApi {
   // the byte behind it are as they were when it returns. Null in a table that
   // does not offer it: text_write_stdout is used.
   bool (*text_write_stdout_record)(char* record, uint32_t len);
+  // The bytes that the first `characters` characters of a file name take (the
+  // whole name's bytes when it is shorter), as the platform's limits on names
+  // count characters: on Windows UTF-16 characters of the ANSI name (a
+  // double-byte character is one), on Linux bytes. Null in a table that does
+  // not offer it: every byte is a character.
+  uint32_t (*name_prefix_length)(const char* name, uint32_t characters);
 };
+
 
 // The table in force: the native backend by default.
 const FileApi& files();

@@ -165,7 +165,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
 
   // The device code may cut the stored name at its extension; "COM1", "AUX"
   // and "LINE" all become "COM1".
-  const int64_t device_code = device_code_of(unit, unit->connection.file_name);
+  int64_t device_code = device_code_of(unit, unit->connection.file_name);
   unit->connection.file_name_length = static_cast<uint16_t>(std::strlen(unit->connection.file_name));
   if (device_code == -4 && store_name(unit, "COM1") != 0) return DIAG_NO_MEMORY;
   const bool buffer_by_default = flag_set(flags, FLAG_BUFFER_BY_DEFAULT);
@@ -180,6 +180,13 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
     if (opened != 0) return opened;
   } else {
     unit->connection.handle = name.handle;
+    // CON is filed as standard output; a first statement that reads takes
+    // standard input, as every later one does.
+    if (unit->connection.console_switch) {
+      unit->connection.device_code = device_code;
+      follow_statement_direction(unit, unit->statement_kind);
+      device_code = unit->connection.device_code;
+    }
   }
 
   unit->connection.file_type = static_cast<uint8_t>(platform::files().file_type(unit->connection.handle));

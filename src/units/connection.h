@@ -23,18 +23,24 @@ struct ConnectionRequest {
   uint64_t recl;        // 0 when not given
 };
 
+// The longest name of a unit, in characters as the platform counts them
+// (platform::FileApi::name_prefix_length), and room for it in bytes: up to
+// three bytes a character in an ANSI code page (four for a pair of UTF-16
+// surrogates, which count as two).
 inline constexpr std::size_t kUnitNameMax = 256;
+inline constexpr std::size_t kUnitNameBytes = 3 * kUnitNameMax;
 
 // The outcome of resolve_default_name.
 struct DefaultName {
-  char text[kUnitNameMax + 1];  // the name, NUL-terminated
+  char text[kUnitNameBytes + 1];  // the name, NUL-terminated
   platform::Handle handle;       // the standard handle taken, when not by name
   bool by_name;                  // the unit is opened by name
 };
 
 // 0 and the unit's name with its handle or the open-by-name flag, or 43 when
 // the name is longer than 256 characters (its first 256 are in out->text),
-// or 41 without memory.
+// or 41 without memory. Blanks around a given name are dropped
+// (trim_name_blanks).
 int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, DefaultName* out);
 
 // The connection of a unit at its first statement: the pending default of a

@@ -6,6 +6,7 @@
 
 #include "runtime/diagnostic_numbers.h"
 #include "runtime/environment_variables.h"
+#include "runtime/name_blanks.h"
 #include "runtime/name_with_number.h"
 #include "runtime/statement_flags.h"
 #include "units/connection.h"
@@ -38,8 +39,26 @@ bool standard_default(int32_t unit, StandardName* out) {
   }
 }
 
-void copy_name(DefaultName* out, const char* name, std::size_t len) {
-  if (len > kUnitNameMax) len = kUnitNameMax;
+// The bytes of the first `characters` characters of `name`, as the platform
+// counts characters.
+std::size_t prefix_length(const char* name, std::size_t characters) {
+  const platform::FileApi& api = platform::files();
+  if (api.name_prefix_length != nullptr) {
+    return api.name_prefix_length(name, static_cast<uint32_t>(characters));
+  }
+  const std::size_t length = std::strlen(name);
+  return length < characters ? length : characters;
+}
+
+// A name that is not longer than 256 characters.
+bool fits_unit_name(const char* name, std::size_t bytes) {
+  return bytes <= kUnitNameBytes && prefix_length(name, kUnitNameMax) == bytes;
+}
+
+// Copies at most the first 256 characters of a name.
+void copy_name(DefaultName* out, const char* name) {
+  std::size_t len = prefix_length(name, kUnitNameMax);
+  if (len > kUnitNameBytes) len = kUnitNameBytes;
   std::memcpy(out->text, name, len);
   out->text[len] = '\0';
 }
@@ -55,27 +74,27 @@ void take_standard_handle(platform::StdHandleId which, DefaultName* out) {
 // then a device takes its standard handle or is opened by name, and a file is
 // expanded to its full path and opened by name.
 int classify_given_name(UnitBlock* unit, const char* given, DefaultName* out) {
-  while (*given == ' ') ++given;
-  std::size_t len = std::strlen(given);
-  while (len > 0 && given[len - 1] == ' ') --len;
-
+  const TrimmedName trimmed = trim_name_blanks(given);
+  const std::size_t len = trimmed.length;
   char* name = static_cast<char*>(std::malloc(len + 1));
   if (name == nullptr) return DIAG_NO_MEMORY;
-  std::memcpy(name, given, len);
+  std::memcpy(name, trimmed.start, len);
   name[len] = '\0';
 
   int result = 0;
   const int64_t code = device_code_of(unit, name);
   if (code == kDeviceOrdinaryFile) {
-    char full[kUnitNameMax + 1];
+    // The 256-character limit counts characters, not bytes: a name in a
+    // double-byte code page may take up to twice as many bytes.
+    char full[kUnitNameBytes + 1];
     const uint32_t full_len = platform::files().full_path_name(name, sizeof full, full);
-    const char* chosen = (full_len >= 1 && full_len <= kUnitNameMax) ? full : name;
-    const std::size_t chosen_len = std::strlen(chosen);
-    copy_name(out, chosen, chosen_len);
+    const bool expanded = full_len >= 1 && full_len < sizeof full && fits_unit_name(full, full_len);
+    const char* chosen = expanded ? full : name;
+    copy_name(out, chosen);
     out->by_name = true;
-    if (chosen_len > kUnitNameMax) result = DIAG_NAME_SYNTAX;
+    if (!fits_unit_name(chosen, std::strlen(chosen))) result = DIAG_NAME_SYNTAX;
   } else {
-    copy_name(out, name, std::strlen(name));
+    copy_name(out, name);
     switch (code) {
       case kDeviceStandardOutput: take_standard_handle(platform::STD_OUTPUT, out); break;
       case kDeviceStandardInput: take_standard_handle(platform::STD_INPUT, out); break;
@@ -105,8 +124,8 @@ const char* reader_variable_value(int32_t unit, uint64_t flags) {
   }
 }
 
-// Trailing NUL bytes of a name cannot survive in a C string; trailing blanks
-// are dropped by classify_given_name.
+// Trailing NUL bytes of a name cannot survive in a C string; the blanks around
+// it are dropped by classify_given_name.
 int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, DefaultName* out) {
   out->text[0] = '\0';
   out->handle = platform::kInvalidHandle;
@@ -130,7 +149,7 @@ int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, Defa
   }
   if (given != nullptr) return classify_given_name(unit, given, out);
 
-  copy_name(out, standard.name, std::strlen(standard.name));
+  copy_name(out, standard.name);
   take_standard_handle(standard.handle, out);
   return 0;
 }

@@ -23,4 +23,11 @@ extern const DeviceName DeviceNameTable[kDeviceNameCount];
 // `unit` is given, its console_switch takes the row's flag.
 int64_t device_code_of(UnitBlock* unit, char* name);
 
+// A unit whose console_switch is set (named CON) reads the standard input
+// handle, as device code 0, and writes the standard output handle, as device
+// code 1: each statement, its first included, takes the handle of its
+// direction (`kind`, a statement kind of unit_table.h). Other kinds keep the
+// handle. (console_switch.cpp)
+void follow_statement_direction(UnitBlock* unit, int32_t kind);
+
 }  // namespace riroze

@@ -5,6 +5,7 @@
 
 #include "diagnostics/diagnostics.h"
 #include "platform/threads.h"
+#include "units/device_names.h"
 #include "units/record_buffer.h"
 #include "units/unit_hold.h"
 #include "units/unit_table.h"
@@ -161,7 +162,6 @@ __attribute__((noinline)) int hold_hash_unit(int32_t unit, UnitBlock** out, bool
 }
 
 bool is_output_statement(int32_t kind) { return kind == STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT; }
-bool is_input_statement(int32_t kind) { return kind == STATEMENT_FORMATTED_SEQUENTIAL_INPUT; }
 
 }  // namespace
 
@@ -186,17 +186,7 @@ void settle_earlier_statement(UnitBlock* unit, int32_t kind) {
       (node->pending_unit != unit || !is_output_statement(kind))) {
     finish_waiting_output(node);
   }
-  if (unit->connection.console_switch) {
-    const platform::FileApi& api = platform::files();
-    if (is_input_statement(kind)) {
-      unit->connection.handle = api.std_handle(platform::STD_INPUT);
-      unit->connection.device_code = kDeviceStandardInput;
-    } else if (is_output_statement(kind)) {
-      unit->connection.handle = api.std_handle(platform::STD_OUTPUT);
-      unit->connection.device_code = kDeviceStandardOutput;
-    }
-    note_standard_handle(unit);
-  }
+  if (unit->connection.console_switch) follow_statement_direction(unit, kind);
 }
 
 LockRef slot_lock_ref(SlotLock& lock) {

@@ -36,13 +36,16 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
   if (device != f.devices.end()) {
     opened.type = device->second;
   } else {
-    auto file = f.files.find(name);
+    // A relative name is found in the current folder, as the platform's open
+    // resolves it.
+    const std::string path = name[0] == '/' ? std::string(name) : f.current_directory + "/" + name;
+    auto file = f.files.find(path);
     if (file == f.files.end()) {
       if (disposition == p::DISPOSITION_OPEN_EXISTING) {
         fail(err::kFileNotFound);
         return p::kInvalidHandle;
       }
-      file = f.files.emplace(name, FakeFile{}).first;
+      file = f.files.emplace(path, FakeFile{}).first;
     } else {
       if (disposition == p::DISPOSITION_CREATE_NEW) {
         fail(err::kFileExists);
@@ -59,7 +62,7 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
       if (disposition == p::DISPOSITION_CREATE_ALWAYS) file->second.content.clear();
     }
     opened.type = file->second.type;
-    opened.path = name;
+    opened.path = path;
   }
   const Handle h = f.next_handle++;
   f.handles[h] = opened;
@@ -69,6 +72,11 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
 uint32_t full_path_name(const char* name, uint32_t size, char* out) {
   FakeFiles& f = fake();
   if (f.injected(FakeCall::FULL_PATH_NAME)) return 0;
+  // The Windows backend's expansion fails when the code page cannot carry it.
+  if (f.current_directory_outside_code_page && name[0] != '/') {
+    fail(err::kNoUnicodeTranslation);
+    return 0;
+  }
   const std::string full = name[0] == '/' ? std::string(name) : f.current_directory + "/" + name;
   if (full.size() + 1 > size) return static_cast<uint32_t>(full.size() + 1);
   std::memcpy(out, full.c_str(), full.size() + 1);
@@ -195,13 +203,27 @@ bool close_handle(Handle h) {
   return true;
 }
 
+// Code page 932's rule, when asked for: bytes 0x81 to 0x9F and 0xE0 to 0xFC
+// lead a two-byte character, whose trail byte may be anything, 0x5C included.
+uint32_t name_prefix_length(const char* name, uint32_t characters) {
+  const std::size_t length = std::strlen(name);
+  if (!fake().double_byte_names) return static_cast<uint32_t>(std::min<std::size_t>(length, characters));
+  std::size_t at = 0;
+  for (uint32_t counted = 0; counted < characters && at < length; ++counted) {
+    const auto byte = static_cast<unsigned char>(name[at]);
+    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    at += lead && at + 1 < length ? 2 : 1;
+  }
+  return static_cast<uint32_t>(at);
+}
+
 uint32_t get_last_error() { return t_last_error; }
 void set_last_error(uint32_t code) { t_last_error = code; }
 
 const p::FileApi kFakeFiles = {std_handle,       file_type,       create_file,  full_path_name,
                                read_file,        write_file,      text_write_stdout,
                                set_file_pointer, set_end_of_file, close_handle, get_last_error,
-                               set_last_error,   text_write_stdout_record};
+                               set_last_error,   text_write_stdout_record, name_prefix_length};
 
 }  // namespace
 

@@ -127,6 +127,12 @@ class FakeFiles {
   std::vector<CreateCall> creates;  // every create_file call, in order
   std::vector<Handle> closed;       // every handle closed
   std::string current_directory = "/fake/dir";
+  // The current folder's name is outside the ANSI code page: full_path_name
+  // fails for a relative name, as the Windows backend's does.
+  bool current_directory_outside_code_page = false;
+  // Names are counted in characters of code page 932 (name_prefix_length),
+  // not bytes.
+  bool double_byte_names = false;
   // What reached the console through the text-mode stream (every LF as CR
   // LF), and each text-mode write as it was handed over.
   std::string console;

@@ -213,6 +213,34 @@ TEST_F(DiagnosticsReport, Fort0RedirectsTheErrorStreamOnce) {
   EXPECT_TRUE(world().reopened.empty());
 }
 
+// The error stream goes where unit 0 goes: the blanks around FORT0's name are
+// not part of it, as for FORT5 and FORT6.
+TEST_F(DiagnosticsReport, Fort0BlanksAreDroppedAsForEveryUnitName) {
+  struct Case {
+    const char* value;
+    const char* reopened;  // null: no redirection
+  };
+  const Case cases[] = {
+      {" /logs/unit0.txt", "/logs/unit0.txt"},
+      {"/logs/unit0.txt   ", "/logs/unit0.txt"},
+      {"  /logs/a b.txt  ", "/logs/a b.txt"},
+      {"   ", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    riroze::diag::reset_error_stream_redirection();
+    world().reopened.clear();
+    env.set("FORT0", c.value);
+    issue_diagnostic(525, 0);
+    if (c.reopened == nullptr) {
+      EXPECT_TRUE(world().reopened.empty());
+    } else {
+      ASSERT_EQ(world().reopened.size(), 1u);
+      EXPECT_EQ(world().reopened[0], c.reopened);
+    }
+  }
+}
+
 TEST_F(DiagnosticsReport, MessageTargetIsFilledCutOrPadded) {
   char target[12];
   riroze::diag::set_message_target(target, sizeof target);

@@ -118,6 +118,8 @@ TEST_F(UnitsConnectTest, EnvironmentFilesAreExpandedCreatedAndOpenedByName) {
       {"FORT6", "/abs/o.txt", 6, true, "/abs/o.txt", read_write, p::DISPOSITION_OPEN_ALWAYS},
       {"FORT5", "in.txt", 5, false, "/fake/dir/in.txt", read_write, p::DISPOSITION_OPEN_EXISTING},
       {"FORT0", "err.log", 0, true, "/fake/dir/err.log", read_write, p::DISPOSITION_OPEN_ALWAYS},
+      {"FORT0", " err.log  ", 0, true, "/fake/dir/err.log", read_write, p::DISPOSITION_OPEN_ALWAYS},
+      {"FORT5", "  in.txt ", 5, false, "/fake/dir/in.txt", read_write, p::DISPOSITION_OPEN_EXISTING},
       {"FOR_READ", "r.txt", -4, false, "/fake/dir/r.txt", read_write,
        p::DISPOSITION_OPEN_EXISTING},
       {"FOR_PRINT", "p.txt", -1, true, "/fake/dir/p.txt", read_write, p::DISPOSITION_OPEN_ALWAYS},
@@ -222,6 +224,117 @@ TEST_F(UnitsConnectTest, ConsoleSwitchFollowsTheDirectionOfEachStatement) {
     EXPECT_EQ(c.handle, held->connection.handle);
     EXPECT_EQ(c.device_code, held->connection.device_code);
     riroze::release_unit(held);
+  }
+}
+
+// CON is filed as standard output, but the first statement on a unit named
+// CON takes the handle of its own direction, as every later statement does:
+// a first read from standard output would fail (access denied on a pipe).
+TEST_F(UnitsConnectTest, ConsoleUnitsFirstStatementTakesTheHandleOfItsDirection) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    int32_t unit;
+    bool output;
+    p::Handle handle;
+    int64_t device_code;
+    FileType type;
+  };
+  const Case cases[] = {
+      {"FORT5", "CON", 5, false, FakeFiles::kStdIn, 0, p::FILE_KIND_PIPE},
+      {"FORT5", " CON.txt", 5, false, FakeFiles::kStdIn, 0, p::FILE_KIND_PIPE},
+      {"FORT6", "CON", 6, false, FakeFiles::kStdIn, 0, p::FILE_KIND_PIPE},  // unit 6 read first
+      {"FORT6", "CON", 6, true, FakeFiles::kStdOut, 1, p::FILE_KIND_CHAR},
+      {"FORT5", "CON", 5, true, FakeFiles::kStdOut, 1, p::FILE_KIND_CHAR},  // unit 5 written first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.variable << "=\"" << c.value << "\" output " << c.output);
+    environment({{c.variable, c.value}});
+    files.set_std(p::STD_INPUT, FakeFiles::kStdIn, p::FILE_KIND_PIPE);
+    UnitBlock* u = connected(c.unit, c.output);
+    EXPECT_STREQ("CON", u->connection.file_name);
+    EXPECT_TRUE(u->connection.console_switch);
+    EXPECT_EQ(c.handle, u->connection.handle);
+    EXPECT_EQ(c.device_code, u->connection.device_code);
+    EXPECT_EQ(c.type, u->connection.file_type);
+    EXPECT_EQ(!c.output, u->connection.is_standard_input);
+    EXPECT_TRUE(files.creates.empty());
+    TearDown();
+    SetUp();
+  }
+}
+
+// Windows: a folder named outside the ANSI code page has no ANSI full path
+// that names it, and the backend's expansion fails. The unit keeps the name as
+// given, shows it in reports, and opens it, which finds the file in the real
+// current folder; never a look-alike full path.
+TEST_F(UnitsConnectTest, NameInAFolderOutsideTheCodePageIsOpenedAsGiven) {
+  files.current_directory_outside_code_page = true;
+  files.add_file("/fake/dir/in.txt", "OK\r\n");
+  struct Case {
+    const char* variable;
+    const char* value;
+    int32_t unit;
+    bool output;
+    int result;
+    const char* name;      // stored, shown, and handed to create_file
+    const char* resolved;  // where the open found or made the file
+  };
+  const Case cases[] = {
+      {"FORT6", "out.txt", 6, true, 0, "out.txt", "/fake/dir/out.txt"},
+      {"FORT5", " in.txt ", 5, false, 0, "in.txt", "/fake/dir/in.txt"},
+      {"FORT5", "missing.txt", 5, false, 29, "missing.txt", nullptr},
+      {"FORT6", "/abs/o.txt", 6, true, 0, "/abs/o.txt", "/abs/o.txt"},  // a full name is itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    environment({{c.variable, c.value}});
+    files.creates.clear();
+    UnitBlock* u = nullptr;
+    EXPECT_EQ(c.result, connect(c.unit, c.output, &u));
+    EXPECT_STREQ(c.name, riroze::unit_display_name(u));
+    ASSERT_EQ(1u, files.creates.size());
+    EXPECT_EQ(c.name, files.creates[0].name);
+    if (c.resolved != nullptr) EXPECT_TRUE(files.exists(c.resolved));
+    TearDown();
+    SetUp();
+  }
+  EXPECT_FALSE(files.exists("/fake/dir/missing.txt"));
+}
+
+// The limit of 256 characters counts characters: in code page 932 a name of
+// 129 to 256 double-byte characters takes more than 256 bytes and is still
+// accepted. 表 is 0x95 0x5C: its trail byte is the folder separator's.
+TEST_F(UnitsConnectTest, NameLimitCountsDoubleByteCharactersOnce) {
+  files.double_byte_names = true;
+  const std::string hyo = "\x95\x5C";
+  auto repeat = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    std::string value;
+    int result;
+    std::string name;  // stored: the full name, or its first 256 characters
+  };
+  const Case cases[] = {
+      {"/" + repeat(hyo, 200), 0, "/" + repeat(hyo, 200)},
+      {"/" + repeat(hyo, 255), 0, "/" + repeat(hyo, 255)},  // 256 characters, 511 bytes
+      {"/" + repeat(hyo, 256), 43, "/" + repeat(hyo, 255)},  // 257: cut at a character
+      {repeat(hyo, 100), 0, "/fake/dir/" + repeat(hyo, 100)},  // expanded: 110 characters
+      {repeat(hyo, 250), 0, repeat(hyo, 250)},  // expanded it would pass 256: kept as given
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.size());
+    environment({{"FORT6", c.value.c_str()}});
+    files.creates.clear();
+    UnitBlock* u = nullptr;
+    EXPECT_EQ(c.result, connect(6, true, &u));
+    EXPECT_EQ(c.name, u->connection.file_name);
+    EXPECT_EQ(c.result == 0 ? 1u : 0u, files.creates.size());
+    TearDown();
+    SetUp();
   }
 }
 

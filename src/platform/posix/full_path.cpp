@@ -1,6 +1,7 @@
 // The full path of a file name on Linux, worked out on the text alone: the
 // current directory and the name joined, "." and ".." folded, symbolic links
-// left as they are (as the Windows call does, which never touches the disk).
+// left as they are (as the Windows call does, which never touches the disk);
+// and the length of a name's first characters, which on Linux are its bytes.
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,6 +91,12 @@ uint32_t full_path_name(const char* name, uint32_t size, char* out) {
   }
   std::free(work);
   return result;
+}
+
+// A Linux file name is a string of bytes, and its limits count bytes.
+uint32_t name_prefix_length(const char* name, uint32_t characters) {
+  const std::size_t length = std::strlen(name);
+  return static_cast<uint32_t>(length < characters ? length : characters);
 }
 
 }  // namespace riroze::platform::posix

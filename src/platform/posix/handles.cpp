@@ -133,7 +133,7 @@ const FileApi kNativeFiles = {
     std_handle,       file_type,        posix::create_file, posix::full_path_name,
     native_read_file, write_file,       text_write_stdout,  native_set_file_pointer,
     set_end_of_file,  close_handle,     posix::get_last_error, posix::set_last_error,
-    native_text_write_record,
+    native_text_write_record, posix::name_prefix_length,
 };
 
 }  // namespace

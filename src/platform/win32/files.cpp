@@ -1,15 +1,18 @@
-// The Windows file table: the KERNEL32 file calls themselves. Only the write
-// differs from a plain WriteFile: it goes on after a write that took part of
-// the bytes, until all are written or a write fails.
+// The Windows file table: the KERNEL32 file calls themselves. Names are
+// opened and expanded in UTF-16 (wide_names.h). The write differs from a plain
+// WriteFile: it goes on after a write that took part of the bytes, until all
+// are written or a write fails.
 #include <windows.h>
 
 #include <io.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/files.h"
 #include "platform/win32/console_text.h"
+#include "platform/win32/wide_names.h"
 
 namespace riroze::platform {
 
@@ -37,13 +40,53 @@ FileType file_type(Handle h) {
   }
 }
 
+// The name is opened in its UTF-16 form (wide_names.h): a relative name is
+// resolved against the current folder's real name, whatever the code page.
 Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t disposition) {
-  const HANDLE h = CreateFileA(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const win32::WideName wide(name);
+  if (wide.get() == nullptr) return kInvalidHandle;
+  const HANDLE h = CreateFileW(wide.get(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   return reinterpret_cast<Handle>(h);
 }
 
+// The full path is made from the name's UTF-16 form. What the unit shows is
+// the ANSI form of that full path, byte for byte what the ANSI call gives
+// whenever the code page carries every character of it. When it does not (a
+// folder named outside the code page), there is no ANSI form that names the
+// same file, and the expansion fails: the unit keeps, shows and opens the name
+// as given, which create_file resolves against the real folder.
 uint32_t full_path_name(const char* name, uint32_t size, char* out) {
-  return GetFullPathNameA(name, size, out, nullptr);
+  const win32::WideName wide(name);
+  if (wide.get() == nullptr) return 0;
+  wchar_t local[MAX_PATH + 1];
+  wchar_t* full = local;
+  DWORD length = GetFullPathNameW(wide.get(), MAX_PATH + 1, local, nullptr);
+  if (length > MAX_PATH) {
+    full = static_cast<wchar_t*>(std::malloc(length * sizeof(wchar_t)));
+    if (full == nullptr) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 0;
+    }
+    const DWORD needed = length;
+    length = GetFullPathNameW(wide.get(), needed, full, nullptr);
+    if (length >= needed) length = 0;  // the folder changed in between
+  }
+  const uint32_t result = length == 0 ? 0 : win32::ansi_display_form(full, out, size);
+  if (full != local) std::free(full);
+  return result;
+}
+
+// Counted on the UTF-16 form, as Windows counts the length of names; the
+// bytes are those of the ANSI form of the characters kept, a pair of
+// surrogates kept whole.
+uint32_t name_prefix_length(const char* name, uint32_t characters) {
+  const uint32_t bytes = static_cast<uint32_t>(std::strlen(name));
+  const win32::WideName wide(name);
+  if (wide.get() == nullptr || wide.length() <= characters) return bytes;
+  int kept = static_cast<int>(characters);
+  if (kept > 0 && IS_HIGH_SURROGATE(wide.get()[kept - 1])) --kept;
+  const int prefix = WideCharToMultiByte(CP_ACP, 0, wide.get(), kept, nullptr, 0, nullptr, nullptr);
+  return prefix > 0 && static_cast<uint32_t>(prefix) < bytes ? static_cast<uint32_t>(prefix) : bytes;
 }
 
 bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
@@ -144,7 +187,7 @@ void set_last_error(uint32_t code) { SetLastError(code); }
 const FileApi kNativeFiles = {
     std_handle,      file_type,  create_file,       full_path_name,   read_file,      write_file,
     text_write_stdout, set_file_pointer, set_end_of_file, close_handle, get_last_error, set_last_error,
-    native_text_write_record,
+    native_text_write_record, name_prefix_length,
 };
 
 }  // namespace

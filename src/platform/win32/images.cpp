@@ -55,19 +55,10 @@ void image_name_of(uint64_t address, char* out, std::size_t out_size) {
   out[0] = '\0';
   const uint8_t* base = image_base_of(address);
   if (base == nullptr) return;
-  char path[MAX_PATH + 1];
-  if (!win32::remembered_module_path(base, path, sizeof path)) {
-    const DWORD length = GetModuleFileNameA(reinterpret_cast<HMODULE>(const_cast<uint8_t*>(base)),
-                                            path, MAX_PATH);
-    if (length == 0) return;
-    path[length] = '\0';
+  if (win32::remembered_image_name(base, out, out_size)) return;
+  if (!win32::module_image_name(reinterpret_cast<HMODULE>(const_cast<uint8_t*>(base)), out, out_size)) {
+    out[0] = '\0';
   }
-  const char* name = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/') name = p + 1;
-  }
-  std::strncpy(out, name, out_size - 1);
-  out[out_size - 1] = '\0';
 }
 
 bool trace_section_of(uint64_t address, TraceSection* out) {

@@ -5,33 +5,38 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/process.h"
 #include "platform/win32/fault_reporter.h"
+#include "platform/win32/wide_names.h"
 
 namespace riroze::platform {
 
 uint32_t thread_locale() { return GetThreadLocale(); }
 
 // Contract: the module "<exe folder>\<locale>\<name>" as a data file, or null
-// when the path does not fit or the module cannot be loaded. Never on the
-// stack-overflow reporter: loading takes the loader's lock and allocates from
-// the process heap, which the frozen faulting thread may hold; that report
-// keeps the built-in texts.
+// when the path does not fit or the module cannot be loaded. The folder is
+// taken and cut in UTF-16 (wide_names.h), so that a folder named outside the
+// code page, or a name whose double-byte character ends in 0x5C, stays whole.
+// Never on the stack-overflow reporter: loading takes the loader's lock and
+// allocates from the process heap, which the frozen faulting thread may hold;
+// that report keeps the built-in texts.
 void* load_message_module(uint32_t locale, const char* name) {
   if (win32::on_fault_reporter_thread()) return nullptr;
-  char path[MAX_PATH];
-  const DWORD len = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (len == 0 || len >= sizeof path) return nullptr;  // failed or cut short
-  char* slash = std::strrchr(path, '\\');
-  char* other = std::strrchr(path, '/');
-  if (other != nullptr && (slash == nullptr || other > slash)) slash = other;
-  if (slash == nullptr) return nullptr;
-  const std::size_t folder = static_cast<std::size_t>(slash - path) + 1;
-  const int tail = std::snprintf(path + folder, sizeof path - folder, "%lu\\%s",
-                                 static_cast<unsigned long>(locale), name);
-  if (tail < 0 || static_cast<std::size_t>(tail) >= sizeof path - folder) return nullptr;
-  return LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  wchar_t path[MAX_PATH];
+  const DWORD len = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (len == 0 || len >= MAX_PATH) return nullptr;  // failed or cut short
+  const wchar_t* part = win32::file_part(path);
+  if (part == path) return nullptr;
+  const std::size_t folder = static_cast<std::size_t>(part - path);
+  char tail[64];
+  const int tail_len = std::snprintf(tail, sizeof tail, "%lu\\%s", static_cast<unsigned long>(locale), name);
+  if (tail_len < 0 || static_cast<std::size_t>(tail_len) >= sizeof tail) return nullptr;
+  const win32::WideName wide_tail(tail);
+  if (wide_tail.get() == nullptr || folder + wide_tail.length() >= MAX_PATH) return nullptr;
+  std::wmemcpy(path + folder, wide_tail.get(), wide_tail.length() + 1);
+  return LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
 }
 
 void free_message_module(void* module) {

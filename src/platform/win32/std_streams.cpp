@@ -14,6 +14,7 @@
 #include "platform/streams.h"
 #include "platform/threads.h"
 #include "platform/win32/console_text.h"
+#include "platform/win32/wide_names.h"
 
 namespace riroze::platform {
 
@@ -40,13 +41,24 @@ void stderr_stream_write(const char* data, std::size_t len) {
   g_stderr_lock.leave();
 }
 
+namespace {
+// Opens a file, creating it when missing, with append access only, so that
+// every write goes to its end. The name is opened in its UTF-16 form
+// (wide_names.h).
+HANDLE open_for_append(const char* path) {
+  const win32::WideName wide(path);
+  if (wide.get() == nullptr) return INVALID_HANDLE_VALUE;
+  return CreateFileW(wide.get(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+}  // namespace
+
 // The file is opened first, so that a failure leaves the stream as it was,
 // with append access only, so that every write goes to its end; then it
 // becomes the process's standard error handle and the C library's
 // descriptor 2.
 bool stderr_stream_reopen_append(const char* path) {
-  const HANDLE file = CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = open_for_append(path);
   if (file == INVALID_HANDLE_VALUE) return false;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_APPEND | _O_TEXT);
   if (fd < 0) {
@@ -66,7 +78,9 @@ bool stderr_stream_reopen_append(const char* path) {
 }
 
 bool append_file_text(const char* path, const char* data, std::size_t len) {
-  FILE* file = std::fopen(path, "at");
+  const win32::WideName wide(path);
+  if (wide.get() == nullptr) return false;
+  FILE* file = _wfopen(wide.get(), L"at");
   if (file == nullptr) return false;
   std::fwrite(data, 1, len, file);
   std::fclose(file);
@@ -76,8 +90,7 @@ bool append_file_text(const char* path, const char* data, std::size_t len) {
 // One WriteFile at the end of the file: a handle with append access only
 // always writes there.
 bool append_file_raw(const char* path, const char* data, std::size_t len) {
-  const HANDLE file = CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = open_for_append(path);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   WriteFile(file, data, static_cast<DWORD>(len), &written, nullptr);
