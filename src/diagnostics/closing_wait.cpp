@@ -12,15 +12,15 @@ bool waits_before_closing(bool alone_on_console, bool handles_on_console, Proces
   return alone_on_console && handles_on_console;
 }
 
-// Standard output is flushed first: the refusal's lines are still in its
-// buffer, and the prompt must follow them.
+// The handles are looked at only for a process alone on its console (never
+// on Linux). Standard output is flushed first: the refusal's lines are still
+// in its buffer, and the prompt must follow them.
 void wait_before_closing(ProcessEnding ending) {
   if (control_event_in_progress()) ending = ENDING_CONTROL_EVENT;
   const platform::ProcessApi& process = platform::process();
-  if (!waits_before_closing(process.alone_on_console(), process.standard_handles_on_console(),
-                            ending)) {
-    return;
-  }
+  const bool alone = process.alone_on_console();
+  const bool handles = alone && process.standard_handles_on_console();
+  if (!waits_before_closing(alone, handles, ending)) return;
   platform::stdout_stream_flush();
   process.wait_for_enter_on_console(kCloseWindowPrompt, sizeof kCloseWindowPrompt - 1);
 }
