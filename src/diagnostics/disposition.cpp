@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "diagnostics/closing_wait.h"
 #include "diagnostics/control_events.h"
 #include "diagnostics/report_internal.h"
 #include "diagnostics/report_io.h"
@@ -59,6 +60,7 @@ void dispose_report(int32_t number, int32_t severity, char* report, ReportBuffer
   write_and_release(report, number);
   if (returns_after_report) return;
   (void)run_exit_sequence();
+  wait_before_closing(ENDING_SEVERE_REPORT);
   if (platform::process().debugger_present()) platform::process().breakpoint_trap();
   if (env_on(EnvFlag::f77_dump_flag) || env_on(EnvFlag::riroze_dump_flag)) {
     platform::abort_process();

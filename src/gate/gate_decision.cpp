@@ -1,6 +1,7 @@
 // The two entries of the processor gate: the start-up check, which only makes
 // sure the level is known, and the gate of the main program, which refuses
 // every processor below LEVEL_AVX.
+#include "diagnostics/closing_wait.h"
 #include "diagnostics/support_messages.h"
 #include "gate/gate.h"
 #include "platform/process.h"
@@ -50,11 +51,13 @@ void processor_gate(uint32_t flags) {
 // empty line to standard output, then ends through the normal exit with status
 // 1. This is an orderly stop: nothing goes to standard error and the run-time
 // finish (which closes units) is not run, since no unit has been used yet.
+// In a console window of its own (a double-click) it first waits for Enter.
 void refuse_processor(uint32_t requirement) {
   print_support_message(kSupportLineFeed, 0);
   print_support_message(kSupportNotBuiltForSystem, 0);
   print_support_message(requirement, 0);
   print_support_message(kSupportLineFeed, 0);
+  wait_before_closing(ENDING_REFUSAL);
   platform::exit_process(1);
 }
 

@@ -66,8 +66,8 @@ std::size_t system_error_text(uint32_t code, char* out, std::size_t out_size);
 bool windowed_image();
 
 // The process-level services that reports and support texts use. Each member
-// behaves like the function of this header or of streams.h that it is named
-// after.
+// behaves like the function of this header, of streams.h or of
+// console_window.h that it is named after.
 struct ProcessApi {
   // The error stream: the text-mode stream, its redirection, and one raw write
   // to the standard error handle.
@@ -82,6 +82,9 @@ struct ProcessApi {
   std::size_t (*module_message)(void* module, uint32_t id, uint32_t lang, char* out,
                                 std::size_t out_size);
   void (*free_message_module)(void* module);
+  bool (*alone_on_console)();
+  bool (*standard_handles_on_console)();
+  void (*wait_for_enter_on_console)(const char* prompt, std::size_t len);
 };
 
 // The table in force: the native backend by default.

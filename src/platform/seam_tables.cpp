@@ -1,6 +1,7 @@
 // The replaceable seam tables: the native backend unless a test installs a fake.
 #include <atomic>
 
+#include "platform/console_window.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/processor.h"
@@ -20,7 +21,8 @@ const ProcessApi kNativeProcess = {
     &stderr_stream_write,     &stderr_stream_reopen_append, &stderr_handle_write_raw,
     &system_error_text,       &debugger_present,            &breakpoint_trap,
     &thread_locale,           &load_message_module,         &module_message,
-    &free_message_module,
+    &free_message_module,     &alone_on_console,            &standard_handles_on_console,
+    &wait_for_enter_on_console,
 };
 }  // namespace
 

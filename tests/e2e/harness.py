@@ -191,9 +191,18 @@ class RunTimedOut(AssertionError):
     pass
 
 
+# The one hang known under Wine: a library load on another thread waits while
+# a console control handler has not returned, so a report that races a control
+# event stops at the traceback's first use of dbghelp.dll.
+WINE_HANG_CAUSE = ("; under Wine a library load on another thread waits while a console control "
+                   "handler runs, so a report racing a control event hangs at the traceback's "
+                   "first use of dbghelp.dll")
+
+
 def hang_message(cmd, limit, what, out=b"", err=b""):
-    return "%s: %s %s within its limit of %.0f s (output so far %r, error stream %r)" % (
-        current_case(), " ".join(cmd), what, limit, bytes(out[-200:]), bytes(err[-200:]))
+    cause = WINE_HANG_CAUSE if cmd and cmd[0] == WINE else ""
+    return "%s: %s %s within its limit of %.0f s (output so far %r, error stream %r)%s" % (
+        current_case(), " ".join(cmd), what, limit, bytes(out[-200:]), bytes(err[-200:]), cause)
 
 
 def run(cmd, stdin=b"", env=None, timeout=None, cwd=None, stdout=None):

@@ -26,6 +26,8 @@ class TimeLimits(unittest.TestCase):
         self.assertIn(self.id(), message)
         self.assertIn(" ".join(self.cmd) + " " + what, message)
         self.assertIn("within its limit of %.0f s" % self.limit, message)
+        # Under Wine the message names the one hang known there.
+        self.assertEqual(harness.WINE_HANG_CAUSE in message, harness.target().windows, message)
 
     def test_a_piped_run_that_hangs_fails_at_its_limit(self):
         notes = io.StringIO()

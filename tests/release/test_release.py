@@ -108,7 +108,9 @@ class Release(unittest.TestCase):
             cls.archives.append(archive)
         cls.exe_path = os.path.join(cls.folders[0], "build", "release", "kova-check.exe")
         cls.exe = read(cls.exe_path)
-        sys.stderr.write("release executable: %d bytes\n" % len(cls.exe))
+        # The README gives no figure that would drift: the size is shown here.
+        sys.stderr.write("release executable kova-check.exe: %s bytes (%.0f KiB)\n"
+                         % (format(len(cls.exe), ","), len(cls.exe) / 1024))
 
     @classmethod
     def tearDownClass(cls):

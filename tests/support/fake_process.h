@@ -1,6 +1,7 @@
 // A fake process table for the unit tests: captures the error stream, answers
 // the system's error texts, stands in for the debugger and its trap, and for
-// a localized message module under a chosen thread locale.
+// a localized message module under a chosen thread locale, and for the
+// console window that a wait for Enter keeps open.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,13 @@ struct FakeProcessState {
   std::vector<Load> loads;                 // every load attempt, in order
   std::vector<uint32_t> module_languages;  // the language of every message request
   int module_frees = 0;
+
+  // The console window: whether the process is alone on it, whether all
+  // three standard handles are it, and every prompt of a wait for Enter.
+  bool alone_on_console = false;
+  bool handles_on_console = false;
+  std::vector<std::string> console_prompts;
+  void (*on_console_wait)() = nullptr;  // run by every wait after it is recorded
 };
 
 // Makes platform::process() answer from `state` until the next call;

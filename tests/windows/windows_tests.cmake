@@ -2,6 +2,11 @@
 # test programs:
 # - win_*.cpp programs on the run-time layer (faults with the heap locked);
 # - win_debugger.exe, a minimal debugger that passes every exception on;
+# - win_console_probe.exe, which tells how many processes share its console;
+# - win_group_launcher.exe, which starts a program in a process group of its
+#   own and sends it control events;
+# - kova-check-below.exe, kova-check with a processor below the gate at the
+#   processor seam, for the refusal on any host;
 # - planted/dbghelp.dll beside a copy of kova-check-avx.exe and of
 #   raise_access.exe: a library of the image-help library's name that leaves
 #   a mark when loaded, which must never happen.
@@ -12,6 +17,10 @@ foreach(src ${_win_test_programs})
 endforeach()
 
 add_executable(win_debugger ${CMAKE_CURRENT_LIST_DIR}/tools/win_debugger.c)
+add_executable(win_console_probe ${CMAKE_CURRENT_LIST_DIR}/tools/win_console_probe.c)
+add_executable(win_group_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_group_launcher.c)
+riroze_add_program(kova-check-below ${CMAKE_SOURCE_DIR}/src/app/main_program.cpp
+                   ${CMAKE_CURRENT_LIST_DIR}/tools/below_gate_processor.cpp)
 
 set(_planted_dir ${CMAKE_BINARY_DIR}/planted)
 add_library(planted_dbghelp SHARED ${CMAKE_CURRENT_LIST_DIR}/tools/planted_dbghelp.c)
