@@ -195,7 +195,12 @@ int get_record(UnitBlock* unit) {
 
     const ReadMode mode = read_mode_of(unit);
     const int status = read_until_terminator(unit, mode, terminator, &filled, &end);
-    if (status != 0) return status;
+    if (status != 0) {
+      // The previous record is gone with its buffer: an unread tail of it (a
+      // lone control-Z, say) is never taken for what this read brought.
+      unit->record.record_start = unit->record.cur = unit->record.record_limit = unit->record.buffer;
+      return status;
+    }
     record = unit->record.buffer;
     unit->record.next_record = end + 1;
     unit->record.unread_count = static_cast<uint64_t>(unit->record.buffer + filled - (end + 1));

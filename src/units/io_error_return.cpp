@@ -1,13 +1,16 @@
 // io_error_return: the failure path of every record statement. A statement
 // that handles the condition itself gets its status back; any other failure
 // is reported, after the error stream has been brought to the start of a line
-// and the system's text for a failed platform call has been written.
+// and the system's text for a failed platform call has been written. A write
+// that fails while a control event ends the process leaves the ending, and
+// the only report, to the event.
 #include "units/io_error_return.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
+#include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/internal_checks.h"
 #include "diagnostics/statement_report.h"
@@ -128,9 +131,24 @@ void dispose_unit(int32_t mode, UnitBlock* unit) {
   }
 }
 
+// A control event reaches every process of a pipeline: the reader after this
+// one may end first (control-C), or the terminal hang up (its window
+// closed), and the write fails while the event is on its way or being
+// handled. Whenever such an event has arrived and its handler ends the
+// process, the event wins, as over a read: the statement writes no
+// system-error line and no report, disposes of its unit and waits for that
+// end.
+void leave_write_to_control_event(int32_t mode, int32_t condition, UnitBlock* unit) {
+  if (condition != DIAG_WRITE_ERROR || !control_event_ends_process()) return;
+  unit->connection.last_os_error = 0;
+  dispose_unit(mode, unit);
+  await_control_event_exit();
+}
+
 }  // namespace
 
 int32_t io_error_return(int32_t mode, int32_t condition, int32_t status, UnitBlock* unit) {
+  leave_write_to_control_event(mode, condition, unit);
   // The name is copied: disposing of the unit may free the unit's own copy.
   char name[kNameSize];
   copy_unit_name(*unit, name);

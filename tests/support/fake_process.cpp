@@ -15,7 +15,10 @@ int g_module_token;
 
 FakeProcessState& state() { return *g_state; }
 
-void stderr_write(const char* data, std::size_t len) { state().err.append(data, len); }
+void stderr_write(const char* data, std::size_t len) {
+  if (state().on_err_write != nullptr) state().on_err_write();
+  state().err.append(data, len);
+}
 
 bool stderr_reopen_append(const char* path) {
   state().reopened.push_back(path);

@@ -19,6 +19,7 @@ struct FakeProcessState {
   bool debugger = false;
   int traps = 0;
   void (*on_trap)() = nullptr;  // run by every trap after it is counted
+  void (*on_err_write)() = nullptr;  // run by every write to `err`, before it is captured
 
   uint32_t locale = 0;          // the thread locale
   bool module_present = false;  // whether a module loads, whatever its name

@@ -1,11 +1,17 @@
 // io_error_return on a unit block of the test's own: the branch that the
 // handler marks choose, the message variable, the system-error line, the
-// name of a unit without one, and an unknown disposal mode.
+// name of a unit without one, an unknown disposal mode, and a write that
+// fails while a control event ends the process.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "diagnostics_fake_io.h"
+#include "runtime/exit_sequence.h"
+#include "support/fake_threads.h"
 #include "units/unit_block.h"
 #include "units/io_error_return.h"
 
@@ -116,6 +122,62 @@ TEST_F(DiagnosticsIoErrorReturn, UnknownModeIsAnInternalCheckFailure) {
   EXPECT_EQ(world().err,
             "riroze: severe (8): internal consistency check failure, file io_error_return, line 101\r\n"
             "riroze: severe (38): error during write, unit 7, file data.txt\r\n");
+}
+
+// A control event and a write that fails because of it: on Windows the
+// reader at the other end of the pipe was ended by the same control-C
+// (ERROR_NO_DATA, 232, or ERROR_BROKEN_PIPE, 109). The handler runs on a
+// thread of its own, as the system runs it, and is held in its report until
+// the failing write's thread waits; the process ends on the handler's thread,
+// whose exit sequence shows the error stream on the real one.
+std::atomic<bool> g_handler_reporting{false};
+thread_local bool t_handler_thread = false;
+
+void hold_the_handlers_report() {
+  if (!t_handler_thread) return;
+  g_handler_reporting.store(true);
+  while (test_support::FakeThreads::current->sleeps.load() == 0) std::this_thread::yield();
+}
+
+int32_t show_error_stream() {
+  const std::string shown = "<<" + world().err + ">>";
+  (void)!::write(2, shown.data(), shown.size());
+  return 0;
+}
+
+struct EventCase {
+  uint32_t event;
+  const char* name;
+  uint32_t write_error;
+};
+
+TEST_F(DiagnosticsIoErrorReturn, AWriteThatFailsWhileAControlEventEndsTheProcessAddsNothing) {
+  const EventCase kCases[] = {
+      {0, "control-C", 232}, {0, "control-C", 109}, {1, "control-BREAK", 232}, {2, "window-CLOSE", 109}};
+  world().system_texts[232] = "The pipe is being closed.\r\n";
+  world().system_texts[109] = "The pipe has been ended.\r\n";
+  for (const EventCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string only_the_event =
+        std::string("<<riroze: error \\(200\\): program aborting due to ") + c.name + " event\r\n>>$";
+    EXPECT_EXIT(
+        {
+          test_support::FakeThreads threads(false);
+          riroze::register_exit_sequence(&show_error_stream);
+          world().on_err_write = &hold_the_handlers_report;
+          std::thread handler([&c] {
+            t_handler_thread = true;
+            riroze::console_control_handler(c.event);
+          });
+          while (!g_handler_reporting.load()) std::this_thread::yield();
+          unit_.connection.last_os_error = c.write_error;
+          riroze::io_error_return(riroze::DISPOSE_KEEP, 38, 38, &unit_);
+          // The write's failure was reported as if no event had come.
+          show_error_stream();
+          std::_Exit(99);
+        },
+        ::testing::ExitedWithCode(static_cast<int>(c.event)), only_the_event);
+  }
 }
 
 }  // namespace

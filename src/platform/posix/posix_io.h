@@ -57,7 +57,7 @@ bool would_block(int e);
 
 // Waits until descriptor `fd` can be read or written without blocking (or its
 // other end has gone). False when the wait itself fails (errno kept; EINTR
-// when a signal cut it short).
+// when a signal brought a control event that the calling thread is to take).
 bool wait_until_ready(int fd, bool for_writing);
 
 // The standard descriptors as the process was started: true when descriptor

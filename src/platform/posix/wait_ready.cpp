@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/control.h"
 #include "platform/posix/posix_io.h"
 
 namespace riroze::platform::posix {
@@ -14,8 +15,13 @@ bool would_block(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
 bool wait_until_ready(int fd, bool for_writing) {
   pollfd one = {fd, static_cast<short>(for_writing ? POLLOUT : POLLIN), 0};
   // The end of the other side (POLLHUP, POLLERR) is ready too: the transfer
-  // that follows reports it.
-  return poll(&one, 1, -1) >= 0;
+  // that follows reports it. A signal only cuts the wait short, unless it
+  // brought a control event that this thread is to take (no control thread
+  // exists): the transfer then fails with EINTR and hands the event over.
+  for (;;) {
+    if (poll(&one, 1, -1) >= 0) return true;
+    if (errno != EINTR || control_event_state() == CONTROL_EVENT_FOR_THIS_THREAD) return false;
+  }
 }
 
 }  // namespace riroze::platform::posix

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/control.h"
 #include "platform/posix/direct_syscall.h"
 #include "platform/posix/posix_io.h"
 
@@ -100,8 +101,11 @@ __attribute__((noinline)) bool continue_writes(int fd, const char* p, std::size_
   for (;;) {
     if (n < 0) {
       // Interrupted, or in non-blocking mode that another program chose and
-      // now ready: write again, lose nothing.
-      if (errno == EINTR || (would_block(errno) && wait_until_ready(fd, true))) {
+      // now ready: write again, lose nothing. A control event that waits for
+      // this thread (no control thread exists) interrupted it: the write
+      // fails, and the failure hands the event over.
+      if ((errno == EINTR && control_event_state() != CONTROL_EVENT_FOR_THIS_THREAD) ||
+          (would_block(errno) && wait_until_ready(fd, true))) {
         if (done >= len) break;
         n = raw == nullptr ? system_write(fd, p + done, len - done) : raw(fd, p + done, len - done);
         continue;

@@ -1,0 +1,205 @@
+"""Control events that meet a failing write: control-C reaches every process
+of a pipeline, so the reader after kova-check may end first and the next
+write fail while the event is on its way or being handled; a terminal that
+hangs up fails the writes to it as its SIGHUP arrives. The event wins, every
+run: its report alone (no system-error line of the write, no write report)
+and its status. Also the write that waits on a full pipe when no control
+thread could be made: the event is taken there. Linux only: the events are
+signals sent to the native fake-processor twin of kova-check."""
+import fcntl
+import os
+import pty
+import signal
+import subprocess
+import sys
+import termios
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from test_control_races import REPORTS, finish, read_exactly, reports, thread_count, without_threads  # noqa: E402
+from traceback_lines import HEADER, text_lines  # noqa: E402
+
+NO_TRACE = {"FOR_DISABLE_STACK_TRACE": "1"}
+# Repetitions of each racy scene in the test command; each was run 50 times
+# and more under load while it was written.
+REPEAT = 3
+
+
+def full_pipe():
+    """A pipe whose buffer is full: a process that writes to it waits."""
+    r, w = os.pipe()
+    fcntl.fcntl(w, fcntl.F_SETPIPE_SZ, 4096)
+    fcntl.fcntl(w, fcntl.F_SETFL, os.O_NONBLOCK)
+    try:
+        while True:
+            os.write(w, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    fcntl.fcntl(w, fcntl.F_SETFL, 0)
+    return r, w
+
+
+def blocked_in_write(pid):
+    """True once the process waits in write(2) (system call 1 on x86-64)."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            return f.read().split()[0] == "1"
+    except (OSError, IndexError):
+        return False
+
+
+def wait_blocked_in_write(pid):
+    deadline = time.monotonic() + 30
+    while not blocked_in_write(pid):
+        if time.monotonic() > deadline:
+            raise AssertionError("the program never waited in a write")
+        time.sleep(0.005)
+
+
+def expect_event_alone(test, r, signo, trace):
+    report, status = REPORTS[signo]
+    lines = text_lines(r.err)
+    test.assertEqual(reports(r.err), [report])
+    test.assertEqual(lines[0], report)
+    if trace:
+        test.assertEqual(lines[1], HEADER)
+    else:
+        test.assertEqual(lines, [report])
+    test.assertEqual(r.status, status)
+
+
+def default_control_signals():
+    """The control signals at their default action in a child, whatever the
+    test runner itself was started with (an ignored signal stays ignored)."""
+    for signo in REPORTS:
+        signal.signal(signo, signal.SIG_DFL)
+
+
+def without_a_thread():
+    default_control_signals()
+    without_threads()
+
+
+def pipeline(reader, signo, trace, limits=default_control_signals):
+    """`yes abc | kova-check-avx | reader` in a process group of its own, as
+    a shell runs it; the signal goes to the whole group while kova-check
+    streams its blocks to cat, or waits in a write to `sleep 60`, which reads
+    nothing. Returns kova-check's result."""
+    producer = subprocess.Popen(["yes", "abc"], stdout=subprocess.PIPE, process_group=0,
+                                preexec_fn=default_control_signals)
+    program = subprocess.Popen([harness.target().path("kova-check-avx")], stdin=producer.stdout,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               env=harness.clean_env(None if trace else NO_TRACE),
+                               process_group=producer.pid, preexec_fn=limits)
+    producer.stdout.close()
+    command = ["cat"] if reader == "cat" else ["sleep", "60"]
+    consumer = subprocess.Popen(command, stdin=program.stdout, stdout=subprocess.PIPE,
+                                process_group=producer.pid, preexec_fn=default_control_signals)
+    program.stdout.close()
+    program.stdout = None  # the reader's now
+    # The event comes once the program streams (its first block has passed
+    # cat) or waits in a write that `sleep` never takes.
+    if reader == "cat":
+        if read_exactly(consumer.stdout, harness.block()) != harness.block():
+            raise AssertionError("the program did not stream its blocks")
+    else:
+        wait_blocked_in_write(program.pid)
+    os.killpg(producer.pid, signo)
+    r = finish(program)
+    producer.wait()
+    consumer.communicate()
+    return r
+
+
+class EventWinsOverAFailingWrite(unittest.TestCase):
+    def setUp(self):
+        if harness.target().windows:
+            self.skipTest("the events are sent as signals on Linux")
+        self.dialogue = harness.target().path("kova-check-avx")
+
+    def test_reader_ended_by_the_same_event(self):
+        for reader in ("cat", "sleep"):
+            for signo in REPORTS:
+                for trace in (True, False):
+                    for attempt in range(REPEAT):
+                        with self.subTest(reader=reader, signal=signo.name, trace=trace, attempt=attempt):
+                            expect_event_alone(self, pipeline(reader, signo, trace), signo, trace)
+
+    def test_terminal_hang_up_while_streaming(self):
+        # `yes abc | kova-check-avx` on a terminal that kova-check leads, as a
+        # login session's program: the terminal's window closes (its master
+        # side is closed), the writes to it fail with EIO, and the SIGHUP of the
+        # hang-up arrives.
+        for attempt in range(3 * REPEAT):
+            trace = attempt % 2 == 0
+            master, slave = pty.openpty()
+            producer = subprocess.Popen(["yes", "abc"], stdout=subprocess.PIPE)
+
+            def lead_terminal():
+                default_control_signals()
+                os.setsid()
+                fcntl.ioctl(1, termios.TIOCSCTTY, 0)
+
+            program = subprocess.Popen([self.dialogue], stdin=producer.stdout, stdout=slave,
+                                       stderr=subprocess.PIPE, preexec_fn=lead_terminal,
+                                       env=harness.clean_env(None if trace else NO_TRACE))
+            producer.stdout.close()
+            os.close(slave)
+            got = 0
+            while got < 2 * len(harness.block()):
+                got += len(os.read(master, 65536))
+            os.close(master)
+            r = finish(program)
+            producer.wait()
+            with self.subTest(attempt=attempt, trace=trace):
+                expect_event_alone(self, r, signal.SIGHUP, trace)
+
+
+class EventAtAWriteWithoutAThread(unittest.TestCase):
+    """No control thread can be made: the thread that a control signal
+    interrupts takes the event, also in a write that waits on a full pipe."""
+
+    def setUp(self):
+        if harness.target().windows:
+            self.skipTest("the thread and memory limits are Linux's")
+        if harness.target().sanitized():
+            self.skipTest("a sanitizer's shadow memory does not fit the address-space limit")
+        self.dialogue = harness.target().path("kova-check-avx")
+
+    def test_event_taken_at_a_write_that_waits(self):
+        # `yes abc | kova-check-avx | (a reader that reads nothing)`: the pipe
+        # fills, the write waits, control-C arrives: the first one is the
+        # event, not lost.
+        for signo in REPORTS:
+            for trace in (True, False):
+                with self.subTest(signal=signo.name, trace=trace):
+                    held_r, held_w = full_pipe()
+                    producer = subprocess.Popen(["yes", "abc"], stdout=subprocess.PIPE)
+                    program = subprocess.Popen([self.dialogue], stdin=producer.stdout, stdout=held_w,
+                                               stderr=subprocess.PIPE, preexec_fn=without_a_thread,
+                                               env=harness.clean_env(None if trace else NO_TRACE))
+                    producer.stdout.close()
+                    os.close(held_w)
+                    wait_blocked_in_write(program.pid)
+                    self.assertEqual(thread_count(program.pid), 1, "the limit let a control thread be made")
+                    program.send_signal(signo)
+                    r = finish(program)
+                    producer.kill()
+                    producer.wait()
+                    os.close(held_r)
+                    expect_event_alone(self, r, signo, trace)
+
+    def test_reader_ended_by_the_same_event(self):
+        for reader in ("cat", "sleep"):
+            for signo in REPORTS:
+                for attempt in range(REPEAT):
+                    trace = attempt % 2 == 0
+                    with self.subTest(reader=reader, signal=signo.name, attempt=attempt):
+                        r = pipeline(reader, signo, trace, limits=without_a_thread)
+                        expect_event_alone(self, r, signo, trace)
+
+
+if __name__ == "__main__":
+    harness.main()
