@@ -106,6 +106,11 @@ struct FileApi {
   // the byte behind it are as they were when it returns. Null in a table that
   // does not offer it: text_write_stdout is used.
   bool (*text_write_stdout_record)(char* record, uint32_t len);
+  // True when both handles reach one regular file, whatever names opened
+  // them (Linux: the same device and inode; Windows: the same volume serial
+  // number and file index). False for anything else: two files, a device, a
+  // pipe, or a handle that cannot be asked.
+  bool (*same_file)(Handle a, Handle b);
 };
 
 // The table in force: the native backend by default.

@@ -94,5 +94,6 @@ bool claim_sharing(int fd, uint32_t access, uint32_t share);
 // Members of the native file table that live in files of their own.
 Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t disposition);
 uint32_t full_path_name(const char* name, uint32_t size, char* out);
+bool same_file(Handle a, Handle b);
 
 }  // namespace riroze::platform::posix
