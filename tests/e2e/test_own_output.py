@@ -61,7 +61,14 @@ class OwnOutputTest(unittest.TestCase):
         self.assertEqual(b"", r.out)
         self.assertEqual(block(), self.read("f"))
 
+    def skip_under_wine(self):
+        if target().windows:
+            # Wine cannot tell the file of an inherited standard handle (see the
+            # README's Wine table): the seam test has this case the Windows way.
+            self.skipTest("Wine answers GetFileInformationByHandle of an inherited handle with error 6")
+
     def test_standard_input_from_the_file_that_standard_output_appends_to(self):
+        self.skip_under_wine()
         self.write("f", b"no\r\n")
         with open(self.path("f"), "rb") as source, open(self.path("f"), "ab") as sink:
             r = dialogue(stdin=source, stdout=sink)
@@ -69,6 +76,7 @@ class OwnOutputTest(unittest.TestCase):
         self.assertEqual(b"no\r\n" + block(), self.read("f"))
 
     def test_standard_output_opened_both_ways_on_the_input_file(self):
+        self.skip_under_wine()
         self.write("f", b"no\r\n" * 100)
         with open(self.path("f"), "rb") as source, open(self.path("f"), "r+b") as both:
             r = dialogue(stdin=source, stdout=both)
