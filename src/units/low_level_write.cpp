@@ -58,7 +58,7 @@ __attribute__((noinline)) bool undo_partial_write(UnitBlock* unit, uint64_t coun
 __attribute__((noinline)) int write_failed(UnitBlock* unit) {
   const bool no_output = unit->connection.device_code == kDeviceStandardOutput &&
                          platform::files().get_last_error() == platform::err::kInvalidHandleError;
-  output_written(unit);
+  if (no_output || unit->record.pending_output != nullptr) output_written(unit);
   return no_output ? 0 : -1;
 }
 

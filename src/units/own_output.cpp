@@ -23,11 +23,13 @@ int refuse_own_output(UnitBlock* unit) {
     return 0;
   }
   if (unit->connection.file_type != platform::FILE_KIND_DISK) return 0;
-  // The other unit is held only while it is looked at; one that cannot be
-  // held now (the process is ending) is not in use either.
+  // The other unit is held only while it is looked at, as a statement of its
+  // own direction would hold it; one that cannot be held now (the process is
+  // ending) is not in use either.
+  const int32_t kind = other == 6 ? STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT : STATEMENT_FORMATTED_SEQUENTIAL_INPUT;
   uint64_t statement[2] = {0, 0};
   UnitBlock* peer = nullptr;
-  if (find_unit(other, STATEMENT_FORMATTED_SEQUENTIAL_INPUT, statement, &peer) != 0) return 0;
+  if (find_unit(other, kind, statement, &peer) != 0) return 0;
   const bool same = peer->connection.opened && peer->connection.file_type == platform::FILE_KIND_DISK &&
                     platform::files().same_file(peer->connection.handle, unit->connection.handle);
   release_unit(peer);

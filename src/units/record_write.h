@@ -99,9 +99,10 @@ inline void output_written(UnitBlock* unit) {
 
 // A failed write: -1, or 0 when it went to a standard output that does not
 // exist (the record is dropped, as for a process without standard output).
-// Either way the output that waited in the buffer is dropped with it: the
-// failure is reported once, and the close at exit does not write the same
-// bytes again (low_level_write.cpp).
+// Either way output that waited in the buffer is dropped with it: the failure
+// is reported once, and the close at exit does not write the same bytes
+// again. A unit with nothing waiting keeps its record as begun
+// (low_level_write.cpp).
 int write_failed(UnitBlock* unit);
 
 // What write_bytes does with bytes when nothing waits in the buffer and the
