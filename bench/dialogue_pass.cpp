@@ -47,13 +47,16 @@ bool text_write_stdout(const void*, uint32_t len) {
 bool set_file_pointer(rp::Handle, int64_t, uint32_t, int64_t*) { return true; }
 bool set_end_of_file(rp::Handle) { return true; }
 bool close_handle(rp::Handle) { return true; }
+// The bench has consoles only, never a regular file.
+bool same_file(rp::Handle, rp::Handle) { return false; }
 uint32_t get_last_error() { return g_error; }
 void set_last_error(uint32_t code) { g_error = code; }
 
 const rp::FileApi kBenchFiles = {std_handle, file_type, create_file, full_path_name, read_file,
                                  write_file, text_write_stdout, set_file_pointer, set_end_of_file,
                                  close_handle, get_last_error, set_last_error,
-                                 /*text_write_stdout_record=*/nullptr, /*name_prefix_length=*/nullptr};
+                                 /*text_write_stdout_record=*/nullptr, /*name_prefix_length=*/nullptr,
+                                 same_file};
 
 // A unit as the connection leaves unit 5 or 6 on a console.
 void connect(UnitBlock* unit, int32_t number, rp::Handle handle) {

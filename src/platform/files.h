@@ -118,6 +118,11 @@ struct FileApi {
   // double-byte character is one), on Linux bytes. Null in a table that does
   // not offer it: every byte is a character.
   uint32_t (*name_prefix_length)(const char* name, uint32_t characters);
+  // True when both handles reach one regular file, whatever names opened
+  // them (Linux: the same device and inode; Windows: the same volume serial
+  // number and file index). False for anything else: two files, a device, a
+  // pipe, or a handle that cannot be asked.
+  bool (*same_file)(Handle a, Handle b);
 };
 
 

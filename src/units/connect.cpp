@@ -11,6 +11,7 @@
 #include "units/connection.h"
 #include "units/device_names.h"
 #include "units/format.h"
+#include "units/own_output.h"
 #include "units/record_buffer.h"
 #include "units/terminator_setting.h"
 #include "units/unit_table.h"
@@ -190,6 +191,8 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   }
 
   unit->connection.file_type = static_cast<uint8_t>(platform::files().file_type(unit->connection.handle));
+  const int own_output = refuse_own_output(unit);
+  if (own_output != 0) return own_output;
   note_standard_handle(unit);
   if (unit->connection.carriage_control == CARRIAGE_UNDECIDED) {
     unit->connection.carriage_control = default_carriage_control(unit);

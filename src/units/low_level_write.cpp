@@ -38,6 +38,30 @@ int flush(UnitBlock* unit) {
 
 }  // namespace
 
+__attribute__((noinline)) bool undo_partial_write(UnitBlock* unit, uint64_t counted, uint64_t taken) {
+  if (taken == 0 || !unit->connection.seekable) return false;
+  const platform::FileApi& files = platform::files();
+  const uint32_t error = files.get_last_error();
+  const platform::Handle handle = unit->connection.handle;
+  if (files.set_file_pointer(handle, -static_cast<int64_t>(taken), platform::SEEK_FROM_CURRENT, nullptr)) {
+    if (files.set_end_of_file(handle)) {
+      unit->connection.bytes_written -= counted;
+    } else {
+      // A disk device, which cannot be cut, keeps the bytes and its position.
+      (void)files.set_file_pointer(handle, static_cast<int64_t>(taken), platform::SEEK_FROM_CURRENT, nullptr);
+    }
+  }
+  files.set_last_error(error);
+  return false;
+}
+
+__attribute__((noinline)) int write_failed(UnitBlock* unit) {
+  const bool no_output = unit->connection.device_code == kDeviceStandardOutput &&
+                         platform::files().get_last_error() == platform::err::kInvalidHandleError;
+  if (no_output || unit->record.pending_output != nullptr) output_written(unit);
+  return no_output ? 0 : -1;
+}
+
 int write_bytes(UnitBlock* unit, const char* data, uint64_t len) {
   if (len == 0) return flush(unit);
   // Nothing waits in the buffer and nothing is kept: the bytes go straight out.

@@ -23,22 +23,32 @@ __attribute__((always_inline)) inline bool write_handle_once(UnitBlock* unit, co
   return false;
 }
 
+// The failure of a platform write that took `taken` of its bytes, `counted`
+// of them already added to the unit's byte count: a disk file that took part
+// is cut back to where the write began, so that it never ends inside a
+// record; a pipe or a device keeps what it took. The write's own error stays
+// current whatever the cut meets. Always false (low_level_write.cpp).
+bool undo_partial_write(UnitBlock* unit, uint64_t counted, uint64_t taken);
+
 // Hands `len` bytes to the platform, at most the unit's block size per call,
 // each call continuing where the previous one stopped. A write that reports
 // fewer bytes than asked is continued; one that takes nothing at all without
 // an error is a failure (with a write-fault code), since repeating it could
 // loop for ever. True when everything went out; false with the platform's
-// error current. Inline in its callers: it is on the way of every record.
+// error current, after undo_partial_write. Inline in its callers: it is on
+// the way of every record.
 __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
   const platform::FileApi& files = platform::files();
   const bool console = unit->connection.is_console_output;
+  const char* const start = data;
   uint64_t limit = transfer_limit(unit);
   if (limit > kMaxPlatformTransfer) limit = kMaxPlatformTransfer;
   while (len > 0) {
     const uint32_t chunk = static_cast<uint32_t>(len < limit ? len : limit);
     uint32_t put = chunk;
     if ((!console || !files.text_write_stdout(data, chunk)) && !write_handle_once(unit, files, data, chunk, &put)) {
-      return false;
+      const uint64_t counted = static_cast<uint64_t>(data - start);
+      return undo_partial_write(unit, counted, counted + put);
     }
     data += put;
     len -= put;
@@ -89,14 +99,11 @@ inline void output_written(UnitBlock* unit) {
 
 // A failed write: -1, or 0 when it went to a standard output that does not
 // exist (the record is dropped, as for a process without standard output).
-inline int write_failed(UnitBlock* unit) {
-  if (unit->connection.device_code == kDeviceStandardOutput &&
-      platform::files().get_last_error() == platform::err::kInvalidHandleError) {
-    output_written(unit);
-    return 0;
-  }
-  return -1;
-}
+// Either way output that waited in the buffer is dropped with it: the failure
+// is reported once, and the close at exit does not write the same bytes
+// again. A unit with nothing waiting keeps its record as begun
+// (low_level_write.cpp).
+int write_failed(UnitBlock* unit);
 
 // What write_bytes does with bytes when nothing waits in the buffer and the
 // unit is not buffered: hands them to the platform at once. 1 written, 0

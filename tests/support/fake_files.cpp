@@ -133,9 +133,11 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
   if (f == nullptr) return fail(err::kInvalidHandleError);
   if (fake().injected(FakeCall::WRITE_FILE)) return false;
   if (f->write_takes_nothing) return true;
-  const uint32_t n = std::min(len, f->max_write);
+  uint32_t n = std::min(len, f->max_write);
+  const bool fills_disk = f->disk_space >= 0 && f->position + n > f->disk_space;
+  if (fills_disk) n = f->position >= f->disk_space ? 0 : static_cast<uint32_t>(f->disk_space - f->position);
   const std::string bytes(static_cast<const char*>(buf), n);
-  f->writes.push_back(bytes);
+  if (!fills_disk) f->writes.push_back(bytes);
   if (std::string* content = fake().content_of(*f)) {
     const std::size_t at = static_cast<std::size_t>(f->position);
     if (content->size() < at + n) content->resize(at + n);
@@ -143,7 +145,7 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
     f->position += n;
   }
   *put = n;
-  return true;
+  return fills_disk ? fail(err::kDiskFull) : true;
 }
 
 bool text_write_stdout(const void* buf, uint32_t len) {
@@ -220,10 +222,20 @@ uint32_t name_prefix_length(const char* name, uint32_t characters) {
 uint32_t get_last_error() { return t_last_error; }
 void set_last_error(uint32_t code) { t_last_error = code; }
 
+// One regular file: two disk handles of the same named file.
+bool same_file(Handle a, Handle b) {
+  const FakeHandle* first = find(a);
+  const FakeHandle* second = find(b);
+  if (first == nullptr || second == nullptr) return fail(err::kInvalidHandleError);
+  return first->type == p::FILE_KIND_DISK && second->type == p::FILE_KIND_DISK && !first->path.empty() &&
+         first->path == second->path;
+}
+
 const p::FileApi kFakeFiles = {std_handle,       file_type,       create_file,  full_path_name,
                                read_file,        write_file,      text_write_stdout,
                                set_file_pointer, set_end_of_file, close_handle, get_last_error,
-                               set_last_error,   text_write_stdout_record, name_prefix_length};
+                               set_last_error,   text_write_stdout_record, name_prefix_length,
+                               same_file};
 
 }  // namespace
 

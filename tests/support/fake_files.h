@@ -79,6 +79,10 @@ struct FakeHandle {
 
   uint32_t max_write = 0xFFFFFFFFu;  // a write takes at most this many bytes
   bool write_takes_nothing = false;  // every write succeeds with 0 bytes
+  // A disk whose file may hold at most this many bytes (-1: no limit). A
+  // write past it takes the bytes that fit and fails with 112 (disk full),
+  // as WriteFile does when the disk fills part-way.
+  int64_t disk_space = -1;
 
   std::vector<std::string> writes;      // every successful write_file, as handed over
   std::vector<uint32_t> read_requests;  // the size of every read_file call

@@ -121,6 +121,12 @@ ssize_t filling_write(int fd, const void* data, size_t len) {
   return -1;
 }
 
+// A descriptor write that takes at most 3 bytes a call, never interrupted.
+ssize_t trickle_write(int fd, const void* data, size_t len) {
+  g_raw_calls.fetch_add(1);
+  return write(fd, data, len < 3 ? len : 3);
+}
+
 ssize_t counting_write(int fd, const void* data, size_t len) {
   g_raw_calls.fetch_add(1);
   return write(fd, data, len);
@@ -159,6 +165,35 @@ TEST(PlatformTextWrite, ShortAndInterruptedWritesAreContinued) {
     p::stderr_stream_write(text.data(), text.size());
     EXPECT_EQ(err.take(), with_crlf(text));
   }
+}
+
+TEST(PlatformTextWrite, EveryShortWriteIsContinuedWhereItStopped) {
+  // 23 bytes: eight writes, each taking the next 3 bytes (2 the last time).
+  const std::string text = "abcdefghijklmnopqrstuvw";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    RawWriteScope scope(&trickle_write);
+    uint32_t put = 0;
+    EXPECT_TRUE(p::native_files().write_file(fds[1], text.data(), static_cast<uint32_t>(text.size()), &put));
+    EXPECT_EQ(put, text.size());
+    EXPECT_EQ(g_raw_calls.load(), 8);
+  }
+  close(fds[1]);
+  EXPECT_EQ(platform_test::drain(fds[0]), text);
+  close(fds[0]);
+
+  // The text-mode writes of a record: converted in a buffer, and in place.
+  std::string record = text + "\n";
+  record.push_back('#');  // the byte behind the record, which the in-place write may use
+  Capture out(1);
+  {
+    RawWriteScope scope(&trickle_write);
+    EXPECT_TRUE(p::native_files().text_write_stdout(record.data(), static_cast<uint32_t>(text.size() + 1)));
+    EXPECT_TRUE(p::native_text_write_record(record.data(), static_cast<uint32_t>(text.size() + 1)));
+  }
+  EXPECT_EQ(out.take(), text + "\r\n" + text + "\r\n");
+  EXPECT_EQ(record, text + "\n#");
 }
 
 TEST(PlatformTextWrite, AFailureAfterPartOfTheBytesReportsWhatWentOut) {

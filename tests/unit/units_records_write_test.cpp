@@ -287,6 +287,9 @@ TEST(UnitsRecordsWrite, FailedWrites) {
        DIAG_WRITE_ERROR, platform::err::kInvalidHandleError},
       {"reader gone", kDeviceStandardOutput, platform::err::kPipeNoData, false, DIAG_WRITE_ERROR,
        platform::err::kPipeNoData},
+      // Not a missing standard output: reported, never dropped.
+      {"standard output opened for reading only", kDeviceStandardOutput, platform::err::kAccessDenied, false,
+       DIAG_WRITE_ERROR, platform::err::kAccessDenied},
       {"disk full", kDeviceOrdinaryFile, platform::err::kDiskFull, false, DIAG_WRITE_ERROR,
        platform::err::kDiskFull},
       {"a write that takes nothing", kDeviceStandardOutput, 0, true, DIAG_WRITE_ERROR,

@@ -18,6 +18,21 @@ namespace {
 
 int fd_of(Handle h) { return h < 0 || h > 0x7fffffff ? -1 : static_cast<int>(h); }
 
+// A failed write. EBADF on a descriptor that is open means it was opened for
+// reading only (`1<file`): Windows refuses such a write with "access denied",
+// not as an invalid handle, which a standard output would take for no output
+// at all and drop the records without a word. The text stays EBADF's.
+__attribute__((noinline)) void record_write_failure(int fd, int e) {
+  if (e == EBADF && fd >= 0) {
+    const int mode = fcntl(fd, F_GETFL);
+    if (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) {
+      posix::record_code(err::kAccessDenied, e);
+      return;
+    }
+  }
+  posix::record_failure(e, err::kWriteFault);
+}
+
 Handle std_handle(StdHandleId which) {
   if (which > STD_ERROR) {
     posix::record_failure(EBADF, err::kInvalidHandleError);
@@ -84,14 +99,14 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
   std::size_t written = 0;
   const bool ready = !posix::pipe_direction_undecided(fd) || posix::settle_pipe_direction(fd, true);
   const bool ok = ready && posix::write_all(fd, buf, len, &written);
-  if (!ok) posix::record_failure(errno, err::kWriteFault);
+  if (!ok) record_write_failure(fd, errno);
   if (put != nullptr) *put = static_cast<uint32_t>(written);
   return ok;
 }
 
 bool text_write_stdout(const void* buf, uint32_t len) {
   if (!posix::write_crlf(1, static_cast<const char*>(buf), len)) {
-    posix::record_failure(errno, err::kWriteFault);
+    record_write_failure(1, errno);
     return false;
   }
   return true;
@@ -133,7 +148,7 @@ const FileApi kNativeFiles = {
     std_handle,       file_type,        posix::create_file, posix::full_path_name,
     native_read_file, write_file,       text_write_stdout,  native_set_file_pointer,
     set_end_of_file,  close_handle,     posix::get_last_error, posix::set_last_error,
-    native_text_write_record, posix::name_prefix_length,
+    native_text_write_record, posix::name_prefix_length, posix::same_file,
 };
 
 }  // namespace
@@ -183,7 +198,7 @@ __attribute__((always_inline)) bool native_set_file_pointer(Handle h, int64_t di
 
 __attribute__((always_inline)) bool native_text_write_record(char* record, uint32_t len) {
   if (!posix::write_crlf_in_place(1, record, len)) {
-    posix::record_failure(errno, err::kWriteFault);
+    record_write_failure(1, errno);
     return false;
   }
   return true;
@@ -191,7 +206,7 @@ __attribute__((always_inline)) bool native_text_write_record(char* record, uint3
 
 __attribute__((always_inline)) bool native_text_write_line(char* record, uint32_t len) {
   if (!posix::write_line_in_place(1, record, len)) {
-    posix::record_failure(errno, err::kWriteFault);
+    record_write_failure(1, errno);
     return false;
   }
   return true;

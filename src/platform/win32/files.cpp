@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/win32/console_text.h"
+#include "platform/win32/same_file.h"
 #include "platform/win32/wide_names.h"
 
 namespace riroze::platform {
@@ -187,7 +188,7 @@ void set_last_error(uint32_t code) { SetLastError(code); }
 const FileApi kNativeFiles = {
     std_handle,      file_type,  create_file,       full_path_name,   read_file,      write_file,
     text_write_stdout, set_file_pointer, set_end_of_file, close_handle, get_last_error, set_last_error,
-    native_text_write_record, name_prefix_length,
+    native_text_write_record, name_prefix_length, win32::same_file,
 };
 
 }  // namespace
