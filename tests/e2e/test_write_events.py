@@ -157,6 +157,107 @@ class EventWinsOverAFailingWrite(unittest.TestCase):
                 expect_event_alone(self, r, signal.SIGHUP, trace)
 
 
+# A shell that leads the terminal, as a login shell or `sh -c` does: the
+# kernel sends the hang-up's SIGHUP to the leader alone, and to kova-check only
+# once the leader has ended. This leader outlives the hang-up (it catches
+# SIGHUP), so kova-check learns of it only from its own transfers: a write that
+# fails with EIO, a read that finds the end. It reports kova-check's status on
+# descriptor `status_fd`.
+LEADER = r"""
+import fcntl, os, resource, signal, subprocess, sys, termios
+variant, program, status_fd = sys.argv[1], sys.argv[2], int(sys.argv[3])
+signal.signal(signal.SIGHUP, lambda *_: None)
+os.setsid()
+fcntl.ioctl(1, termios.TIOCSCTTY, 0)
+
+def limits():
+    for signo in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP):
+        signal.signal(signo, signal.SIG_DFL)
+    if variant == "no thread":
+        resource.setrlimit(resource.RLIMIT_STACK, (64 << 20, 64 << 20))
+        resource.setrlimit(resource.RLIMIT_AS, (48 << 20, 48 << 20))
+    if variant == "SIGHUP ignored":
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
+status = subprocess.call([program], preexec_fn=limits, pass_fds=())
+os.write(status_fd, str(status).encode())
+"""
+
+
+def under_a_leading_shell(program, scene, variant, env):
+    """kova-check under LEADER on a new terminal: streaming `yes abc` to it
+    ("stream") or waiting at the prompt for the answer typed there ("prompt");
+    the terminal's window closes (its master side) once a block has been
+    shown. Returns kova-check's result."""
+    master, slave = pty.openpty()
+    status_r, status_w = os.pipe()
+    producer = None
+    if scene == "stream":
+        producer = subprocess.Popen(["yes", "abc"], stdout=subprocess.PIPE)
+        stdin = producer.stdout
+    else:
+        stdin = slave
+    leader = subprocess.Popen([sys.executable, "-c", LEADER, variant, program, str(status_w)],
+                              stdin=stdin, stdout=slave, stderr=subprocess.PIPE,
+                              pass_fds=(status_w,), env=env)
+    os.close(slave)
+    os.close(status_w)
+    if producer is not None:
+        producer.stdout.close()
+    shown = 0
+    while shown < (2 if scene == "stream" else 1) * len(harness.block()):
+        shown += len(os.read(master, 65536))
+    os.close(master)
+    try:
+        _, err = leader.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        leader.kill()
+        leader.communicate()
+        raise AssertionError("the program did not end after the hang-up")
+    with os.fdopen(status_r, "rb") as f:
+        status = int(f.read() or b"-999")
+    if producer is not None:
+        producer.kill()
+        producer.wait()
+    return harness.Result(status, b"", err)
+
+
+class HangUpUnderALeadingShell(unittest.TestCase):
+    """The terminal's window closes while a shell leads it: the first failed
+    write or end of input on the hung-up terminal is the window-close event.
+    A SIGHUP that the parent left ignored (nohup) stays ignored there too: the
+    failure is then reported as it is."""
+
+    def setUp(self):
+        if harness.target().windows:
+            self.skipTest("a terminal's hang-up is Linux's; Windows sends the close event itself")
+        self.dialogue = harness.target().path("kova-check-avx")
+
+    def test_window_close_event(self):
+        variants = ["control thread", "SIGHUP ignored"]
+        if not harness.target().sanitized():
+            variants.append("no thread")
+        for scene in ("stream", "prompt"):
+            for variant in variants:
+                for attempt in range(REPEAT):
+                    trace = attempt % 2 == 0
+                    r = under_a_leading_shell(self.dialogue, scene, variant,
+                                              harness.clean_env(None if trace else NO_TRACE))
+                    with self.subTest(scene=scene, variant=variant, attempt=attempt):
+                        if variant != "SIGHUP ignored":
+                            expect_event_alone(self, r, signal.SIGHUP, trace)
+                        elif scene == "stream":
+                            self.assertEqual(r.status, 38)
+                            self.assertIn("riroze: Input/output error", reports(r.err))
+                        else:
+                            # The hung-up terminal ends the read, or fails it
+                            # (EIO), as the kernel has it at that moment.
+                            self.assertIn(r.status, (24, 39))
+                            self.assertIn(reports(r.err)[:1],
+                                          [["riroze: severe (24): end-of-file during read, unit 5, file CONIN$"],
+                                           ["riroze: Input/output error"]])
+
+
 class EventAtAWriteWithoutAThread(unittest.TestCase):
     """No control thread can be made: the thread that a control signal
     interrupts takes the event, also in a write that waits on a full pipe."""

@@ -31,6 +31,7 @@ __attribute__((noinline)) void record_write_failure(int fd, int e) {
     }
   }
   posix::record_failure(e, err::kWriteFault);
+  if (e == EIO) posix::raise_close_event_if_hung_up(fd);
 }
 
 Handle std_handle(StdHandleId which) {
@@ -68,7 +69,8 @@ FileType file_type(Handle h) {
 
 // What read_file does after its first read returned `n` (or, for a named
 // pipe not yet used, before any read): a descriptor in non-blocking mode is
-// waited for, and a failure is recorded. Out of line, so that a read that
+// waited for, a failure is recorded, and the end of a terminal that hung up
+// raises the window-close event. Out of line, so that a read that
 // succeeds at once costs one call.
 __attribute__((noinline)) bool finish_read(int fd, void* buf, uint32_t len, uint32_t* got, ssize_t n) {
   // Non-blocking mode that another program chose: wait, lose nothing.
@@ -76,10 +78,13 @@ __attribute__((noinline)) bool finish_read(int fd, void* buf, uint32_t len, uint
     n = posix::system_read(fd, buf, len);
   }
   if (n < 0) {
+    const int e = errno;
     if (got != nullptr) *got = 0;
-    posix::record_failure(errno, err::kReadFault);
+    posix::record_failure(e, err::kReadFault);
+    if (e == EIO) posix::raise_close_event_if_hung_up(fd);
     return false;
   }
+  if (n == 0 && len > 0) posix::raise_close_event_if_hung_up(fd);
   if (got != nullptr) *got = static_cast<uint32_t>(n);
   return true;
 }
@@ -170,7 +175,7 @@ __attribute__((always_inline)) bool native_read_file(Handle h, void* buf, uint32
   const int fd = fd_of(h);
   if (posix::pipe_direction_undecided(fd)) return read_undecided_pipe(fd, buf, len, got);
   const ssize_t n = posix::system_read(fd, buf, len);
-  if (n < 0) return finish_read(fd, buf, len, got, n);
+  if (n <= 0) return finish_read(fd, buf, len, got, n);
   if (got != nullptr) *got = static_cast<uint32_t>(n);
   return true;
 }

@@ -60,6 +60,11 @@ bool would_block(int e);
 // when a signal brought a control event that the calling thread is to take).
 bool wait_until_ready(int fd, bool for_writing);
 
+// Descriptor `fd` is a terminal that has hung up (its window closed): sends
+// the process its own SIGHUP, the window-close event, unless SIGHUP is
+// ignored. Called where a write failed with EIO or a read found the end.
+void raise_close_event_if_hung_up(int fd);
+
 // The standard descriptors as the process was started: true when descriptor
 // `fd` (0, 1 or 2) was closed then, whatever holds its number now.
 bool standard_descriptor_closed_at_start(int fd);
