@@ -333,6 +333,21 @@ class FileSizeLimit(LinuxScene, Scratch):
                     next_end = whole.index(b"\r\n", len(held)) + 2
                     self.assertGreater(next_end, limit)
 
+    def test_report_keeps_the_lines_that_fit_the_error_streams_file(self):
+        # The error stream a regular file under the same limit: the report and
+        # its traceback together do not fit, the report's own lines do.
+        limit = 256
+        out_file, err_file = self.path("out.txt"), self.path("err.txt")
+        with open(out_file, "wb") as out, open(err_file, "wb") as err:
+            p = subprocess.run(["prlimit", "--fsize=%d" % limit, "--"] + program(), input=b"no\r\n" * 5,
+                               stdout=out, stderr=err, env=clean_env(), timeout=TIMEOUT)
+        self.assertEqual(38, p.returncode)
+        with open(err_file, "rb") as f:
+            held = f.read()
+        self.assertTrue(held.startswith(system_line(errno.EFBIG) + write_report(b"CONOUT$")), held)
+        self.assertLessEqual(len(held), limit)
+        self.assertTrue(held.endswith(b"\r\n"))
+
 
 def set_nonblocking(fd):
     fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)

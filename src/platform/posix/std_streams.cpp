@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/posix/posix_io.h"
@@ -67,10 +68,21 @@ void stdout_stream_flush() {
 }
 
 // Unbuffered; the lock keeps one caller's text together when it takes more
-// than one write.
+// than one write. A text that would carry the error stream's file past the
+// file-size limit is refused whole (no line cut in two); its lines then go
+// out one by one as far as they fit, so a report keeps its first line when
+// only its traceback does not fit.
 void stderr_stream_write(const char* data, std::size_t len) {
   g_stderr_lock.enter();
-  posix::write_crlf(2, data, len);
+  if (!posix::write_crlf(2, data, len) && errno == EFBIG) {
+    std::size_t start = 0;
+    while (start < len) {
+      const void* lf = std::memchr(data + start, '\n', len - start);
+      const std::size_t end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : len;
+      if (!posix::write_crlf(2, data + start, end - start)) break;
+      start = end;
+    }
+  }
   g_stderr_lock.leave();
 }
 
