@@ -1,9 +1,10 @@
 // Console control events: control-C (0), control-BREAK (1) and window-CLOSE (2).
 //
 // On Windows the console delivers them on a thread that the system creates; on
-// Linux SIGINT, SIGQUIT and SIGHUP play their part, blocked in every thread and
-// taken by a dedicated thread that calls the handler as Windows would (or,
-// where no thread can be made, by the thread that a signal interrupts).
+// Linux SIGINT, SIGQUIT and SIGHUP play their part: each one that the parent did
+// not leave ignored is blocked in every thread and taken by a dedicated thread
+// that calls the handler as Windows would (or, where no thread can be made, by
+// the thread that a signal interrupts); an ignored one stays ignored.
 #pragma once
 
 #include <cstdint>
