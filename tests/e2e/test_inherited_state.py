@@ -16,28 +16,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from test_control_races import REPORTS, read_exactly, reports  # noqa: E402
 from traceback_lines import FRAME, text_lines  # noqa: E402
 
-REPORTS = {
-    signal.SIGINT: ("riroze: error (200): program aborting due to control-C event", 0),
-    signal.SIGQUIT: ("riroze: error (200): program aborting due to control-BREAK event", 1),
-    signal.SIGHUP: ("riroze: error (200): program aborting due to window-CLOSE event", 2),
-}
 TIMEOUT = 60
-
-
-def reports(err):
-    return [line for line in text_lines(err) if line.startswith("riroze")]
-
-
-def read_exactly(stream, expected):
-    data = b""
-    while len(data) < len(expected):
-        chunk = os.read(stream.fileno(), len(expected) - len(data))
-        if not chunk:
-            break
-        data += chunk
-    return data
 
 
 def finish(p, answer=b""):
