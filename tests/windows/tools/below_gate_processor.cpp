@@ -2,14 +2,12 @@
 // that answers CPUID and XGETBV like an AMD part with AVX2 and the AVX
 // register state enabled, which the gate refuses (not "GenuineIntel"). The
 // refusal can then be run on any host, an Intel one included.
-#include "platform/processor.h"
+#include "../../support/fake_processor_twin.h"
 
 namespace {
 
 using riroze::platform::CpuidResult;
 using riroze::platform::ProcessorApi;
-
-bool fake_cpuid_available() { return true; }
 
 CpuidResult fake_cpuid(uint32_t leaf, uint32_t) {
   switch (leaf) {
@@ -24,20 +22,7 @@ CpuidResult fake_cpuid(uint32_t leaf, uint32_t) {
   }
 }
 
-uint64_t fake_xgetbv(uint32_t index) { return index == 0 ? 0x7 : 0; }
-
-uint32_t real_read_mxcsr() { return riroze::platform::native_processor().read_mxcsr(); }
-void real_write_mxcsr(uint32_t value) { riroze::platform::native_processor().write_mxcsr(value); }
-uint32_t real_fxsave_mxcsr_mask() {
-  return riroze::platform::native_processor().fxsave_mxcsr_mask();
-}
-
-const ProcessorApi kFakeAmd = {fake_cpuid_available, fake_cpuid,       fake_xgetbv,
-                               real_read_mxcsr,      real_write_mxcsr, real_fxsave_mxcsr_mask};
-
-struct InstallFakeAmd {
-  InstallFakeAmd() { riroze::platform::set_processor(&kFakeAmd); }
-};
-InstallFakeAmd g_install_fake_amd;
+constexpr ProcessorApi kFakeAmd = fake_processor_twin::with_cpuid(fake_cpuid);
+fake_processor_twin::Install g_install_fake_amd(&kFakeAmd);
 
 }  // namespace
