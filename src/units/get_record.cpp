@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/hot_calls.h"
 #include "platform/threads.h"
 #include "units/record_buffer.h"
 #include "units/record_input.h"
@@ -29,18 +30,11 @@ ReadMode read_mode_of(const UnitBlock* unit) {
   return unit->connection.seekable ? READ_DISK_CHUNKS : READ_BYTES;
 }
 
-// The platform's read and seek: the native backend's called directly while
-// no file table is installed.
 inline bool read_once(platform::Handle h, char* to, uint32_t ask, uint32_t* n) {
-  const platform::FileApi* const installed = platform::installed_files();
-  return installed == nullptr ? platform::native_read_file(h, to, ask, n) : installed->read_file(h, to, ask, n);
+  return platform::hot::read_file(h, to, ask, n);
 }
 inline bool move_back(platform::Handle h, uint64_t back) {
-  const platform::FileApi* const installed = platform::installed_files();
-  const int64_t distance = -static_cast<int64_t>(back);
-  return installed == nullptr
-             ? platform::native_set_file_pointer(h, distance, platform::SEEK_FROM_CURRENT, nullptr)
-             : installed->set_file_pointer(h, distance, platform::SEEK_FROM_CURRENT, nullptr);
+  return platform::hot::set_file_pointer(h, -static_cast<int64_t>(back), platform::SEEK_FROM_CURRENT, nullptr);
 }
 
 // One request of `want` bytes, split into reads of at most the block size

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/hot_calls.h"
 #include "platform/threads.h"
 #include "runtime/global_lock.h"
 #include "runtime/runtime_state.h"
@@ -57,25 +58,17 @@ inline void record_slot_holder(SlotLock& lock, int index, uint32_t self) {
   store_lock_field(&lock.held, 1);
 }
 
-// take_free_slot with a thread table installed in place of the native one:
-// the same steps, every one through the table.
-bool take_free_slot_through(const platform::ThreadApi& threads, SlotLock& lock, int index);
-
 // Threaded mode, uncontended: the lock word is free at the first attempt and
 // the mutex, already made, is free too. Taking the mutex without waiting
 // while the word is held ends in the state that the full protocol reaches
 // (word and mutex both held), without giving the word back and taking it
 // again. False, with nothing held, when the lock needs the full protocol.
-// The native backend is called directly, and asked for the thread id once.
 inline bool take_free_slot(SlotLock& lock, int index) {
   if (g_runtime.reentrancy_mode.load() != REENTRANCY_THREADED) return false;
-  if (const platform::ThreadApi* installed = platform::installed_threads()) {
-    return take_free_slot_through(*installed, lock, index);
-  }
   if (lock.lock_word.exchange(1, std::memory_order_acquire) != 0) return false;
   void* const mutex = lock.mutex;
-  const uint32_t self = platform::native_thread_id();
-  if (mutex == nullptr || !platform::native_mutex_try_wait(mutex, self)) {
+  uint32_t self;
+  if (mutex == nullptr || !platform::hot::try_take_mutex(mutex, &self)) {
     release_global_lock(&lock.lock_word);
     return false;
   }
@@ -137,11 +130,7 @@ inline void release_held_unit(UnitBlock* unit) {
       store_lock_field(&lock->holder, kNoThread);
       store_lock_field(&lock->held, 0);
       release_global_lock(&lock->lock_word);
-      if (const platform::ThreadApi* installed = platform::installed_threads()) {
-        installed->mutex_release(mutex);
-      } else {
-        platform::native_mutex_release(mutex, self);
-      }
+      platform::hot::release_mutex(mutex, self);
       return;
     }
   }

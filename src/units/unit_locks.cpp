@@ -165,18 +165,6 @@ bool is_output_statement(int32_t kind) { return kind == STATEMENT_FORMATTED_SEQU
 
 }  // namespace
 
-bool take_free_slot_through(const platform::ThreadApi& threads, SlotLock& lock, int index) {
-  if (threads.mutex_try_wait == nullptr || lock.lock_word.exchange(1, std::memory_order_acquire) != 0) {
-    return false;
-  }
-  if (lock.mutex == nullptr || !threads.mutex_try_wait(lock.mutex)) {
-    release_global_lock(&lock.lock_word);
-    return false;
-  }
-  record_slot_holder(lock, index, threads.current_thread_id());
-  return true;
-}
-
 // Settles what an earlier statement left behind: a waiting non-advancing
 // record, or the handle of a unit named CON that follows the direction of
 // each statement.

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/files.h"
+#include "platform/hot_calls.h"
 #include "platform/posix/direct_syscall.h"
 #include "platform/posix/posix_io.h"
 
@@ -158,20 +159,14 @@ const FileApi kNativeFiles = {
 
 }  // namespace
 
-// The entries that the record statements call directly (files.h): inlined
-// into them by the build optimised across files, where they save the call and
-// the registers of a function of their own on every record. GCC warns that a
-// function defined in one file may not be inlinable in another; across files
-// it is.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
+// The entries that the record statements call directly (hot_calls.h).
 
 // One read. End of file, and a pipe whose writer has gone, give success with
 // 0 bytes. A read cut short by a signal fails with "operation aborted": only a
 // handler installed without SA_RESTART does that, and it means to stop the read.
 // A named pipe not yet used is opened for reading first; a descriptor in
 // non-blocking mode is waited for.
-__attribute__((always_inline)) bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
+RIROZE_INLINE_ACROSS_FILES bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
   const int fd = fd_of(h);
   if (posix::pipe_direction_undecided(fd)) return read_undecided_pipe(fd, buf, len, got);
   const ssize_t n = posix::system_read(fd, buf, len);
@@ -180,7 +175,7 @@ __attribute__((always_inline)) bool native_read_file(Handle h, void* buf, uint32
   return true;
 }
 
-__attribute__((always_inline)) bool native_set_file_pointer(Handle h, int64_t distance, uint32_t method,
+RIROZE_INLINE_ACROSS_FILES bool native_set_file_pointer(Handle h, int64_t distance, uint32_t method,
                                                             int64_t* new_position) {
   int whence;
   switch (method) {
@@ -201,7 +196,7 @@ __attribute__((always_inline)) bool native_set_file_pointer(Handle h, int64_t di
   return true;
 }
 
-__attribute__((always_inline)) bool native_text_write_record(char* record, uint32_t len) {
+RIROZE_INLINE_ACROSS_FILES bool native_text_write_record(char* record, uint32_t len) {
   if (!posix::write_crlf_in_place(1, record, len)) {
     record_write_failure(1, errno);
     return false;
@@ -209,14 +204,13 @@ __attribute__((always_inline)) bool native_text_write_record(char* record, uint3
   return true;
 }
 
-__attribute__((always_inline)) bool native_text_write_line(char* record, uint32_t len) {
+RIROZE_INLINE_ACROSS_FILES bool native_text_write_line(char* record, uint32_t len) {
   if (!posix::write_line_in_place(1, record, len)) {
     record_write_failure(1, errno);
     return false;
   }
   return true;
 }
-#pragma GCC diagnostic pop
 
 const FileApi& native_files() { return kNativeFiles; }
 

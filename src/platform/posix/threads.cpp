@@ -10,6 +10,7 @@
 
 #include "platform/control.h"
 #include "platform/posix/futex_mutex.h"
+#include "platform/hot_calls.h"
 #include "platform/threads.h"
 
 namespace riroze::platform {
@@ -53,13 +54,13 @@ const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create
 
 const ThreadApi& native_threads() { return kNativeThreads; }
 
-uint32_t native_thread_id() { return posix::thread_id(); }
+RIROZE_INLINE_ACROSS_FILES uint32_t native_thread_id() { return posix::thread_id(); }
 
-bool native_mutex_try_wait(void* mutex, uint32_t self) {
+RIROZE_INLINE_ACROSS_FILES bool native_mutex_try_wait(void* mutex, uint32_t self) {
   return posix::futex_mutex_try_lock_as(static_cast<posix::FutexMutex*>(mutex), self);
 }
 
-void native_mutex_release(void* mutex, uint32_t self) {
+RIROZE_INLINE_ACROSS_FILES void native_mutex_release(void* mutex, uint32_t self) {
   posix::futex_mutex_unlock_as(static_cast<posix::FutexMutex*>(mutex), self);
 }
 

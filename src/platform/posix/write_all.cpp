@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/control.h"
+#include "platform/hot_calls.h"
 #include "platform/posix/direct_syscall.h"
 #include "platform/posix/posix_io.h"
 
@@ -233,12 +234,8 @@ inline bool writes_are_plain() { return g_plain_writes.load(std::memory_order_ac
 
 }  // namespace
 
-// Inlined into the record statements by the build optimised across files
-// (GCC warns that a function of one file may not be inlinable in another;
-// across files it is).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-__attribute__((always_inline)) bool write_line_in_place(int fd, char* data, std::size_t len) {
+// Inlined into the record statements by the build optimised across files.
+RIROZE_INLINE_ACROSS_FILES bool write_line_in_place(int fd, char* data, std::size_t len) {
   // What write_crlf converts in its small buffer, with the record's own bytes
   // moved up by the CR instead.
   if (len > kShortRecord) return write_crlf(fd, data, len);
@@ -252,7 +249,6 @@ __attribute__((always_inline)) bool write_line_in_place(int fd, char* data, std:
   if (n >= 0 && static_cast<std::size_t>(n) == len + 1) return true;
   return write_moved_record(fd, data, len, true, n);
 }
-#pragma GCC diagnostic pop
 
 bool write_crlf_in_place(int fd, char* data, std::size_t len) {
   // A short record with no LF goes out as it is; one whose only LF is its

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/hot_calls.h"
 #include "platform/win32/console_text.h"
 #include "platform/win32/same_file.h"
 #include "platform/win32/wide_names.h"
@@ -195,10 +196,16 @@ const FileApi kNativeFiles = {
 
 // The C library converts each LF in its own buffer; the record's spare byte
 // is not needed.
-bool native_text_write_record(char* record, uint32_t len) { return text_write_stdout(record, len); }
-bool native_text_write_line(char* record, uint32_t len) { return text_write_stdout(record, len); }
-bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got) { return read_file(h, buf, len, got); }
-bool native_set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
+RIROZE_INLINE_ACROSS_FILES bool native_text_write_record(char* record, uint32_t len) {
+  return text_write_stdout(record, len);
+}
+RIROZE_INLINE_ACROSS_FILES bool native_text_write_line(char* record, uint32_t len) {
+  return text_write_stdout(record, len);
+}
+RIROZE_INLINE_ACROSS_FILES bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
+  return read_file(h, buf, len, got);
+}
+RIROZE_INLINE_ACROSS_FILES bool native_set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
   return set_file_pointer(h, distance, method, new_position);
 }
 

@@ -163,8 +163,10 @@ bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
 using riroze::platform::kFilterHandle;
 using riroze::platform::kFilterResume;
 
-extern "C" EXCEPTION_DISPOSITION riroze_win32_region_handler(EXCEPTION_RECORD* record, void*,
-                                                             CONTEXT* context, void*) {
+// Used: only the region's assembly names it, which the build optimised
+// across files does not see.
+extern "C" __attribute__((used)) EXCEPTION_DISPOSITION riroze_win32_region_handler(EXCEPTION_RECORD* record, void*,
+                                                                                   CONTEXT* context, void*) {
   using riroze::platform::g_region;
   namespace win32 = riroze::platform::win32;
   if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {

@@ -2,6 +2,7 @@
 // unit table.
 #include <windows.h>
 
+#include "platform/hot_calls.h"
 #include "platform/threads.h"
 
 namespace riroze::platform {
@@ -27,11 +28,11 @@ const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create
 
 const ThreadApi& native_threads() { return kNativeThreads; }
 
-uint32_t native_thread_id() { return GetCurrentThreadId(); }
+RIROZE_INLINE_ACROSS_FILES uint32_t native_thread_id() { return GetCurrentThreadId(); }
 
 // A Windows mutex knows its owner itself: the caller's id is not needed.
-bool native_mutex_try_wait(void* mutex, uint32_t) { return mutex_try_wait(mutex); }
+RIROZE_INLINE_ACROSS_FILES bool native_mutex_try_wait(void* mutex, uint32_t) { return mutex_try_wait(mutex); }
 
-void native_mutex_release(void* mutex, uint32_t) { mutex_release(mutex); }
+RIROZE_INLINE_ACROSS_FILES void native_mutex_release(void* mutex, uint32_t) { mutex_release(mutex); }
 
 }  // namespace riroze::platform
