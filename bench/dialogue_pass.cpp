@@ -68,12 +68,13 @@ void connect(UnitBlock* unit, int32_t number, rp::Handle handle) {
   unit->record.area_length = 134;
   unit->connection.recl = 132;
   unit->connection.recl_defaulted = true;
-  unit->connection.record_type = STREAM_CRLF;
-  unit->connection.carriage_control = LIST;
+  unit->connection.set_record_type(STREAM_CRLF);
+  unit->connection.set_carriage_control(LIST);
   unit->connection.pad_on = true;
   unit->connection.organisation = 1;
   unit->connection.device_code = number == 5 ? kDeviceStandardInput : kDeviceStandardOutput;
-  unit->connection.opened = unit->connection.formatted = unit->connection.sequential = true;
+  unit->connection.set(UNIT_OPENED, true);
+  unit->connection.formatted = unit->connection.sequential = true;
   unit->record.cur = unit->record.buffer;
   unit->record.record_limit = unit->record.buffer + unit->record.area_length;
   unit->connection.format_state = allocate_format_state();

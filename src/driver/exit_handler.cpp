@@ -68,7 +68,7 @@ int32_t exit_handler() {
       report_internal_check("exit_handler", CHECK_EXIT_WALK);
       break;
     }
-    if (unit->connection.opened) {
+    if (unit->connection.has(UNIT_OPENED)) {
       unit->marks.closing_at_exit = true;
       // The close releases the unit's name even when it fails; its report
       // names the file that could not be closed, so keep a copy first.
@@ -80,7 +80,7 @@ int32_t exit_handler() {
       name[length] = '\0';
       const int closed = close_unit(unit);
       if (closed != 0) {
-        unit->connection.opened = false;
+        unit->connection.set(UNIT_OPENED, false);
         issue_diagnostic(closed, 2, unit->unit_number, name);
       }
     }

@@ -107,7 +107,7 @@ int32_t program_stop(const char* message, int32_t length, uint64_t flags, int32_
   uint64_t statement[2] = {0, 0};
   UnitBlock* unit = nullptr;
   int status = find_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, statement, &unit);
-  if (status == 0 && !unit->connection.opened) {
+  if (status == 0 && !unit->connection.has(UNIT_OPENED)) {
     unit->connection_flags = flags;
     status = connect_implicitly(unit, "SEQUENTIAL", "UNKNOWN", "FORMATTED");
     if (status != 0) {
@@ -127,7 +127,7 @@ int32_t program_stop(const char* message, int32_t length, uint64_t flags, int32_
   // One record: the text (with one blank first under FIRST_CHARACTER), completed.
   const std::size_t total = head_length + tail_length;
   status = begin_record(unit);
-  if (status == 0 && unit->connection.carriage_control == FIRST_CHARACTER) {
+  if (status == 0 && unit->connection.carriage_control() == FIRST_CHARACTER) {
     status = append_record_bytes(unit, " ", 1);
   }
   if (status == 0 && head_length > 0) status = append_record_bytes(unit, head, head_length);

@@ -18,14 +18,14 @@ int close_unit(UnitBlock* unit) {
     // The node may be shared with a unit that another thread is using (the
     // console's input and output units share one): write only what is set.
     FileNode* node = unit->connection.file_node;
-    if (node->output_pending) node->output_pending = false;
-    if (node->input_pending) node->input_pending = false;
+    if (node->has(NODE_OUTPUT_PENDING)) node->set(NODE_OUTPUT_PENDING, false);
+    if (node->has(NODE_INPUT_PENDING)) node->set(NODE_INPUT_PENDING, false);
   }
 
   if (unit->connection.handle != platform::kInvalidHandle && !is_standard_handle(unit->connection.handle)) {
     // The flush comes before the detach so that the low-level write still
     // sees the unit's node; output_pending is already clear.
-    if (unit->connection.opened && write_bytes(unit, nullptr, 0) < 0) {
+    if (unit->connection.has(UNIT_OPENED) && write_bytes(unit, nullptr, 0) < 0) {
       unit->connection.last_os_error = api.get_last_error();
       result = DIAG_CLOSE_ERROR;
     }
@@ -52,7 +52,7 @@ int close_unit(UnitBlock* unit) {
 
   detach_file_node(unit);
   free_unit_storage(unit);
-  unit->connection.opened = false;
+  unit->connection.set(UNIT_OPENED, false);
   return result;
 }
 

@@ -72,7 +72,7 @@ int store_name(UnitBlock* unit, const char* name) {
 // FLAG_CONSOLE_CONTROL; everything else is LIST.
 uint8_t default_carriage_control(const UnitBlock* unit) {
   const uint64_t flags = unit->connection_flags;
-  if (unit->connection.record_type == FIXED) return NONE;
+  if (unit->connection.record_type() == FIXED) return NONE;
   const int32_t number = unit->unit_number;
   if (number == -2 || number == -1 || number == 6) {
     const uint8_t chosen = carriage_control_default(flags);
@@ -114,7 +114,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   uint32_t access = platform::ACCESS_READ | platform::ACCESS_WRITE;
   if (equals(request.action, "READ")) {
     access = platform::ACCESS_READ;
-    unit->connection.read_only = true;
+    unit->connection.set(UNIT_READ_ONLY, true);
   } else if (equals(request.action, "WRITE")) {
     access = platform::ACCESS_WRITE;
     unit->connection.write_only = true;
@@ -124,7 +124,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   if (equals(request.access, "APPEND")) unit->connection.sequential = unit->connection.append = true;
 
   uint32_t disposition = platform::DISPOSITION_OPEN_ALWAYS;
-  if (equals(request.status, "OLD") || (equals(request.status, "UNKNOWN") && unit->connection.read_only)) {
+  if (equals(request.status, "OLD") || (equals(request.status, "UNKNOWN") && unit->connection.has(UNIT_READ_ONLY))) {
     disposition = platform::DISPOSITION_OPEN_EXISTING;
     unit->connection.must_exist = true;
   } else if (equals(request.status, "NEW")) {
@@ -134,13 +134,13 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   }
 
   if (equals(request.form, "FORMATTED")) unit->connection.formatted = true;
-  if (equals(request.form, "UNFORMATTED")) unit->connection.unformatted = true;
+  if (equals(request.form, "UNFORMATTED")) unit->connection.set(UNIT_UNFORMATTED, true);
 
   const bool record_type_given = request.record_type != 0;
   if (record_type_given) {
-    unit->connection.record_type = request.record_type;
+    unit->connection.set_record_type(request.record_type);
   } else if (unit->connection.formatted && unit->connection.sequential) {
-    unit->connection.record_type = unit->connection.carriage_control == NONE ? STREAM : STREAM_CRLF;
+    unit->connection.set_record_type(unit->connection.carriage_control() == NONE ? STREAM : STREAM_CRLF);
   }
 
   const uint32_t share = platform::SHARE_READ;
@@ -170,8 +170,8 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   unit->connection.file_name_length = static_cast<uint16_t>(std::strlen(unit->connection.file_name));
   if (device_code == -4 && store_name(unit, "COM1") != 0) return DIAG_NO_MEMORY;
   const bool buffer_by_default = flag_set(flags, FLAG_BUFFER_BY_DEFAULT);
-  unit->connection.buffered = (buffer_by_default || env_on(EnvFlag::FORT_BUFFERED)) &&
-                   device_code == kDeviceOrdinaryFile;
+  unit->connection.set(UNIT_BUFFERED,
+                       (buffer_by_default || env_on(EnvFlag::FORT_BUFFERED)) && device_code == kDeviceOrdinaryFile);
   if (unit->connection.formatted && unit->connection.sequential) {
     unit->connection.organisation = device_code == kDeviceOrdinaryFile ? 3 : 1;
   }
@@ -194,24 +194,24 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   const int own_output = refuse_own_output(unit);
   if (own_output != 0) return own_output;
   note_standard_handle(unit);
-  if (unit->connection.carriage_control == CARRIAGE_UNDECIDED) {
-    unit->connection.carriage_control = default_carriage_control(unit);
+  if (unit->connection.carriage_control() == CARRIAGE_UNDECIDED) {
+    unit->connection.set_carriage_control(default_carriage_control(unit));
   }
-  if (unit->connection.carriage_control != NONE && unit->connection.record_type != FIXED) {
+  if (unit->connection.carriage_control() != NONE && unit->connection.record_type() != FIXED) {
     unit->record.area_length += 1;
-    if (unit->connection.carriage_control == FIRST_CHARACTER) unit->record.area_length += 5;
+    if (unit->connection.carriage_control() == FIRST_CHARACTER) unit->record.area_length += 5;
   }
   unit->connection.seekable = unit->connection.file_type == platform::FILE_KIND_DISK;
 
   if (unit->connection.formatted) {
     attach_file_node(unit);
-    if (unit->connection.file_node != nullptr && unit->connection.file_node->output_pending) {
+    if (unit->connection.file_node != nullptr && unit->connection.file_node->has(NODE_OUTPUT_PENDING)) {
       finish_waiting_output(unit->connection.file_node);
     }
   }
 
   if (!unit->connection.append && unit->connection.seekable && (unit->connection.formatted || !unit->connection.stream)) {
-    unit->connection.truncate_after_write = true;
+    unit->connection.set(UNIT_TRUNCATE_AFTER_WRITE, true);
   }
 
   if (settings.buffer_count == kSettingInvalid) return DIAG_BUFFERCOUNT_SYNTAX;
@@ -235,8 +235,8 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   if (unit->connection.formatted && !record_type_given) {
     const uint8_t terminator = terminator_for_unit(process_terminator_setting(), unit->unit_number);
     if (terminator != 0) {
-      unit->connection.record_type = terminator;
-      unit->connection.carriage_control = NONE;
+      unit->connection.set_record_type(terminator);
+      unit->connection.set_carriage_control(NONE);
     }
   }
 
@@ -246,7 +246,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   unit->record.record_limit = unit->record.buffer + unit->record.area_length;
   unit->connection.device_code = device_code;
 
-  unit->connection.opened = true;
+  unit->connection.set(UNIT_OPENED, true);
   g_runtime.units_created.store(1);
   return 0;
 }

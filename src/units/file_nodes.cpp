@@ -104,7 +104,7 @@ void detach_file_node(UnitBlock* unit) {
   if (take_lock(ref) != 0) return;
   if (node->pending_unit == unit) {
     node->pending_unit = nullptr;
-    node->output_pending = false;
+    node->set(NODE_OUTPUT_PENDING, false);
   }
   if (node->first_char_unit == unit) node->first_char_unit = nullptr;
   if (--node->ref_count == 0) {
@@ -122,7 +122,7 @@ void detach_file_node(UnitBlock* unit) {
 
 void finish_waiting_output(FileNode* node) {
   UnitBlock* other = node->pending_unit;
-  node->output_pending = false;
+  node->set(NODE_OUTPUT_PENDING, false);
   if (other == nullptr) return;
   const int result = complete_record(other);
   if (result == 0) {

@@ -157,18 +157,18 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
 
 int get_record(UnitBlock* unit) {
   FileNode* node = unit->connection.file_node;
-  if (unit->connection.formatted && node != nullptr && node->line_feed_owed) {
+  if (unit->connection.formatted && node != nullptr && node->has(NODE_LINE_FEED_OWED)) {
     UnitBlock* owner = node->first_char_unit != nullptr ? node->first_char_unit : unit;
     if (write_bytes(owner, "\n", 1) < 0) {
       unit->connection.last_os_error = platform::files().get_last_error();
       return DIAG_WRITE_ERROR;
     }
-    node->line_feed_owed = false;
-    node->line_open = false;
-    node->line_ended_by_cr = false;
+    node->set(NODE_LINE_FEED_OWED, false);
+    node->set(NODE_LINE_OPEN, false);
+    node->set(NODE_LINE_ENDED_BY_CR, false);
   }
 
-  const char terminator = unit->connection.record_type == STREAM_CR ? '\r' : '\n';
+  const char terminator = unit->connection.record_type() == STREAM_CR ? '\r' : '\n';
   char* record = nullptr;
   char* end = nullptr;
   char* kept = unit->record.read_ahead_present ? unit->record.next_record : nullptr;
@@ -219,7 +219,7 @@ int get_record(UnitBlock* unit) {
   unit->record.cur = record;
   unit->record.record_start = record;
   unit->record.record_limit = end;
-  if ((unit->connection.record_type == STREAM_LF || unit->connection.record_type == STREAM_CRLF) && end > record &&
+  if ((unit->connection.record_type() == STREAM_LF || unit->connection.record_type() == STREAM_CRLF) && end > record &&
       end[-1] == '\r') {
     unit->record.record_limit = end - 1;
   }

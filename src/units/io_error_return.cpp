@@ -79,15 +79,15 @@ void copy_unit_name(const UnitBlock& unit, char (&name)[kNameSize]) {
 // that line with one LF. True when the unit had such a line.
 bool end_open_line(UnitBlock* unit, platform::Handle error_handle) {
   FileNode* node = unit->connection.file_node;
-  if (!unit->connection.opened || node == nullptr || !(node->line_feed_owed || node->line_open) ||
+  if (!unit->connection.has(UNIT_OPENED) || node == nullptr || !(node->has(NODE_LINE_FEED_OWED) || node->has(NODE_LINE_OPEN)) ||
       unit->connection.handle != error_handle) {
     return false;
   }
   if (write_bytes(unit, "\n", 1) < 0) {
     diag::write_system_error_line(platform::files().get_last_error());
   }
-  node->line_feed_owed = false;
-  node->line_open = false;
+  node->set(NODE_LINE_FEED_OWED, false);
+  node->set(NODE_LINE_OPEN, false);
   return true;
 }
 

@@ -21,7 +21,7 @@ int flush(UnitBlock* unit) {
     return 1;
   }
   FileNode* node = unit->connection.file_node;
-  if (node != nullptr && node->output_pending) {
+  if (node != nullptr && node->has(NODE_OUTPUT_PENDING)) {
     char* end = unit->record.record_high != nullptr ? unit->record.record_high : unit->record.cur;
     if (end > unit->record.record_start &&
         !platform_write(unit, unit->record.record_start, static_cast<uint64_t>(end - unit->record.record_start))) {
@@ -65,7 +65,7 @@ __attribute__((noinline)) int write_failed(UnitBlock* unit) {
 int write_bytes(UnitBlock* unit, const char* data, uint64_t len) {
   if (len == 0) return flush(unit);
   // Nothing waits in the buffer and nothing is kept: the bytes go straight out.
-  if (unit->record.pending_output == nullptr && !unit->connection.buffered) return write_through(unit, data, len);
+  if (unit->record.pending_output == nullptr && !unit->connection.has(UNIT_BUFFERED)) return write_through(unit, data, len);
 
   if (unit->record.pending_output != nullptr && data != unit->record.pending_output) {
     if (!platform_write(unit, unit->record.buffer, static_cast<uint64_t>(unit->record.pending_output - unit->record.buffer))) {
@@ -76,7 +76,7 @@ int write_bytes(UnitBlock* unit, const char* data, uint64_t len) {
 
   const char* from = data;
   const char* end = data + len;
-  if (unit->connection.buffered && (data == unit->record.buffer || data == unit->record.pending_output)) {
+  if (unit->connection.has(UNIT_BUFFERED) && (data == unit->record.buffer || data == unit->record.pending_output)) {
     const char* mark = unit->record.cur > end ? unit->record.cur : end;
     if (static_cast<uint64_t>(mark - unit->record.buffer) + 2 * unit->record.area_length <= unit->record.buffer_capacity) {
       unit->record.pending_output = const_cast<char*>(end);

@@ -50,7 +50,7 @@ int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t share, uint32_t di
     const bool shared = error == platform::err::kSharingViolation;
     if (denied && !action_given) {
       handle = api.create_file(unit->connection.file_name, platform::ACCESS_READ, share, disposition);
-    } else if (shared && (!action_given || unit->connection.read_only)) {
+    } else if (shared && (!action_given || unit->connection.has(UNIT_READ_ONLY))) {
       handle = api.create_file(unit->connection.file_name, platform::ACCESS_READ,
                                platform::SHARE_READ | platform::SHARE_WRITE, disposition);
     }
@@ -62,7 +62,7 @@ int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t share, uint32_t di
       }
       return diagnostic;
     }
-    unit->connection.read_only = true;
+    unit->connection.set(UNIT_READ_ONLY, true);
   }
   unit->connection.handle = handle;
   return 0;

@@ -30,7 +30,7 @@ int refuse_own_output(UnitBlock* unit) {
   uint64_t statement[2] = {0, 0};
   UnitBlock* peer = nullptr;
   if (find_unit(other, kind, statement, &peer) != 0) return 0;
-  const bool same = peer->connection.opened && peer->connection.file_type == platform::FILE_KIND_DISK &&
+  const bool same = peer->connection.has(UNIT_OPENED) && peer->connection.file_type == platform::FILE_KIND_DISK &&
                     platform::files().same_file(peer->connection.handle, unit->connection.handle);
   release_unit(peer);
   return same ? DIAG_OPEN_ON_OTHER_UNIT : 0;

@@ -26,11 +26,9 @@ struct PlainRead {
 // statement would then not read one).
 inline bool unit_takes_plain_read(const UnitBlock* unit) {
   const UnitConnection& c = unit->connection;
-  // Of the statement bytes: opened (byte 2) set, unformatted (4) and direct (5) clear.
-  constexpr uint64_t kTested = 0xFFFF00FF0000ull;
-  constexpr uint64_t kOpenedOnly = 0x000000010000ull;
-  if ((statement_bytes(c) & kTested) != kOpenedOnly || c.format_state == nullptr) return false;
-  return c.file_node == nullptr || !c.file_node->input_pending;
+  constexpr uint32_t kTested = mode_bit(UNIT_OPENED) | mode_bit(UNIT_UNFORMATTED) | mode_bit(UNIT_DIRECT);
+  if ((c.mode & kTested) != mode_bit(UNIT_OPENED) || c.format_state == nullptr) return false;
+  return c.file_node == nullptr || !c.file_node->has(NODE_INPUT_PENDING);
 }
 
 // True, with *plan filled, when the statement is a plain read on `unit`.

@@ -14,6 +14,7 @@
 #include "units/items.h"
 #include "units/plain_statement.h"
 #include "units/record_io.h"
+#include "units/record_output.h"
 #include "units/record_write.h"
 #include "units/unit_block.h"
 
@@ -24,6 +25,14 @@ struct PlainWrite {
   int32_t items;  // character items, at most the A descriptor's repeat count
 };
 
+// Of the mode word: records that go straight out (record_output.h), and
+// opened, neither read-only, unformatted nor direct; of the node's marks, no
+// input record waiting either.
+inline constexpr ModeTest kPlainWriteMode = records_end_themselves(
+    mode_bit(UNIT_OPENED), mode_bit(UNIT_READ_ONLY) | mode_bit(UNIT_UNFORMATTED) | mode_bit(UNIT_DIRECT) |
+                               mode_bit(UNIT_BUFFERED) | mode_bit(UNIT_TRUNCATE_AFTER_WRITE));
+inline constexpr uint8_t kPlainWriteNodeMarks = kNodeHoldsOutput | node_bit(NODE_INPUT_PENDING);
+
 // The unit side: connected for formatted sequential output, records ended by
 // their own terminator (LF or CR LF under LIST or NONE carriage control), no
 // read-ahead to give back, nothing waiting in the buffer or on the file's
@@ -32,19 +41,10 @@ struct PlainWrite {
 inline bool unit_takes_plain_write(const UnitBlock* unit) {
   const UnitConnection& c = unit->connection;
   const RecordCursor& r = unit->record;
-  // Records of STREAM_LF or STREAM_CRLF (byte 0) under LIST or NONE carriage
-  // control (byte 1); opened, and neither read-only, unformatted, direct,
-  // buffered nor to be cut (bytes 2 to 7: 1, 0, 0, 0, 0, 0). Less the lowest
-  // word allowed, the four allowed words leave at most the bits that tell
-  // the two record types and the two carriage controls apart; every other
-  // word, a smaller one too (it wraps round), leaves another bit.
-  constexpr uint64_t kLowest = STREAM_LF | LIST << 8 | 1u << 16;
-  constexpr uint64_t kChoices = (STREAM_CRLF - STREAM_LF) | (NONE - LIST) << 8;
-  static_assert(STREAM_CRLF - STREAM_LF == 2 && NONE - LIST == 1, "each choice is one bit of its byte");
-  if (((statement_bytes(c) - kLowest) & ~kChoices) != 0) return false;
-  if (c.format_state == nullptr || r.read_ahead_present || r.pending_output != nullptr) return false;
-  return (c.file_node == nullptr || node_is_idle(*c.file_node)) && r.area_length != 0 &&
-         r.area_length + 3 <= r.buffer_capacity;
+  if (!records_go_straight_out(unit, kPlainWriteMode, kPlainWriteNodeMarks)) return false;
+  if (c.format_state == nullptr || r.read_ahead_present) return false;
+  // The items fit the area less one byte, which leaves kTerminatorRoom behind them.
+  return r.area_length != 0 && (r.area_length - 1) + kTerminatorRoom <= r.buffer_capacity;
 }
 
 // True, with *plan filled, when the statement is a plain write on `unit`.
@@ -103,7 +103,7 @@ __attribute__((always_inline)) inline int write_plain_record(UnitBlock* unit, ui
   record.cur = cur;
   record.record_high = cur;
 
-  if (unit->connection.record_type == STREAM_CRLF) *cur++ = '\r';
+  if (unit->connection.record_type() == STREAM_CRLF) *cur++ = '\r';
   *cur++ = '\n';
   // The buffer holds the whole area and three bytes more, so a byte behind
   // the terminator is the record's to use. The terminator ends in the

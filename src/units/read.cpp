@@ -169,13 +169,13 @@ StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* 
 StatementResult input_statement_general(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                         const uint64_t* item_block, const uint32_t* format) {
   begin_statement(unit, flags, true);
-  if (!unit->connection.opened) {
+  if (!unit->connection.has(UNIT_OPENED)) {
     unit->connection_flags = flags;
     const int status = connect_implicitly(unit, "SEQUENTIAL", "OLD", "FORMATTED");
     if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, CHECK_NONE};
   }
-  if (unit->connection.unformatted) return statement_failed(DIAG_UNFORMATTED);
-  if (unit->connection.direct) return statement_failed(DIAG_DIRECT);
+  if (unit->connection.has(UNIT_UNFORMATTED)) return statement_failed(DIAG_UNFORMATTED);
+  if (unit->connection.has(UNIT_DIRECT)) return statement_failed(DIAG_DIRECT);
   const InternalCheck left_out = left_out_statement_part(flags);
   if (left_out != CHECK_NONE) return statement_check_failed(kCheckedInRead, left_out);
   if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
@@ -183,7 +183,7 @@ StatementResult input_statement_general(UnitBlock* unit, uint64_t flags, const u
   AShape shape;
   const bool shaped = a_shape_of(format, &shape);
 
-  if (unit->connection.file_node == nullptr || !unit->connection.file_node->input_pending) {
+  if (unit->connection.file_node == nullptr || !unit->connection.file_node->has(NODE_INPUT_PENDING)) {
     const int status = get_record(unit);
     if (status != 0) {
       leave_to_control_event(unit, status);

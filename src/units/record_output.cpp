@@ -14,8 +14,6 @@ namespace riroze {
 namespace {
 
 constexpr uint64_t kGrowthStep = 512;
-// Room behind a record for its terminator and a line feed after it.
-constexpr uint64_t kTerminatorRoom = 4;
 
 uint64_t growth_for(const UnitBlock* unit, uint64_t excess) {
   uint64_t n = kGrowthStep;
@@ -62,7 +60,7 @@ __attribute__((noinline)) void blank_fixed_area(UnitBlock* unit) {
 
 int begin_record(UnitBlock* unit) {
   FileNode* node = unit->connection.file_node;
-  if (node != nullptr && node->output_pending) {
+  if (node != nullptr && node->has(NODE_OUTPUT_PENDING)) {
     unit->record.record_start = unit->record.cur;
     return 0;
   }
@@ -74,7 +72,7 @@ int begin_record(UnitBlock* unit) {
   char* start = unit->record.pending_output != nullptr ? unit->record.pending_output : unit->record.buffer;
   uint64_t data_offset = 0;
   uint64_t limit_offset = unit->record.area_length;
-  switch (unit->connection.record_type) {
+  switch (unit->connection.record_type()) {
     case STREAM_LF:
     case STREAM_CR:
     case STREAM_CRLF:
@@ -82,7 +80,7 @@ int begin_record(UnitBlock* unit) {
       break;
     case STREAM:
     case FIXED:
-      if (unit->connection.carriage_control == LIST || unit->connection.carriage_control == FIRST_CHARACTER) limit_offset -= 1;
+      if (unit->connection.carriage_control() == LIST || unit->connection.carriage_control() == FIRST_CHARACTER) limit_offset -= 1;
       break;
     case VARIABLE:
       data_offset = 4;
@@ -91,7 +89,7 @@ int begin_record(UnitBlock* unit) {
     default:
       return DIAG_RECORD_TYPE;
   }
-  if (unit->connection.carriage_control == FIRST_CHARACTER) data_offset += 5;
+  if (unit->connection.carriage_control() == FIRST_CHARACTER) data_offset += 5;
 
   // A buffer smaller than the area (never after a connection) is enlarged
   // rather than written past.
@@ -110,12 +108,12 @@ int begin_record(UnitBlock* unit) {
   // and each edit writes every byte of its field, blanks included: blanks laid
   // there now would never be seen, and filling the whole area for every record
   // costs more than building it.
-  if (unit->connection.record_type == FIXED && unit->record.record_limit > unit->record.cur) blank_fixed_area(unit);
+  if (unit->connection.record_type() == FIXED && unit->record.record_limit > unit->record.cur) blank_fixed_area(unit);
   return 0;
 }
 
 int grow_record(UnitBlock* unit, uint64_t extra) {
-  if (!unit->connection.recl_defaulted || unit->connection.record_type == FIXED || unit->connection.record_type == SEGMENTED) {
+  if (!unit->connection.recl_defaulted || unit->connection.record_type() == FIXED || unit->connection.record_type() == SEGMENTED) {
     return DIAG_NO_MEMORY;
   }
   const uint64_t limit_offset = static_cast<uint64_t>(unit->record.record_limit - unit->record.buffer) + extra;
@@ -152,18 +150,12 @@ int append_record_bytes(UnitBlock* unit, const char* data, uint64_t len) {
 
 namespace {
 
-// A record that its own terminator ends, on a unit with nothing waiting, not
-// buffered, with no line feed owed or line left open on its file and no cut
-// of the file to make: the general completion adds the terminator and hands
-// the record to the platform in one write, and nothing else. True for the
-// records of units 5 and 6 as the connection leaves them.
+// The completion of a record that goes straight out (records_go_straight_out)
+// and whose terminator fits: it adds the terminator and hands the record to
+// the platform in one write, and nothing else. True for the records of units
+// 5 and 6 as the connection leaves them.
 bool goes_straight_out(const UnitBlock* unit, const char* end) {
-  const FileNode* node = unit->connection.file_node;
-  return (unit->connection.record_type == STREAM_CRLF || unit->connection.record_type == STREAM_LF) &&
-         (unit->connection.carriage_control == LIST || unit->connection.carriage_control == NONE) &&
-         unit->record.pending_output == nullptr && !unit->connection.buffered &&
-         !unit->connection.truncate_after_write &&
-         (node == nullptr || !(node->output_pending || node->line_feed_owed || node->line_open)) &&
+  return records_go_straight_out(unit) &&
          static_cast<uint64_t>(end - unit->record.buffer) + kTerminatorRoom <= unit->record.buffer_capacity;
 }
 
@@ -172,7 +164,7 @@ bool goes_straight_out(const UnitBlock* unit, const char* end) {
 int complete_record(UnitBlock* unit) {
   char* tail = record_end(unit);
   if (!goes_straight_out(unit, tail)) return complete_record_general(unit);
-  if (unit->connection.record_type == STREAM_CRLF) *tail++ = '\r';
+  if (unit->connection.record_type() == STREAM_CRLF) *tail++ = '\r';
   *tail++ = '\n';
   // goes_straight_out left at least one byte of the buffer behind the terminator.
   if (write_record_through(unit, unit->record.record_start, static_cast<uint64_t>(tail - unit->record.record_start)) < 0) {
@@ -186,7 +178,7 @@ int complete_record_general(UnitBlock* unit) {
   const uint64_t length = static_cast<uint64_t>(record_end(unit) - unit->record.record_start);
 
   // The terminator goes behind the record's last byte: make sure it fits.
-  if (unit->connection.record_type != FIXED) {
+  if (unit->connection.record_type() != FIXED) {
     const uint64_t end_offset = static_cast<uint64_t>(unit->record.record_start - unit->record.buffer) + length;
     if (end_offset + kTerminatorRoom > unit->record.buffer_capacity &&
         resize_buffer(unit, unit->record.buffer_capacity + kGrowthStep) != 0 &&
@@ -196,26 +188,26 @@ int complete_record_general(UnitBlock* unit) {
   }
 
   FileNode* node = unit->connection.file_node;
-  const bool prompt = node != nullptr && node->output_pending && unit->connection.organisation == 1;
-  const bool open_line = prompt || unit->connection.carriage_control == FIRST_CHARACTER;
+  const bool prompt = node != nullptr && node->has(NODE_OUTPUT_PENDING) && unit->connection.organisation == 1;
+  const bool open_line = prompt || unit->connection.carriage_control() == FIRST_CHARACTER;
   char* tail = unit->record.record_start + length;
-  if (unit->connection.record_type == FIXED) {
+  if (unit->connection.record_type() == FIXED) {
     tail = unit->record.record_limit;  // already blank up to the end of the area
   } else if (!open_line) {
-    if (unit->connection.record_type == STREAM_CRLF || unit->connection.record_type == STREAM_CR) *tail++ = '\r';
-    if (unit->connection.record_type == STREAM_CRLF || unit->connection.record_type == STREAM_LF) *tail++ = '\n';
+    if (unit->connection.record_type() == STREAM_CRLF || unit->connection.record_type() == STREAM_CR) *tail++ = '\r';
+    if (unit->connection.record_type() == STREAM_CRLF || unit->connection.record_type() == STREAM_LF) *tail++ = '\n';
   }
 
-  if (unit->connection.carriage_control == LIST) {
-    if (node != nullptr && (node->line_feed_owed || node->line_open)) {
+  if (unit->connection.carriage_control() == LIST) {
+    if (node != nullptr && (node->has(NODE_LINE_FEED_OWED) || node->has(NODE_LINE_OPEN))) {
       if (write_bytes(unit, "\n", 1) < 0) {
         unit->connection.last_os_error = platform::files().get_last_error();
         return DIAG_WRITE_ERROR;
       }
-      node->line_feed_owed = false;
-      node->line_open = false;
+      node->set(NODE_LINE_FEED_OWED, false);
+      node->set(NODE_LINE_OPEN, false);
     }
-    if (!prompt && unit->connection.record_type != STREAM_LF && unit->connection.record_type != STREAM_CRLF) *tail++ = '\n';
+    if (!prompt && unit->connection.record_type() != STREAM_LF && unit->connection.record_type() != STREAM_CRLF) *tail++ = '\n';
   }
   const uint64_t total = static_cast<uint64_t>(tail - unit->record.record_start);
 
@@ -223,8 +215,8 @@ int complete_record_general(UnitBlock* unit) {
     unit->connection.last_os_error = platform::files().get_last_error();
     return DIAG_WRITE_ERROR;
   }
-  if (unit->connection.truncate_after_write) {
-    unit->connection.truncate_after_write = false;
+  if (unit->connection.has(UNIT_TRUNCATE_AFTER_WRITE)) {
+    unit->connection.set(UNIT_TRUNCATE_AFTER_WRITE, false);
     const platform::FileApi& files = platform::files();
     if (!files.set_end_of_file(unit->connection.handle)) {
       unit->connection.last_os_error = files.get_last_error();

@@ -60,6 +60,37 @@ struct UnitLock {
   std::atomic<uint32_t> lock_waiters;
 };
 
+// The connection's mode word: the record type in its lowest byte, the
+// carriage control in the next, then one bit for each mark below. Every bit
+// a statement reads of it has one name here.
+inline constexpr uint32_t kRecordTypeField = 0xFFu;        // RecordType
+inline constexpr uint32_t kCarriageControlField = 0xFF00u;  // CarriageControl
+enum ConnectionBit : int {
+  UNIT_OPENED = 16,
+  UNIT_READ_ONLY = 17,
+  UNIT_UNFORMATTED = 18,
+  UNIT_DIRECT = 19,
+  // Records are gathered in the buffer and written when it fills.
+  UNIT_BUFFERED = 20,
+  // The first write cuts a disk file there.
+  UNIT_TRUNCATE_AFTER_WRITE = 21,
+};
+constexpr uint32_t mode_bit(ConnectionBit bit) { return uint32_t{1} << bit; }
+// The mode word of a record type, a carriage control and some bits.
+constexpr uint32_t mode_word(uint8_t type, uint8_t control, uint32_t bits = 0) {
+  return type | static_cast<uint32_t>(control) << 8 | bits;
+}
+
+// The marks of a file node, bits of its `marks` byte.
+enum NodeMark : int {
+  NODE_OUTPUT_PENDING = 0,  // an output record waits (non-advancing output)
+  NODE_INPUT_PENDING = 1,   // an input record waits
+  NODE_LINE_FEED_OWED = 2,
+  NODE_LINE_OPEN = 3,
+  NODE_LINE_ENDED_BY_CR = 4,
+};
+constexpr uint8_t node_bit(NodeMark mark) { return static_cast<uint8_t>(1u << mark); }
+
 // What the connection set up: the file, its handle and its attributes, and the
 // unit's position in it. All zero but the handle (kInvalidHandle) and
 // `preconnection` is an unconnected unit.
@@ -80,12 +111,9 @@ struct UnitConnection {
   uint64_t recl;
   int32_t organisation;  // 3 by file name, 1 by device name
   uint64_t block_size;   // 0 means 131072
-  // The record statements read these eight bytes as one word (statement_bytes
-  // in plain_statement.h): keep them together and in this order.
-  uint8_t record_type;       // RecordType
-  uint8_t carriage_control;  // CarriageControl
-  bool opened, read_only, unformatted, direct, buffered;
-  bool truncate_after_write;  // the first write cuts a disk file there
+  // The record type, the carriage control and the marks of ConnectionBit,
+  // in one word so that a statement tests them together (record_output.h).
+  uint32_t mode;
   uint8_t preconnection;     // 0 none, 1 default pending, 2 from the environment
   bool write_only, formatted, must_exist;
   bool sequential, append, keyed, stream;
@@ -94,6 +122,15 @@ struct UnitConnection {
   uint64_t next_record_number;
   uint64_t bytes_written;
   uint64_t bytes_read;
+
+  uint8_t record_type() const { return static_cast<uint8_t>(mode & kRecordTypeField); }
+  uint8_t carriage_control() const { return static_cast<uint8_t>((mode & kCarriageControlField) >> 8); }
+  void set_record_type(uint8_t type) { mode = (mode & ~kRecordTypeField) | type; }
+  void set_carriage_control(uint8_t control) {
+    mode = (mode & ~kCarriageControlField) | static_cast<uint32_t>(control) << 8;
+  }
+  bool has(ConnectionBit bit) const { return (mode & mode_bit(bit)) != 0; }
+  void set(ConnectionBit bit, bool on) { mode = on ? mode | mode_bit(bit) : mode & ~mode_bit(bit); }
 };
 
 // The record buffer and the place of the current record in it.
@@ -155,10 +192,12 @@ struct FileNode {
   UnitBlock* first_char_unit;    // the unit that last wrote under FIRST_CHARACTER
   uint32_t bucket;
   uint32_t ref_count;
-  // The plain record statements read the first four marks as one word
-  // (node_is_idle in plain_statement.h): keep them together and in this order.
-  bool output_pending, input_pending;
-  bool line_feed_owed, line_open, line_ended_by_cr;
+  uint8_t marks;  // NodeMark bits
+
+  bool has(NodeMark mark) const { return (marks & node_bit(mark)) != 0; }
+  void set(NodeMark mark, bool on) {
+    marks = static_cast<uint8_t>(on ? marks | node_bit(mark) : marks & ~node_bit(mark));
+  }
 };
 
 inline constexpr uint32_t kNoThread = 0xFFFFFFFFu;

@@ -88,7 +88,7 @@ inline void link_statement(UnitBlock* unit, int32_t kind, uint64_t* statement) {
   unit->marks.silent_conversion = false;
   unit->marks.closing_at_exit = false;
   const FileNode* const node = unit->connection.file_node;
-  if ((node != nullptr && node->output_pending && unit->connection.formatted) || unit->connection.console_switch) {
+  if ((node != nullptr && node->has(NODE_OUTPUT_PENDING) && unit->connection.formatted) || unit->connection.console_switch) {
     settle_earlier_statement(unit, kind);
   }
 }

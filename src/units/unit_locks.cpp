@@ -170,7 +170,7 @@ bool is_output_statement(int32_t kind) { return kind == STATEMENT_FORMATTED_SEQU
 // each statement.
 void settle_earlier_statement(UnitBlock* unit, int32_t kind) {
   FileNode* node = unit->connection.file_node;
-  if (unit->connection.formatted && node != nullptr && node->output_pending &&
+  if (unit->connection.formatted && node != nullptr && node->has(NODE_OUTPUT_PENDING) &&
       (node->pending_unit != unit || !is_output_statement(kind))) {
     finish_waiting_output(node);
   }

@@ -114,19 +114,19 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
 StatementResult output_statement_general(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                          const uint64_t* item_block, const uint32_t* format) {
   begin_statement(unit, flags, false);
-  if (!unit->connection.opened) {
+  if (!unit->connection.has(UNIT_OPENED)) {
     unit->connection_flags = flags;
     const int status = connect_implicitly(unit, "SEQUENTIAL", "UNKNOWN", "FORMATTED");
     if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, CHECK_NONE};
   }
-  if (unit->connection.read_only) return statement_failed(DIAG_READONLY);
-  if (unit->connection.unformatted) return statement_failed(DIAG_UNFORMATTED);
-  if (unit->connection.direct) return statement_failed(DIAG_DIRECT);
+  if (unit->connection.has(UNIT_READ_ONLY)) return statement_failed(DIAG_READONLY);
+  if (unit->connection.has(UNIT_UNFORMATTED)) return statement_failed(DIAG_UNFORMATTED);
+  if (unit->connection.has(UNIT_DIRECT)) return statement_failed(DIAG_DIRECT);
   const InternalCheck left_out = left_out_statement_part(flags);
   if (left_out != CHECK_NONE) return statement_check_failed(kCheckedInWrite, left_out);
   // Records under FIRST_CHARACTER carriage control would begin with control
   // bytes chosen by their first character; this layer does not make them.
-  if (unit->connection.carriage_control == FIRST_CHARACTER) {
+  if (unit->connection.carriage_control() == FIRST_CHARACTER) {
     return statement_check_failed(kCheckedInWrite, CHECK_FIRST_CHARACTER_OUTPUT);
   }
   if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
@@ -138,19 +138,19 @@ StatementResult output_statement_general(UnitBlock* unit, uint64_t flags, const 
   if (status != 0) return statement_failed(status);
   FileNode* node = unit->connection.file_node;
   if (node != nullptr) {
-    if (node->input_pending && unit->connection.file_type != platform::FILE_KIND_CHAR) {
-      node->input_pending = false;
+    if (node->has(NODE_INPUT_PENDING) && unit->connection.file_type != platform::FILE_KIND_CHAR) {
+      node->set(NODE_INPUT_PENDING, false);
       unit->record.next_record = nullptr;
       unit->record.unread_count = 0;
       unit->record.read_ahead_present = false;
     }
-    if (!flag_set(flags, FLAG_ADVANCE_SPECIFIER)) node->output_pending = false;
+    if (!flag_set(flags, FLAG_ADVANCE_SPECIFIER)) node->set(NODE_OUTPUT_PENDING, false);
   }
 
   const StatementResult transferred = shaped ? transfer_output_a_shape(unit, shape, items, item_block)
                                              : transfer_output(unit, items, item_block);
   if (transferred.condition != 0) return transferred;
-  if (node == nullptr || !node->output_pending) {
+  if (node == nullptr || !node->has(NODE_OUTPUT_PENDING)) {
     status = complete_record(unit);
     if (status != 0) return statement_failed(status);
     unit->connection.next_record_number += 1;

@@ -61,8 +61,8 @@ inline ShapeRun run_shape_case(const ShapeCase& c, bool by_shape, Handle handle)
   if (c.input) fake.script.push_back(ReadStep{c.stream});
   TestUnit unit(c.input ? 5 : 6, handle, riroze::platform::FILE_KIND_PIPE);
   riroze::UnitBlock* u = unit.get();
-  u->connection.record_type = c.record_type;
-  u->connection.carriage_control = c.carriage_control;
+  u->connection.set_record_type(c.record_type);
+  u->connection.set_carriage_control(c.carriage_control);
   u->connection.pad_on = c.pad_on;
   u->connection.recl_defaulted = c.recl_defaulted;
   u->record.area_length = c.area_length;

@@ -57,7 +57,7 @@ TEST_F(UnitsConnectTest, DialogueUnitsTakeTheStandardHandlesOfEveryType) {
                               Expected{five, FakeFiles::kStdIn, "CONIN$", 0}}) {
       SCOPED_TRACE(e.name);
       UnitBlock* u = e.unit;
-      EXPECT_TRUE(u->connection.opened);
+      EXPECT_TRUE(u->connection.has(riroze::UNIT_OPENED));
       EXPECT_EQ(e.handle, u->connection.handle);
       EXPECT_STREQ(e.name, u->connection.file_name);
       EXPECT_EQ(std::strlen(e.name), u->connection.file_name_length);
@@ -69,21 +69,21 @@ TEST_F(UnitsConnectTest, DialogueUnitsTakeTheStandardHandlesOfEveryType) {
       EXPECT_TRUE(u->connection.recl_defaulted);
       EXPECT_EQ(8192u, u->record.buffer_capacity);
       EXPECT_EQ(131072u, u->connection.block_size);
-      EXPECT_EQ(riroze::STREAM_CRLF, u->connection.record_type);
-      EXPECT_EQ(riroze::LIST, u->connection.carriage_control);
+      EXPECT_EQ(riroze::STREAM_CRLF, u->connection.record_type());
+      EXPECT_EQ(riroze::LIST, u->connection.carriage_control());
       EXPECT_TRUE(u->connection.formatted && u->connection.sequential && u->connection.pad_on);
-      EXPECT_FALSE(u->connection.buffered);
+      EXPECT_FALSE(u->connection.has(riroze::UNIT_BUFFERED));
       EXPECT_FALSE(u->connection.console_switch);
       EXPECT_EQ(type == p::FILE_KIND_DISK, u->connection.seekable);
-      EXPECT_EQ(type == p::FILE_KIND_DISK, u->connection.truncate_after_write);
+      EXPECT_EQ(type == p::FILE_KIND_DISK, u->connection.has(riroze::UNIT_TRUNCATE_AFTER_WRITE));
       EXPECT_EQ(1u, u->connection.next_record_number);
       EXPECT_EQ(u->record.buffer, u->record.cur);
       EXPECT_EQ(u->record.buffer + 134, u->record.record_limit);
       EXPECT_NE(nullptr, u->connection.format_state);
       EXPECT_EQ(1, u->connection.preconnection);
     }
-    EXPECT_TRUE(five->connection.read_only && five->connection.must_exist && !five->connection.write_only);
-    EXPECT_TRUE(six->connection.write_only && !six->connection.read_only && !six->connection.must_exist);
+    EXPECT_TRUE(five->connection.has(riroze::UNIT_READ_ONLY) && five->connection.must_exist && !five->connection.write_only);
+    EXPECT_TRUE(six->connection.write_only && !six->connection.has(riroze::UNIT_READ_ONLY) && !six->connection.must_exist);
     // A console or pipe input shares its node with the console output.
     EXPECT_EQ(type != p::FILE_KIND_DISK, five->connection.file_node == six->connection.file_node);
     EXPECT_TRUE(files.creates.empty());
@@ -96,7 +96,7 @@ TEST_F(UnitsConnectTest, UnitZeroTakesStandardErrorUnderConoutWithoutAction) {
   UnitBlock* zero = connected(0, true);
   EXPECT_EQ(FakeFiles::kStdErr, zero->connection.handle);
   EXPECT_STREQ("CONOUT$", zero->connection.file_name);
-  EXPECT_FALSE(zero->connection.read_only || zero->connection.write_only);
+  EXPECT_FALSE(zero->connection.has(riroze::UNIT_READ_ONLY) || zero->connection.write_only);
   EXPECT_EQ(1, zero->connection.device_code);
 }
 
@@ -141,8 +141,8 @@ TEST_F(UnitsConnectTest, EnvironmentFilesAreExpandedCreatedAndOpenedByName) {
     EXPECT_TRUE(files.exists(c.expected_name));
     EXPECT_EQ(3, u->connection.organisation);
     EXPECT_EQ(-1, u->connection.device_code);
-    EXPECT_TRUE(u->connection.seekable && u->connection.truncate_after_write);
-    EXPECT_FALSE(u->connection.read_only || u->connection.write_only);
+    EXPECT_TRUE(u->connection.seekable && u->connection.has(riroze::UNIT_TRUNCATE_AFTER_WRITE));
+    EXPECT_FALSE(u->connection.has(riroze::UNIT_READ_ONLY) || u->connection.write_only);
     EXPECT_EQ(134u, u->record.area_length);
     TearDown();
     files.creates.clear();
@@ -192,7 +192,7 @@ TEST_F(UnitsConnectTest, DeviceNamesTakeStandardHandlesOrOpenTheDevice) {
     EXPECT_EQ(c.device_code, u->connection.device_code);
     EXPECT_EQ(c.console_switch, u->connection.console_switch);
     EXPECT_EQ(1, u->connection.organisation);
-    EXPECT_FALSE(u->connection.buffered);
+    EXPECT_FALSE(u->connection.has(riroze::UNIT_BUFFERED));
     if (c.handle != 0) {
       EXPECT_EQ(c.handle, u->connection.handle);
       EXPECT_TRUE(files.creates.empty());
@@ -357,7 +357,7 @@ TEST_F(UnitsConnectTest, MissingFileForUnitFiveGives29NamingTheFullPath) {
   UnitBlock* five = nullptr;
   EXPECT_EQ(29, connect(5, false, &five));
   EXPECT_STREQ("/fake/dir/missing.txt", riroze::unit_display_name(five));
-  EXPECT_FALSE(five->connection.opened);
+  EXPECT_FALSE(five->connection.has(riroze::UNIT_OPENED));
   EXPECT_FALSE(files.exists("/fake/dir/missing.txt"));
 }
 
@@ -380,7 +380,7 @@ TEST_F(UnitsConnectTest, DeniedOrSharedFilesAreRetriedForReadingOnly) {
     files.add_file("/fake/dir/locked.txt", "old\r\n", c.read_only_file, c.other_writer);
     UnitBlock* u = nullptr;
     ASSERT_EQ(0, connect(c.unit, c.output, &u));
-    EXPECT_TRUE(u->connection.read_only);
+    EXPECT_TRUE(u->connection.has(riroze::UNIT_READ_ONLY));
     ASSERT_EQ(2u, files.creates.size());
     EXPECT_EQ(p::ACCESS_READ | p::ACCESS_WRITE, files.creates[0].access);
     EXPECT_EQ(p::ACCESS_READ, files.creates[1].access);
@@ -426,7 +426,7 @@ TEST_F(UnitsConnectTest, PlatformErrorsOfAFailedOpenMapToDiagnostics) {
     EXPECT_EQ(static_cast<std::size_t>(c.failing_calls), files.creates.size());
     EXPECT_EQ(c.kept_error, u->connection.last_os_error);
     EXPECT_STREQ("/fake/dir/out.txt", u->connection.file_name);
-    EXPECT_FALSE(u->connection.opened);
+    EXPECT_FALSE(u->connection.has(riroze::UNIT_OPENED));
     riroze::reset_unit_connection(u);
     TearDown();
     files.creates.clear();
@@ -472,7 +472,7 @@ TEST_F(UnitsConnectTest, RecordSettingsShapeTheRecordAndBuffer) {
       EXPECT_EQ(c.block, u->connection.block_size);
       EXPECT_EQ(c.recl_defaulted, u->connection.recl_defaulted);
     } else {
-      EXPECT_FALSE(u->connection.opened);
+      EXPECT_FALSE(u->connection.has(riroze::UNIT_OPENED));
       riroze::reset_unit_connection(u);
       EXPECT_TRUE(files.closed.empty());  // the standard output stays open
     }
@@ -506,7 +506,7 @@ TEST_F(UnitsConnectTest, BufferingOnlyForOrdinaryFiles) {
     riroze::preconnect_units();
     UnitBlock* u = nullptr;
     ASSERT_EQ(0, connect(6, true, &u, c.flags));
-    EXPECT_EQ(c.buffered, u->connection.buffered);
+    EXPECT_EQ(c.buffered, u->connection.has(riroze::UNIT_BUFFERED));
     TearDown();
     SetUp();
   }
@@ -532,9 +532,9 @@ TEST_F(UnitsConnectTest, CarriageControlFromConsoleBitAndFlagsDefault) {
     files.set_std(p::STD_OUTPUT, FakeFiles::kStdOut, c.type);
     UnitBlock* u = nullptr;
     ASSERT_EQ(0, connect(6, true, &u, c.flags));
-    EXPECT_EQ(c.carriage_control, u->connection.carriage_control);
+    EXPECT_EQ(c.carriage_control, u->connection.carriage_control());
     EXPECT_EQ(c.area_length, u->record.area_length);
-    EXPECT_EQ(riroze::STREAM_CRLF, u->connection.record_type);
+    EXPECT_EQ(riroze::STREAM_CRLF, u->connection.record_type());
     TearDown();
     SetUp();
   }
@@ -556,10 +556,10 @@ TEST_F(UnitsConnectTest, TerminatorSettingAppliesToTheListedAndOtherUnits) {
     env.set("FOR_FMT_TERMINATOR", c.value);
     UnitBlock* six = connected(6, true);
     UnitBlock* five = connected(5, false);
-    EXPECT_EQ(c.six_type, six->connection.record_type);
-    EXPECT_EQ(c.six_cc, six->connection.carriage_control);
-    EXPECT_EQ(c.five_type, five->connection.record_type);
-    EXPECT_EQ(c.five_cc, five->connection.carriage_control);
+    EXPECT_EQ(c.six_type, six->connection.record_type());
+    EXPECT_EQ(c.six_cc, six->connection.carriage_control());
+    EXPECT_EQ(c.five_type, five->connection.record_type());
+    EXPECT_EQ(c.five_cc, five->connection.carriage_control());
     EXPECT_EQ(134u, six->record.area_length);
     TearDown();
     SetUp();
@@ -602,7 +602,7 @@ TEST_F(UnitsConnectTest, ResetAfterAFailedConnectionLeavesAPendingUnconnectedUni
   EXPECT_EQ(nullptr, riroze::g_file_nodes.buckets[bucket].first);
   EXPECT_EQ(6, six->unit_number);
   EXPECT_EQ(1, six->connection.preconnection);
-  EXPECT_FALSE(six->connection.opened || six->connection.formatted || six->connection.seekable || six->connection.truncate_after_write);
+  EXPECT_FALSE(six->connection.has(riroze::UNIT_OPENED) || six->connection.formatted || six->connection.seekable || six->connection.has(riroze::UNIT_TRUNCATE_AFTER_WRITE));
   EXPECT_EQ(six, riroze::g_unit_table.slots[11].first);
 
   // A unit outside the preconnected ones has no pending connection to go back to.

@@ -85,7 +85,7 @@ TEST_F(UnitsConnectOwnOutputTest, TheSecondOfUnitsFiveAndSixOnOneRegularFileIsRe
     UnitBlock* second = nullptr;
     ASSERT_EQ(0, connect(c.first, &first));
     EXPECT_EQ(c.expected, connect(c.first == 6 ? 5 : 6, &second));
-    EXPECT_TRUE(first->connection.opened);
+    EXPECT_TRUE(first->connection.has(riroze::UNIT_OPENED));
     if (c.refused != nullptr) {
       EXPECT_STREQ(c.refused, second->connection.file_name);
     }

@@ -59,16 +59,19 @@ void fill_every_field(UnitBlock& u, bool is_static) {
   u.connection.organisation = 3;
   u.connection.block_size = 20;
   u.connection.device_code = -4;
-  u.connection.record_type = riroze::STREAM_CRLF;
-  u.connection.carriage_control = riroze::LIST;
+  u.connection.set_record_type(riroze::STREAM_CRLF);
+  u.connection.set_carriage_control(riroze::LIST);
   u.connection.file_type = 2;
   u.connection.preconnection = 2;
-  u.connection.opened = u.connection.read_only = u.connection.write_only = u.connection.formatted = u.connection.unformatted = u.connection.must_exist = true;
-  u.connection.sequential = u.connection.append = u.connection.direct = u.connection.keyed = u.connection.stream = true;
-  u.connection.recl_defaulted = u.connection.seekable = u.connection.buffered = u.connection.pad_on = u.connection.console_switch = true;
+  u.connection.mode |= riroze::mode_bit(riroze::UNIT_OPENED) | riroze::mode_bit(riroze::UNIT_READ_ONLY) |
+                       riroze::mode_bit(riroze::UNIT_UNFORMATTED) | riroze::mode_bit(riroze::UNIT_DIRECT) |
+                       riroze::mode_bit(riroze::UNIT_BUFFERED) | riroze::mode_bit(riroze::UNIT_TRUNCATE_AFTER_WRITE);
+  u.connection.write_only = u.connection.formatted = u.connection.must_exist = true;
+  u.connection.sequential = u.connection.append = u.connection.keyed = u.connection.stream = true;
+  u.connection.recl_defaulted = u.connection.seekable = u.connection.pad_on = u.connection.console_switch = true;
   u.static_block = is_static;
   u.connection.is_console_output = u.connection.is_standard_input = true;
-  u.record.read_ahead_present = u.record.output_waiting = u.connection.truncate_after_write = u.marks.closing_at_exit = true;
+  u.record.read_ahead_present = u.record.output_waiting = u.marks.closing_at_exit = true;
   u.record.terminator_added = true;
   u.marks.error_handler = u.marks.end_handler = u.marks.eor_handler = u.marks.silent_conversion = true;
   u.marks.message_variable = g_bytes + 13;
@@ -132,30 +135,30 @@ TEST(UnitsConnectionReset, EmptiesTheConnectionAndKeepsTheLockAndTheUnit) {
         {"organisation", u.connection.organisation == 0},
         {"block_size", u.connection.block_size == 0},
         {"device_code", u.connection.device_code == 0},
-        {"record_type", u.connection.record_type == 0},
-        {"carriage_control", u.connection.carriage_control == 0},
+        {"record_type", u.connection.record_type() == 0},
+        {"carriage_control", u.connection.carriage_control() == 0},
         {"file_type", u.connection.file_type == 0},
-        {"opened", !u.connection.opened},
-        {"read_only", !u.connection.read_only},
+        {"opened", !u.connection.has(riroze::UNIT_OPENED)},
+        {"read_only", !u.connection.has(riroze::UNIT_READ_ONLY)},
         {"write_only", !u.connection.write_only},
         {"formatted", !u.connection.formatted},
-        {"unformatted", !u.connection.unformatted},
+        {"unformatted", !u.connection.has(riroze::UNIT_UNFORMATTED)},
         {"must_exist", !u.connection.must_exist},
         {"sequential", !u.connection.sequential},
         {"append", !u.connection.append},
-        {"direct", !u.connection.direct},
+        {"direct", !u.connection.has(riroze::UNIT_DIRECT)},
         {"keyed", !u.connection.keyed},
         {"stream", !u.connection.stream},
         {"recl_defaulted", !u.connection.recl_defaulted},
         {"seekable", !u.connection.seekable},
-        {"buffered", !u.connection.buffered},
+        {"buffered", !u.connection.has(riroze::UNIT_BUFFERED)},
         {"pad_on", !u.connection.pad_on},
         {"console_switch", !u.connection.console_switch},
         {"is_console_output", !u.connection.is_console_output},
         {"is_standard_input", !u.connection.is_standard_input},
         {"read_ahead_present", !u.record.read_ahead_present},
         {"output_waiting", !u.record.output_waiting},
-        {"truncate_after_write", !u.connection.truncate_after_write},
+        {"truncate_after_write", !u.connection.has(riroze::UNIT_TRUNCATE_AFTER_WRITE)},
         {"closing_at_exit", !u.marks.closing_at_exit},
         {"terminator_added", !u.record.terminator_added},
         {"error_handler", !u.marks.error_handler},

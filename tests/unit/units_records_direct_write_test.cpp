@@ -67,16 +67,16 @@ DirectRun run_case(FakeFiles& files, const DirectCase& c, bool direct, Handle ha
   fake.type = platform::FILE_KIND_DISK;
   TestUnit unit(6, handle, platform::FILE_KIND_DISK);
   UnitBlock* u = unit.get();
-  u->connection.record_type = c.record_type;
-  u->connection.carriage_control = c.carriage_control;
-  u->connection.buffered = c.buffered;
-  u->connection.truncate_after_write = c.truncate;
+  u->connection.set_record_type(c.record_type);
+  u->connection.set_carriage_control(c.carriage_control);
+  u->connection.set(riroze::UNIT_BUFFERED, c.buffered);
+  u->connection.set(riroze::UNIT_TRUNCATE_AFTER_WRITE, c.truncate);
   u->connection.is_console_output = c.console;
   FileNode node{};
   if (c.node != NO_NODE) {
-    node.line_feed_owed = c.node == LINE_FEED_OWED;
-    node.line_open = c.node == LINE_OPEN;
-    node.output_pending = c.node == OUTPUT_PENDING;
+    node.set(riroze::NODE_LINE_FEED_OWED, c.node == LINE_FEED_OWED);
+    node.set(riroze::NODE_LINE_OPEN, c.node == LINE_OPEN);
+    node.set(riroze::NODE_OUTPUT_PENDING, c.node == OUTPUT_PENDING);
     u->connection.file_node = &node;
   }
   const uint64_t capacity = u->record.buffer_capacity;
@@ -156,8 +156,7 @@ std::string compare(FakeFiles& files, const DirectCase& c) {
   if (general.block != direct.block) return "unit block";
   const FileNode& m = general.node;
   const FileNode& n = direct.node;
-  if (m.output_pending != n.output_pending || m.input_pending != n.input_pending ||
-      m.line_feed_owed != n.line_feed_owed || m.line_open != n.line_open || m.line_ended_by_cr != n.line_ended_by_cr) {
+  if (m.marks != n.marks) {
     return "file node";
   }
   if (general.writes != direct.writes) return "writes";

@@ -111,7 +111,7 @@ TEST(UnitsRecordsFullDisk, ABufferedUnitLosesTheRefusedBufferOnceAndItsFlushWrit
   FakeHandle& file = files.handle(kFileHandle);
   file.type = platform::FILE_KIND_DISK;
   TestUnit unit(6, kFileHandle, platform::FILE_KIND_DISK);
-  unit->connection.buffered = true;
+  unit->connection.set(riroze::UNIT_BUFFERED, true);
   unit->connection.device_code = kDeviceOrdinaryFile;
 
   // The first buffer goes out whole; the second meets the full disk part-way.

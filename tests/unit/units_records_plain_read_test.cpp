@@ -96,18 +96,18 @@ ReadRun run_case(FakeFiles& files, const ReadCase& c, bool with_lane) {
   }
   TestUnit unit(5, handle, type);
   UnitBlock* u = unit.get();
-  u->connection.record_type = c.record_type;
-  u->connection.opened = c.opened;
-  u->connection.unformatted = c.unformatted;
-  u->connection.direct = c.direct;
+  u->connection.set_record_type(c.record_type);
+  u->connection.set(riroze::UNIT_OPENED, c.opened);
+  u->connection.set(riroze::UNIT_UNFORMATTED, c.unformatted);
+  u->connection.set(riroze::UNIT_DIRECT, c.direct);
   u->connection.pad_on = c.pad_on;
   FormatState* const own_state = u->connection.format_state;
   if (c.no_format_state) u->connection.format_state = nullptr;
   if (c.stale_format_state) std::memset(own_state, 0xA5, sizeof *own_state);
   FileNode node{};
   if (c.node != NO_NODE) {
-    node.input_pending = c.node == INPUT_PENDING;
-    node.line_feed_owed = c.node == LINE_FEED_OWED;
+    node.set(riroze::NODE_INPUT_PENDING, c.node == INPUT_PENDING);
+    node.set(riroze::NODE_LINE_FEED_OWED, c.node == LINE_FEED_OWED);
     u->connection.file_node = &node;
   }
   const uint64_t capacity = u->record.buffer_capacity;

@@ -93,14 +93,14 @@ PlainRun run_case(FakeFiles& files, const PlainCase& c, bool with_lane, Handle h
   fake.content = "0123456789abcdef";
   TestUnit unit(6, handle, platform::FILE_KIND_DISK);
   UnitBlock* u = unit.get();
-  u->connection.record_type = c.record_type;
-  u->connection.carriage_control = c.carriage_control;
-  u->connection.opened = c.opened;
-  u->connection.read_only = c.read_only;
-  u->connection.unformatted = c.unformatted;
-  u->connection.direct = c.direct;
-  u->connection.buffered = c.buffered;
-  u->connection.truncate_after_write = c.truncate;
+  u->connection.set_record_type(c.record_type);
+  u->connection.set_carriage_control(c.carriage_control);
+  u->connection.set(riroze::UNIT_OPENED, c.opened);
+  u->connection.set(riroze::UNIT_READ_ONLY, c.read_only);
+  u->connection.set(riroze::UNIT_UNFORMATTED, c.unformatted);
+  u->connection.set(riroze::UNIT_DIRECT, c.direct);
+  u->connection.set(riroze::UNIT_BUFFERED, c.buffered);
+  u->connection.set(riroze::UNIT_TRUNCATE_AFTER_WRITE, c.truncate);
   u->connection.is_console_output = c.console;
   u->connection.seekable = true;
   u->record.area_length = c.area_length;
@@ -113,10 +113,10 @@ PlainRun run_case(FakeFiles& files, const PlainCase& c, bool with_lane, Handle h
   if (c.stale_format_state) std::memset(own_state, 0xA5, sizeof *own_state);
   FileNode node{};
   if (c.node != NO_NODE) {
-    node.line_feed_owed = c.node == LINE_FEED_OWED;
-    node.line_open = c.node == LINE_OPEN;
-    node.output_pending = c.node == OUTPUT_PENDING;
-    node.input_pending = c.node == INPUT_PENDING;
+    node.set(riroze::NODE_LINE_FEED_OWED, c.node == LINE_FEED_OWED);
+    node.set(riroze::NODE_LINE_OPEN, c.node == LINE_OPEN);
+    node.set(riroze::NODE_OUTPUT_PENDING, c.node == OUTPUT_PENDING);
+    node.set(riroze::NODE_INPUT_PENDING, c.node == INPUT_PENDING);
     node.pending_unit = c.node == OUTPUT_PENDING ? u : nullptr;
     u->connection.file_node = &node;
   }

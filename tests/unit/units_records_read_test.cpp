@@ -302,7 +302,7 @@ TEST(UnitsRecordsRead, AnEndOfInputErrorAfterDataEndsTheLastRecord) {
 
 TEST(UnitsRecordsRead, AStreamCRUnitEndsItsRecordsAtCR) {
   ConsoleInput in({"OK\r\n", "NO\r\n"});
-  in.unit->connection.record_type = STREAM_CR;
+  in.unit->connection.set_record_type(STREAM_CR);
   std::vector<std::string> items;
   ASSERT_EQ(read(in.unit.get(), &items), 0);
   EXPECT_EQ(items[0], "OK  ");
@@ -368,12 +368,12 @@ TEST(UnitsRecordsRead, AFormatWithoutDataEditDescriptorFailsWith105) {
 
 TEST(UnitsRecordsRead, UnitsThatCannotTakeFormattedSequentialInput) {
   struct Case {
-    bool UnitConnection::*flag;
+    ConnectionBit flag;
     int condition;
   };
-  for (const Case& c : {Case{&UnitConnection::unformatted, DIAG_UNFORMATTED}, Case{&UnitConnection::direct, DIAG_DIRECT}}) {
+  for (const Case& c : {Case{UNIT_UNFORMATTED, DIAG_UNFORMATTED}, Case{UNIT_DIRECT, DIAG_DIRECT}}) {
     ConsoleInput in({"OK\r\n"});
-    (*in.unit.get()).connection.*c.flag = true;
+    (*in.unit.get()).connection.set(c.flag, true);
     std::vector<std::string> items;
     EXPECT_EQ(read(in.unit.get(), &items), c.condition);
     EXPECT_TRUE(in.console.read_requests.empty());

@@ -207,8 +207,8 @@ TEST(UnitsRecordsWrite, EachRecordTypeAppendsItsTerminator) {
     FakeFiles files;
     files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
     TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
-    unit->connection.record_type = c.type;
-    unit->connection.carriage_control = c.control;
+    unit->connection.set_record_type(c.type);
+    unit->connection.set_carriage_control(c.control);
     ASSERT_EQ(write(unit.get(), {"ab"}), 0);
     EXPECT_EQ(files.written(kStdoutHandle), c.record) << int(c.type) << " " << int(c.control);
   }
@@ -219,7 +219,7 @@ TEST(UnitsRecordsWrite, ABufferedUnitKeepsRecordsUntilTheBufferIsNearlyFull) {
   files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_CHAR);
   files.handle(kFileHandle).type = platform::FILE_KIND_DISK;
   TestUnit unit(6, kFileHandle, platform::FILE_KIND_DISK);
-  unit->connection.buffered = true;
+  unit->connection.set(riroze::UNIT_BUFFERED, true);
   unit->connection.device_code = kDeviceOrdinaryFile;
 
   std::string expected;
@@ -313,10 +313,10 @@ TEST(UnitsRecordsWrite, TheFirstRecordCutsTheFileBehindItself) {
   FakeHandle& file = files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_DISK);
   file.content = "old content that is longer";
   TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_DISK);
-  unit->connection.truncate_after_write = true;
+  unit->connection.set(riroze::UNIT_TRUNCATE_AFTER_WRITE, true);
   ASSERT_EQ(write(unit.get(), {"new"}), 0);
   EXPECT_EQ(file.content, "new\r\n");
-  EXPECT_FALSE(unit->connection.truncate_after_write);
+  EXPECT_FALSE(unit->connection.has(riroze::UNIT_TRUNCATE_AFTER_WRITE));
   ASSERT_EQ(write(unit.get(), {"more"}), 0);
   EXPECT_EQ(file.content, "new\r\nmore\r\n");
   EXPECT_EQ(file.truncations, 1);
@@ -327,22 +327,22 @@ TEST(UnitsRecordsWrite, AFailedTruncationIsAWriteError) {
   (void)files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_DISK);
   files.fail_call(FakeCall::SET_END_OF_FILE, 1, platform::err::kAccessDenied, /*persist=*/true);
   TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_DISK);
-  unit->connection.truncate_after_write = true;
+  unit->connection.set(riroze::UNIT_TRUNCATE_AFTER_WRITE, true);
   EXPECT_EQ(write(unit.get(), {"new"}), DIAG_WRITE_ERROR);
   EXPECT_EQ(unit->connection.last_os_error, platform::err::kAccessDenied);
 }
 
 TEST(UnitsRecordsWrite, UnitsThatCannotTakeFormattedSequentialOutput) {
   struct Case {
-    bool UnitConnection::*flag;
+    ConnectionBit flag;
     int condition;
   };
-  for (const Case& c : {Case{&UnitConnection::read_only, DIAG_READONLY}, Case{&UnitConnection::unformatted, DIAG_UNFORMATTED},
-                        Case{&UnitConnection::direct, DIAG_DIRECT}}) {
+  for (const Case& c : {Case{UNIT_READ_ONLY, DIAG_READONLY}, Case{UNIT_UNFORMATTED, DIAG_UNFORMATTED},
+                        Case{UNIT_DIRECT, DIAG_DIRECT}}) {
     FakeFiles files;
     files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
     TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
-    (*unit.get()).connection.*c.flag = true;
+    (*unit.get()).connection.set(c.flag, true);
     EXPECT_EQ(write(unit.get(), {"x"}), c.condition);
     EXPECT_TRUE(files.handle(kStdoutHandle).writes.empty());
   }
@@ -352,7 +352,7 @@ TEST(UnitsRecordsWrite, HandlerMarksAreTakenFromTheFlagsWord) {
   FakeFiles files;
   files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
   TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
-  unit->connection.read_only = true;  // fails after the marks are taken
+  unit->connection.set(riroze::UNIT_READ_ONLY, true);  // fails after the marks are taken
   ASSERT_EQ(write(unit.get(), {"x"}, kFormatA, 0x02000003ull), DIAG_READONLY);
   EXPECT_TRUE(unit->marks.error_handler);
   EXPECT_TRUE(unit->marks.end_handler);

@@ -123,9 +123,7 @@ inline std::string image_difference(const StatementImage& general, const Stateme
   }
   const riroze::FileNode& m = general.node;
   const riroze::FileNode& n = other.node;
-  if (m.output_pending != n.output_pending || m.input_pending != n.input_pending ||
-      m.line_feed_owed != n.line_feed_owed || m.line_open != n.line_open ||
-      m.line_ended_by_cr != n.line_ended_by_cr || m.pending_unit != n.pending_unit) {
+  if (m.marks != n.marks || m.pending_unit != n.pending_unit) {
     return "file node";
   }
   return "";

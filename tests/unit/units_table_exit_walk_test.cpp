@@ -189,7 +189,7 @@ TEST_F(UnitsTableExitWalkTest, ReleaseAtExitReturnsStaticBlocksToPendingAndFrees
   ASSERT_EQ(0, riroze::close_unit(unit));
   EXPECT_EQ(0, riroze::release_unit_at_exit(unit));
   EXPECT_EQ(1, unit->connection.preconnection);
-  EXPECT_FALSE(unit->connection.opened);
+  EXPECT_FALSE(unit->connection.has(riroze::UNIT_OPENED));
   EXPECT_EQ(nullptr, unit->connection.file_name);
   EXPECT_EQ(unit, riroze::g_unit_table.slots[11].first);
   std::thread other([] {

@@ -126,7 +126,7 @@ TEST_F(UnitsTableExitWalkThreadsTest, TheWalkNeverFreesAHashBlockThatAnotherThre
   ASSERT_TRUE(in_chain(1000, walked));
   EXPECT_EQ(walked, taken);
   EXPECT_EQ(1000, walked->unit_number);
-  EXPECT_FALSE(walked->connection.opened);
+  EXPECT_FALSE(walked->connection.has(riroze::UNIT_OPENED));
 }
 
 }  // namespace

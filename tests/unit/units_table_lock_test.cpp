@@ -239,7 +239,7 @@ TEST_F(UnitsTableLockTest, PreconnectedUnitsAreTheStaticBlocksOfTheirFixedSlots)
     ASSERT_NE(nullptr, in_slot);
     EXPECT_TRUE(in_slot->static_block);
     EXPECT_EQ(1, in_slot->connection.preconnection);
-    EXPECT_FALSE(in_slot->connection.opened);
+    EXPECT_FALSE(in_slot->connection.has(riroze::UNIT_OPENED));
     uint64_t statement[2] = {0, 0};
     UnitBlock* unit = nullptr;
     ASSERT_EQ(0, find_unit(number, kOutput, statement, &unit));

@@ -148,7 +148,7 @@ TEST_F(UnitsTableCloseTest, StandardInputGivesBackUnreadBytesOnlyOnADiskFile) {
     EXPECT_EQ(0u, unit->record.unread_count);
     EXPECT_FALSE(unit->record.read_ahead_present);
     EXPECT_TRUE(files.closed.empty());
-    EXPECT_FALSE(unit->connection.opened);
+    EXPECT_FALSE(unit->connection.has(riroze::UNIT_OPENED));
     EXPECT_STREQ("\"Unknown\"", riroze::unit_display_name(unit));
     EXPECT_EQ(nullptr, unit->record.buffer);
     EXPECT_EQ(nullptr, unit->connection.format_state);
@@ -165,7 +165,7 @@ TEST_F(UnitsTableCloseTest, FailuresGive28AndKeepThePlatformError) {
   files.fail_call(FakeCall::SET_FILE_POINTER, 1, p::err::kNegativeSeek);
   EXPECT_EQ(28, riroze::close_unit(unit));
   EXPECT_EQ(p::err::kNegativeSeek, unit->connection.last_os_error);
-  EXPECT_FALSE(unit->connection.opened);
+  EXPECT_FALSE(unit->connection.has(riroze::UNIT_OPENED));
 
   // A file of its own whose close fails: the handle is still let go.
   env.set("FORT7", "/d/seven.txt");

@@ -52,7 +52,7 @@ class UnitsTest : public ::testing::Test {
       const int result = riroze::next_unit_at_exit(cursor, &unit, &next);
       if (result == 0 && unit == nullptr) break;
       if (result == 0) {
-        if (unit->connection.opened) riroze::close_unit(unit);
+        if (unit->connection.has(riroze::UNIT_OPENED)) riroze::close_unit(unit);
         riroze::release_unit_at_exit(unit);
       }
       cursor = next;

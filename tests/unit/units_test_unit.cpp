@@ -25,14 +25,14 @@ TestUnit::TestUnit(int32_t unit_number, Handle h, FileType type) : block_{}, nam
   u.record.area_length = 134;
   u.connection.recl = 132;
   u.connection.recl_defaulted = true;
-  u.connection.record_type = riroze::STREAM_CRLF;
-  u.connection.carriage_control = riroze::LIST;
+  u.connection.set_record_type(riroze::STREAM_CRLF);
+  u.connection.set_carriage_control(riroze::LIST);
   u.connection.pad_on = true;
   u.connection.organisation = 1;
   u.connection.device_code = input ? riroze::kDeviceStandardInput : riroze::kDeviceStandardOutput;
-  u.connection.read_only = input;
+  u.connection.set(riroze::UNIT_READ_ONLY, input);
   u.connection.write_only = !input;
-  u.connection.opened = true;
+  u.connection.set(riroze::UNIT_OPENED, true);
   u.connection.formatted = true;
   u.connection.sequential = true;
   u.connection.seekable = type == rp::FILE_KIND_DISK;
