@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "runtime/runtime_state.h"
+#include "units/lock_hold.h"
 
 namespace riroze {
 
@@ -38,23 +39,13 @@ struct FormatState;  // units/format.h
 struct FileNode;
 struct SlotLock;  // units/unit_table.h
 
-// What taking a unit or slot lock did, so that its release undoes exactly
-// that even when the reentrancy mode has changed in between (the exit handler
-// switches to asynchronous mode while another thread may hold a unit).
-struct LockHold {
-  bool mutex_owned;      // the lock's mutex was waited for and is owned
-  bool signals_ignored;  // interrupt and abort were set to ignore
-  void (*saved_interrupt)(int);
-  void (*saved_abort)(int);
-};
-
 // The per-unit lock of a block in a hash chain; the units in the fixed slots
 // are locked through their slot instead.
 struct UnitLock {
   void* lock_mutex;
   LockWord lock_word;
-  uint32_t owner_thread;  // 0xFFFFFFFF when none
-  uint32_t held;
+  std::atomic<uint32_t> owner_thread;  // kNoThread when none
+  std::atomic<uint32_t> held;
   LockHold lock_hold;  // how the lock was taken
   // Threads that found this block in its hash chain and wait for its lock.
   std::atomic<uint32_t> lock_waiters;
@@ -199,7 +190,5 @@ struct FileNode {
     marks = static_cast<uint8_t>(on ? marks | node_bit(mark) : marks & ~node_bit(mark));
   }
 };
-
-inline constexpr uint32_t kNoThread = 0xFFFFFFFFu;
 
 }  // namespace riroze

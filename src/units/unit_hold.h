@@ -10,6 +10,7 @@
 #include "platform/threads.h"
 #include "runtime/global_lock.h"
 #include "runtime/runtime_state.h"
+#include "units/lock_hold.h"
 #include "units/unit_table.h"
 
 namespace riroze {
@@ -17,45 +18,13 @@ namespace riroze {
 // Set once the lock tables have been prepared for this process.
 extern std::atomic<uint32_t> g_lock_tables_ready;
 
-// The holder and held fields are read without the lock (the re-entry test of
-// a thread that may already hold it), so every access is an atomic one.
-inline uint32_t load_lock_field(const uint32_t* field) { return __atomic_load_n(field, __ATOMIC_RELAXED); }
-inline void store_lock_field(uint32_t* field, uint32_t value) {
-  __atomic_store_n(field, value, __ATOMIC_RELAXED);
-}
-
-// A hold is written by its holder and, at the end of the process, by the
-// final lock reset on the thread that ends it, which frees every lock
-// whoever holds it while the holder may still be finishing a statement; so
-// each of its fields is read and written atomically too (relaxed: plain
-// moves on x86).
-inline LockHold load_hold(const LockHold* hold) {
-  LockHold value;
-  value.mutex_owned = __atomic_load_n(&hold->mutex_owned, __ATOMIC_RELAXED);
-  value.signals_ignored = __atomic_load_n(&hold->signals_ignored, __ATOMIC_RELAXED);
-  value.saved_interrupt = __atomic_load_n(&hold->saved_interrupt, __ATOMIC_RELAXED);
-  value.saved_abort = __atomic_load_n(&hold->saved_abort, __ATOMIC_RELAXED);
-  return value;
-}
-inline void store_hold(LockHold* hold, const LockHold& value) {
-  __atomic_store_n(&hold->mutex_owned, value.mutex_owned, __ATOMIC_RELAXED);
-  __atomic_store_n(&hold->signals_ignored, value.signals_ignored, __ATOMIC_RELAXED);
-  __atomic_store_n(&hold->saved_interrupt, value.saved_interrupt, __ATOMIC_RELAXED);
-  __atomic_store_n(&hold->saved_abort, value.saved_abort, __ATOMIC_RELAXED);
-}
-inline void mark_hold_mutex(LockHold* hold, bool owned) {
-  __atomic_store_n(&hold->mutex_owned, owned, __ATOMIC_RELAXED);
-}
-
 // Records `self` as the holder of a slot lock whose word and mutex it has
 // just taken, as take_lock records a threaded hold that owns its mutex. The
 // hold of a free lock is empty (every release and the lock reset empty it),
 // so the mutex mark is all there is to set.
 inline void record_slot_holder(SlotLock& lock, int index, uint32_t self) {
   note_slot_lock_taken(index);
-  mark_hold_mutex(&lock.hold, true);
-  store_lock_field(&lock.holder, self);
-  store_lock_field(&lock.held, 1);
+  set_hold(lock.holder, lock.held, lock.hold, HoldValue{true, false, nullptr, nullptr}, self, false);
 }
 
 // Threaded mode, uncontended: the lock word is free at the first attempt and
@@ -116,8 +85,9 @@ inline void release_held_unit(UnitBlock* unit) {
   SlotLock* const lock = unit->slot_lock;
   if (lock != nullptr) {
     void* const mutex = lock->mutex;
-    if (__atomic_load_n(&lock->hold.mutex_owned, __ATOMIC_RELAXED) &&
-        !__atomic_load_n(&lock->hold.signals_ignored, __ATOMIC_RELAXED) && mutex != nullptr) {
+    const LockHold& hold = lock->hold;
+    if (hold.mutex_owned.load(std::memory_order_relaxed) && !hold.signals_ignored.load(std::memory_order_relaxed) &&
+        mutex != nullptr) {
       uint64_t* const statement = unit->statement;
       if (statement != nullptr) {
         statement[1] = 0;
@@ -125,10 +95,8 @@ inline void release_held_unit(UnitBlock* unit) {
       }
       // A hold that left the signal actions alone saved none: without its
       // mutex mark it is empty. Its holder is the calling thread.
-      const uint32_t self = load_lock_field(&lock->holder);
-      mark_hold_mutex(&lock->hold, false);
-      store_lock_field(&lock->holder, kNoThread);
-      store_lock_field(&lock->held, 0);
+      const uint32_t self = load_lock_field(lock->holder);
+      clear_hold(lock->holder, lock->held, lock->hold, false);
       release_global_lock(&lock->lock_word);
       platform::hot::release_mutex(mutex, self);
       return;

@@ -16,19 +16,14 @@ namespace {
 
 uint32_t calling_thread() { return platform::threads().current_thread_id(); }
 
-uint32_t load_field(const uint32_t* field) { return load_lock_field(field); }
-void store_field(uint32_t* field, uint32_t value) { store_lock_field(field, value); }
-
-void record_holder(const LockRef& lock, const LockHold& taken, const platform::ThreadApi& threads) {
+void record_holder(const LockRef& lock, const HoldValue& taken, const platform::ThreadApi& threads) {
   note_lock_taken(lock.word);
-  store_hold(lock.hold, taken);
-  store_field(lock.holder, threads.current_thread_id());
-  store_field(lock.held, 1);
+  set_hold(*lock.holder, *lock.held, *lock.hold, taken, threads.current_thread_id());
 }
 
 // The whole protocol of every mode.
 int take_lock_by_protocol(const LockRef& lock, const platform::ThreadApi& threads) {
-  LockHold taken{};
+  HoldValue taken{};
   if (g_runtime.reentrancy_mode.load() == REENTRANCY_THREADED) {
     if (acquire_global_lock(lock.word) != 0) return DIAG_LOCK_UNRESOLVED;
     if (*lock.mutex == nullptr) *lock.mutex = threads.mutex_create();
@@ -63,12 +58,10 @@ int take_lock_by_protocol(const LockRef& lock, const platform::ThreadApi& thread
 
 // The signal actions are restored before the lock word is freed, so that the
 // next holder saves the actions from before this hold, not the ignore action.
-inline void drop_lock_fields(void** mutex, LockWord* word, uint32_t* holder, uint32_t* held,
-                             LockHold* hold) {
-  const LockHold taken = load_hold(hold);
-  store_hold(hold, LockHold{});
-  store_field(holder, kNoThread);
-  store_field(held, 0);
+inline void drop_lock_fields(void** mutex, LockWord* word, std::atomic<uint32_t>* holder,
+                             std::atomic<uint32_t>* held, LockHold* hold) {
+  const HoldValue taken = load_hold(*hold);
+  clear_hold(*holder, *held, *hold);
   if (taken.signals_ignored) {
     if (taken.saved_interrupt != SIG_ERR) std::signal(SIGINT, taken.saved_interrupt);
     if (taken.saved_abort != SIG_ERR) std::signal(SIGABRT, taken.saved_abort);
@@ -103,7 +96,7 @@ __attribute__((noinline)) int take_slot_by_protocol(SlotLock& lock) {
 inline int hold_fixed_unit(int32_t unit, UnitBlock** out, bool* existed) {
   UnitSlot& slot = g_unit_table.slots[unit + 5];
   // A slot that nobody holds cannot be held by the caller.
-  if (load_field(&slot.lock.held) != 0 || !take_free_slot(slot.lock, unit + 5)) {
+  if (load_lock_field(slot.lock.held) != 0 || !take_free_slot(slot.lock, unit + 5)) {
     const int taken = take_slot_by_protocol(slot.lock);
     if (taken != 0) return taken;
   }
@@ -187,7 +180,7 @@ LockRef block_lock_ref(UnitBlock& unit) {
 }
 
 bool held_by_caller(const LockRef& lock) {
-  return load_field(lock.held) != 0 && load_field(lock.holder) == calling_thread();
+  return load_lock_field(*lock.held) != 0 && load_lock_field(*lock.holder) == calling_thread();
 }
 
 int take_lock(const LockRef& lock) { return take_lock_by_protocol(lock, platform::threads()); }

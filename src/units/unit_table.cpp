@@ -45,19 +45,15 @@ int tracked_index(const LockWord* word) {
 }
 
 // The reset may run while a holder still finishes a statement (see
-// store_hold), so every field is written atomically.
+// LockHold), so every field is written atomically.
 void reset_lock_fields(SlotLock& lock) {
   lock.lock_word.store(0, std::memory_order_relaxed);
-  store_lock_field(&lock.holder, kNoThread);
-  store_lock_field(&lock.held, 0);
-  store_hold(&lock.hold, LockHold{});
+  clear_hold(lock.holder, lock.held, lock.hold);
 }
 
 void reset_block_lock(UnitBlock& unit) {
   unit.lock.lock_word.store(0, std::memory_order_relaxed);
-  store_lock_field(&unit.lock.owner_thread, kNoThread);
-  store_lock_field(&unit.lock.held, 0);
-  store_hold(&unit.lock.lock_hold, LockHold{});
+  clear_hold(unit.lock.owner_thread, unit.lock.held, unit.lock.lock_hold);
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ inline constexpr int kFileNodeBuckets = 521;
 struct SlotLock {
   void* mutex = nullptr;  // made on first use in threaded mode
   LockWord lock_word{0};
-  uint32_t holder = kNoThread;  // kNoThread when none
-  uint32_t held = 0;
+  std::atomic<uint32_t> holder{kNoThread};  // kNoThread when none
+  std::atomic<uint32_t> held{0};
   LockHold hold{};  // the two saved signal actions live here
 };
 
@@ -69,8 +69,8 @@ uint32_t file_node_bucket(const char* name);
 struct LockRef {
   void** mutex;
   LockWord* word;
-  uint32_t* holder;
-  uint32_t* held;
+  std::atomic<uint32_t>* holder;
+  std::atomic<uint32_t>* held;
   LockHold* hold;
 };
 LockRef slot_lock_ref(SlotLock& lock);

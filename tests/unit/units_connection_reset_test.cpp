@@ -27,9 +27,9 @@ void on_signal(int) {}
 void fill_every_field(UnitBlock& u, bool is_static) {
   u.lock.lock_mutex = kMutex;
   u.lock.lock_word.store(1);
-  u.lock.owner_thread = 77;
-  u.lock.held = 1;
-  u.lock.lock_hold = {true, true, on_signal, SIG_IGN};
+  u.lock.owner_thread.store(77);
+  u.lock.held.store(1);
+  riroze::store_hold(u.lock.lock_hold, {true, true, on_signal, SIG_IGN});
   u.lock.lock_waiters.store(3);
   u.async_control = kAsyncControl;
   u.hash_next = kNextBlock;
@@ -92,12 +92,12 @@ TEST(UnitsConnectionReset, EmptiesTheConnectionAndKeepsTheLockAndTheUnit) {
     // Kept.
     EXPECT_EQ(kMutex, u.lock.lock_mutex);
     EXPECT_EQ(1u, u.lock.lock_word.load());
-    EXPECT_EQ(77u, u.lock.owner_thread);
-    EXPECT_EQ(1u, u.lock.held);
-    EXPECT_TRUE(u.lock.lock_hold.mutex_owned);
-    EXPECT_TRUE(u.lock.lock_hold.signals_ignored);
-    EXPECT_EQ(&on_signal, u.lock.lock_hold.saved_interrupt);
-    EXPECT_EQ(SIG_IGN, u.lock.lock_hold.saved_abort);
+    EXPECT_EQ(77u, u.lock.owner_thread.load());
+    EXPECT_EQ(1u, u.lock.held.load());
+    EXPECT_TRUE(u.lock.lock_hold.mutex_owned.load());
+    EXPECT_TRUE(u.lock.lock_hold.signals_ignored.load());
+    EXPECT_EQ(&on_signal, u.lock.lock_hold.saved_interrupt.load());
+    EXPECT_EQ(SIG_IGN, u.lock.lock_hold.saved_abort.load());
     EXPECT_EQ(3u, u.lock.lock_waiters.load());
     EXPECT_EQ(kAsyncControl, u.async_control);
     EXPECT_EQ(kNextBlock, u.hash_next);

@@ -88,12 +88,12 @@ LockState state_of(const uint64_t* statement, bool native) {
   const UnitBlock& unit = *slot().first;
   LockState s{};
   s.word = lock.lock_word.load();
-  s.holder = lock.holder;
-  s.held = lock.held;
-  s.mutex_owned = lock.hold.mutex_owned;
-  s.signals_ignored = lock.hold.signals_ignored;
-  s.saved_interrupt = lock.hold.saved_interrupt;
-  s.saved_abort = lock.hold.saved_abort;
+  s.holder = lock.holder.load();
+  s.held = lock.held.load();
+  s.mutex_owned = lock.hold.mutex_owned.load();
+  s.signals_ignored = lock.hold.signals_ignored.load();
+  s.saved_interrupt = lock.hold.saved_interrupt.load();
+  s.saved_abort = lock.hold.saved_abort.load();
   s.mutex_made = lock.mutex != nullptr;
   if (lock.mutex != nullptr && native) {
     const auto* m = static_cast<const riroze::platform::posix::FutexMutex*>(lock.mutex);

@@ -13,8 +13,8 @@ using riroze::UnitBlock;
 constexpr int32_t kOutput = riroze::STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT;
 
 bool is_reset(const riroze::SlotLock& lock) {
-  return lock.lock_word.load() == 0 && lock.holder == riroze::kNoThread && lock.held == 0 &&
-         !lock.hold.mutex_owned && !lock.hold.signals_ignored;
+  return lock.lock_word.load() == 0 && lock.holder.load() == riroze::kNoThread && lock.held.load() == 0 &&
+         !lock.hold.mutex_owned.load() && !lock.hold.signals_ignored.load();
 }
 
 class UnitsTableLockResetTest : public UnitsTest {};
@@ -44,8 +44,8 @@ TEST_F(UnitsTableLockResetTest, EveryLockTakenInAnyWayComesOutFree) {
       ASSERT_TRUE(is_reset(riroze::g_file_nodes.buckets[index].lock)) << "bucket " << index;
     }
     EXPECT_EQ(far->lock.lock_word.load(), 0u);
-    EXPECT_EQ(far->lock.owner_thread, riroze::kNoThread);
-    EXPECT_EQ(far->lock.held, 0u);
+    EXPECT_EQ(far->lock.owner_thread.load(), riroze::kNoThread);
+    EXPECT_EQ(far->lock.held.load(), 0u);
     // The mutexes stay owned, as the reset leaves them; the next mode's
     // statements must not meet them.
     forget_mutexes();
