@@ -126,6 +126,14 @@ class PlatformProbe(unittest.TestCase):
         r = self.probe("locks", timeout=420)
         self.assertEqual(r.out, b"mutex=200000 section=200000\n")
 
+    def test_a_mutex_abandoned_by_its_ending_owner_is_taken_and_freed_by_one_release(self):
+        # Windows hands the mutex over abandoned; on Linux a unit-table mutex
+        # stays with a thread that ended holding it.
+        if not harness.target().windows:
+            self.skipTest("Windows hands over abandoned mutexes")
+        r = self.probe("abandoned-mutex")
+        self.assertEqual(r.out, b"table taken=1 freed=1\ninline taken=1 freed=1\n")
+
     def test_debugger_subsystem_and_error_text(self):
         r = self.probe("misc")
         self.assertEqual(r.out, b"debugger=0 windowed=0 text=1\n")

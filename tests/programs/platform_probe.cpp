@@ -228,6 +228,39 @@ void probe_locks() {
   say(line);
 }
 
+// A thread ends holding a unit-table mutex, taken by a plain wait; another
+// thread's try-wait, through the table and then inline, and a single release
+// after it. Per way: whether the try took it, and whether a third thread can
+// take it after the release.
+void probe_abandoned_mutex() {
+  const p::ThreadApi& t = p::threads();
+  char line[80];
+  int at = 0;
+  for (int way = 0; way < 2; ++way) {
+    void* mutex = t.mutex_create();
+    std::thread holder([&] { t.mutex_wait(mutex); });
+    holder.join();
+    const uint32_t self = p::native_thread_id();
+    const bool taken = way == 0 ? t.mutex_try_wait(mutex) : p::native_mutex_try_wait(mutex, self);
+    if (taken) {
+      if (way == 0) {
+        t.mutex_release(mutex);
+      } else {
+        p::native_mutex_release(mutex, self);
+      }
+    }
+    bool freed = false;
+    std::thread third([&] {
+      freed = t.mutex_try_wait(mutex);
+      if (freed) t.mutex_release(mutex);
+    });
+    third.join();
+    at += std::snprintf(line + at, sizeof line - at, "%s taken=%d freed=%d\n", way == 0 ? "table" : "inline",
+                        taken, freed);
+  }
+  say(line);
+}
+
 void probe_misc() {
   open_error("missing.txt", p::ACCESS_READ, p::DISPOSITION_OPEN_EXISTING);
   char text[1024];
@@ -249,6 +282,7 @@ constexpr Probe kProbes[] = {
     {"devices", probe_devices},         {"broken-pipe", probe_broken_pipe}, {"exit-nested", probe_exit_nested},
     {"exit-race", probe_exit_race},     {"abort", probe_abort},           {"reopen", probe_reopen},
     {"append", probe_append},           {"locks", probe_locks},           {"misc", probe_misc},
+    {"abandoned-mutex", probe_abandoned_mutex},
 };
 
 }  // namespace

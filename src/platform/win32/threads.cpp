@@ -15,11 +15,17 @@ void sleep_ms(uint32_t ms) { Sleep(ms); }
 
 void* mutex_create() { return CreateMutexA(nullptr, FALSE, nullptr); }
 
+// A wait that ends owning the mutex: it was free or the caller's own
+// (WAIT_OBJECT_0), or its owner ended holding it and it was handed over
+// abandoned (WAIT_ABANDONED), which owns it just the same and is freed by one
+// release.
+bool owns_after(DWORD wait) { return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED; }
+
 void mutex_wait(void* mutex) { WaitForSingleObject(static_cast<HANDLE>(mutex), INFINITE); }
 
 void mutex_release(void* mutex) { ReleaseMutex(static_cast<HANDLE>(mutex)); }
 
-bool mutex_try_wait(void* mutex) { return WaitForSingleObject(static_cast<HANDLE>(mutex), 0) == WAIT_OBJECT_0; }
+bool mutex_try_wait(void* mutex) { return owns_after(WaitForSingleObject(static_cast<HANDLE>(mutex), 0)); }
 
 const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create,
                                   mutex_wait,        mutex_release, mutex_try_wait};
