@@ -13,8 +13,8 @@
 #include "units/format.h"
 #include "units/items.h"
 #include "units/plain_statement.h"
+#include "units/record_end.h"
 #include "units/record_io.h"
-#include "units/record_write.h"
 #include "units/unit_block.h"
 
 namespace riroze {
@@ -103,21 +103,14 @@ __attribute__((always_inline)) inline int write_plain_record(UnitBlock* unit, ui
   record.cur = cur;
   record.record_high = cur;
 
-  if (unit->connection.record_type == STREAM_CRLF) *cur++ = '\r';
-  *cur++ = '\n';
   // The buffer holds the whole area and three bytes more, so a byte behind
   // the terminator is the record's to use. The terminator ends in the
   // record's only LF unless an item brought one.
-  const uint64_t length = static_cast<uint64_t>(cur - start);
-  if ((lf_inside ? write_record_through(unit, start, length) : write_line_through(unit, start, length)) < 0) {
-    // The record's limit as begun, which a record that went out leaves at
-    // the area's end.
-    record.record_limit = start + record.area_length - 1;
-    unit->connection.last_os_error = platform::files().get_last_error();
-    return DIAG_WRITE_ERROR;
-  }
-  unit->connection.next_record_number += 1;
-  return 0;
+  const int status = send_record(unit, start, cur, !lf_inside);
+  // The record's limit as begun, which a record that went out leaves at the
+  // area's end.
+  if (status != 0) record.record_limit = start + record.area_length - 1;
+  return status;
 }
 
 }  // namespace riroze

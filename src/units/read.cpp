@@ -81,7 +81,6 @@ StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* i
         if (!format->data_edit_seen) return statement_failed(DIAG_NO_DATA_EDIT);
         const int status = get_record(unit);
         if (status != 0) return statement_failed(status);
-        unit->connection.next_record_number += 1;
         break;
       }
       default:
@@ -112,7 +111,6 @@ StatementResult transfer_input_a_shape(UnitBlock* unit, const AShape& shape, uin
     if (!items_left(cursor)) return statement_completed();
     const int status = get_record(unit);
     if (status != 0) return statement_failed(status);
-    unit->connection.next_record_number += 1;
   }
 }
 
@@ -146,7 +144,6 @@ int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainRead& plan, co
     leave_to_control_event(unit, status);
     return status;
   }
-  unit->connection.next_record_number += 1;
   const int32_t width = plan.shape.operation == FORMAT_OP_A_WIDTH ? plan.shape.width : -1;
   for (int32_t i = 0; i < plan.items; ++i) {
     const CharacterItem item{reinterpret_cast<char*>(static_cast<uintptr_t>(item_block[2 * i + 1])), item_block[2 * i]};
@@ -189,7 +186,6 @@ StatementResult input_statement_general(UnitBlock* unit, uint64_t flags, const u
       leave_to_control_event(unit, status);
       return statement_failed(status);
     }
-    unit->connection.next_record_number += 1;
   }
   // The rest of the record is skipped: the next statement starts at the read-ahead.
   return shaped ? transfer_input_a_shape(unit, shape, flags, items, item_block)

@@ -58,7 +58,6 @@ StatementResult transfer_output(UnitBlock* unit, const uint8_t* items, const uin
         if (!format->data_edit_seen) return statement_failed(DIAG_NO_DATA_EDIT);
         int status = complete_record(unit);
         if (status != 0) return statement_failed(status);
-        unit->connection.next_record_number += 1;
         status = begin_record(unit);
         if (status != 0) return statement_failed(status);
         break;
@@ -91,7 +90,6 @@ StatementResult transfer_output_a_shape(UnitBlock* unit, const AShape& shape, co
     if (!items_left(cursor)) return statement_completed();
     int status = complete_record(unit);
     if (status != 0) return statement_failed(status);
-    unit->connection.next_record_number += 1;
     status = begin_record(unit);
     if (status != 0) return statement_failed(status);
   }
@@ -153,7 +151,6 @@ StatementResult output_statement_general(UnitBlock* unit, uint64_t flags, const 
   if (node == nullptr || !node->output_pending) {
     status = complete_record(unit);
     if (status != 0) return statement_failed(status);
-    unit->connection.next_record_number += 1;
   }
   return statement_completed();
 }

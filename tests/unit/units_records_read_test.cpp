@@ -261,6 +261,7 @@ TEST(UnitsRecordsRead, EndOfInputAndReadErrors) {
     EXPECT_EQ(unit->connection.last_os_error, c.kept_error);
     EXPECT_EQ(threads.zero_sleeps.load(), c.yields);
     EXPECT_EQ(items[0], "####");
+    EXPECT_EQ(unit->connection.next_record_number, 1u);  // no record was read
   }
 }
 

@@ -305,6 +305,8 @@ TEST(UnitsRecordsWrite, FailedWrites) {
     files.handle(kStdoutHandle).write_takes_nothing = c.takes_nothing;
     EXPECT_EQ(write(unit.get(), {"text"}), c.condition);
     EXPECT_EQ(unit->connection.last_os_error, c.kept_error);
+    // A dropped record counts as written, a refused one does not.
+    EXPECT_EQ(unit->connection.next_record_number, c.condition == 0 ? 2u : 1u);
   }
 }
 
