@@ -2,6 +2,7 @@
 // closed, unread standard input is given back, and what the unit owns is freed.
 #include "runtime/diagnostic_numbers.h"
 #include "units/close_unit.h"
+#include "units/platform_error.h"
 #include "units/record_output.h"
 #include "units/unit_table.h"
 
@@ -26,12 +27,10 @@ int close_unit(UnitBlock* unit) {
     // The flush comes before the detach so that the low-level write still
     // sees the unit's node; output_pending is already clear.
     if (unit->connection.has(UNIT_OPENED) && write_bytes(unit, nullptr, 0) < 0) {
-      unit->connection.last_os_error = api.get_last_error();
-      result = DIAG_CLOSE_ERROR;
+      result = platform_error(unit, DIAG_CLOSE_ERROR);
     }
     if (!api.close_handle(unit->connection.handle)) {
-      unit->connection.last_os_error = api.get_last_error();
-      result = DIAG_CLOSE_ERROR;
+      result = platform_error(unit, DIAG_CLOSE_ERROR);
     }
     unit->connection.handle = platform::kInvalidHandle;
   } else if (unit->record.unread_count != 0 && unit->connection.handle == api.std_handle(platform::STD_INPUT)) {
@@ -39,8 +38,7 @@ int close_unit(UnitBlock* unit) {
       int64_t position = 0;
       if (!api.set_file_pointer(unit->connection.handle, -static_cast<int64_t>(unit->record.unread_count),
                                 platform::SEEK_FROM_CURRENT, &position)) {
-        unit->connection.last_os_error = api.get_last_error();
-        result = DIAG_CLOSE_ERROR;
+        result = platform_error(unit, DIAG_CLOSE_ERROR);
       }
     }
     if (result == 0) {

@@ -125,10 +125,7 @@ void finish_waiting_output(FileNode* node) {
   node->set(NODE_OUTPUT_PENDING, false);
   if (other == nullptr) return;
   const int result = complete_record(other);
-  if (result == 0) {
-    ++other->connection.next_record_number;
-    return;
-  }
+  if (result == 0) return;
   io_error_return(DISPOSE_KEEP, result, result, other);
 }
 

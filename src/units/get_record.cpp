@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/hot_calls.h"
 #include "platform/threads.h"
+#include "units/platform_error.h"
 #include "units/record_buffer.h"
 #include "units/record_input.h"
 #include "units/record_io.h"
@@ -159,10 +160,7 @@ int get_record(UnitBlock* unit) {
   FileNode* node = unit->connection.file_node;
   if (unit->connection.formatted && node != nullptr && node->has(NODE_LINE_FEED_OWED)) {
     UnitBlock* owner = node->first_char_unit != nullptr ? node->first_char_unit : unit;
-    if (write_bytes(owner, "\n", 1) < 0) {
-      unit->connection.last_os_error = platform::files().get_last_error();
-      return DIAG_WRITE_ERROR;
-    }
+    if (write_bytes(owner, "\n", 1) < 0) return platform_error(unit, DIAG_WRITE_ERROR);
     node->set(NODE_LINE_FEED_OWED, false);
     node->set(NODE_LINE_OPEN, false);
     node->set(NODE_LINE_ENDED_BY_CR, false);
@@ -205,10 +203,7 @@ int get_record(UnitBlock* unit) {
       // supplied at the end was never in the file.
       const uint64_t back = unit->record.unread_count - (unit->record.terminator_added ? 1 : 0);
       if (back != 0) {
-        if (!move_back(unit->connection.handle, back)) {
-          unit->connection.last_os_error = platform::files().get_last_error();
-          return DIAG_READ_ERROR;
-        }
+        if (!move_back(unit->connection.handle, back)) return platform_error(unit, DIAG_READ_ERROR);
         unit->connection.bytes_read -= back;
       }
       unit->record.unread_count = 0;
@@ -224,9 +219,9 @@ int get_record(UnitBlock* unit) {
     unit->record.record_limit = end - 1;
   }
   unit->record.pad_count = 0;
-
+  // A record read is counted, the end-of-file key's record too.
+  unit->connection.next_record_number += 1;
   if (unit->connection.formatted && unit->record.record_limit - record == 1 && record[0] == kControlZ) {
-    unit->connection.next_record_number += 1;
     return DIAG_END_OF_FILE;
   }
   return 0;

@@ -48,8 +48,9 @@ inline void copy_both_ends(char* to, const char* from, std::size_t n) {
 }
 
 // Copies the few bytes of an input field: up to 16 without a call into the
-// C library, as two moves of fixed size that may overlap.
-inline void copy_few_bytes(char* to, const char* from, std::size_t n) {
+// C library, as two moves of fixed size that may overlap. Inline in every
+// A-edit loop, which would otherwise call it for a field of a few bytes.
+__attribute__((always_inline)) inline void copy_few_bytes(char* to, const char* from, std::size_t n) {
   if (n > 16) {
     std::memcpy(to, from, n);
   } else if (n >= 8) {

@@ -10,12 +10,13 @@
 
 #include <cstdint>
 
+#include "units/a_fields.h"
 #include "units/format.h"
 #include "units/items.h"
 #include "units/plain_statement.h"
+#include "units/record_end.h"
 #include "units/record_io.h"
 #include "units/record_output.h"
-#include "units/record_write.h"
 #include "units/unit_block.h"
 
 namespace riroze {
@@ -90,34 +91,20 @@ __attribute__((always_inline)) inline int write_plain_record(UnitBlock* unit, ui
   RecordCursor& record = unit->record;
   char* const start = record.buffer;
   record.record_start = start;
-  char* cur = start;
   const int32_t width = plan.shape.operation == FORMAT_OP_A_WIDTH ? plan.shape.width : -1;
+  ItemCursor cursor = begin_items(nullptr, item_block);
+  int32_t fields = plan.items;
   bool lf_inside = false;
-  for (int32_t i = 0; i < plan.items; ++i) {
-    const uint64_t length = item_block[2 * i];
-    const char* address = reinterpret_cast<const char*>(static_cast<uintptr_t>(item_block[2 * i + 1]));
-    const uint64_t field = width < 0 ? length : static_cast<uint64_t>(width);
-    lf_inside |= place_a_field_seeing_lf(cur, address, length, field);
-    cur += field;
-  }
-  record.cur = cur;
-  record.record_high = cur;
+  (void)put_a_fields<true>(unit, start, &cursor, &fields, width, &lf_inside);
 
-  if (unit->connection.record_type() == STREAM_CRLF) *cur++ = '\r';
-  *cur++ = '\n';
   // The buffer holds the whole area and three bytes more, so a byte behind
   // the terminator is the record's to use. The terminator ends in the
   // record's only LF unless an item brought one.
-  const uint64_t length = static_cast<uint64_t>(cur - start);
-  if ((lf_inside ? write_record_through(unit, start, length) : write_line_through(unit, start, length)) < 0) {
-    // The record's limit as begun, which a record that went out leaves at
-    // the area's end.
-    record.record_limit = start + record.area_length - 1;
-    unit->connection.last_os_error = platform::files().get_last_error();
-    return DIAG_WRITE_ERROR;
-  }
-  unit->connection.next_record_number += 1;
-  return 0;
+  const int status = send_record(unit, start, record.cur, !lf_inside);
+  // The record's limit as begun, which a record that went out leaves at the
+  // area's end.
+  if (status != 0) record.record_limit = start + record.area_length - 1;
+  return status;
 }
 
 }  // namespace riroze

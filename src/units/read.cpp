@@ -1,11 +1,10 @@
 // The formatted sequential input statement: takes its unit, connects it on
 // first use, obtains the next record and fills the items from it with A
 // editing; whatever the statement does not consume of the record is skipped.
-#include <cstring>
-
 #include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
 #include "runtime/statement_flags.h"
+#include "units/a_fields.h"
 #include "units/connection.h"
 #include "units/format.h"
 #include "units/items.h"
@@ -20,41 +19,6 @@ namespace riroze {
 
 namespace {
 
-// A editing on input. The field is `width` characters of the record at cur
-// (the item's length when the descriptor has none). A record that ends first
-// is padded with blanks when the unit pads, fails with 67 when the statement
-// asks for padding the unit does not give, and otherwise shortens the field.
-// An item shorter than the field receives the field's rightmost characters,
-// a longer one the whole field and blanks after it. cur moves by the
-// characters taken from the record, never by padding.
-__attribute__((always_inline)) inline int edit_a_input(UnitBlock* unit, const CharacterItem& item, int32_t width,
-                                                      uint64_t flags) {
-  uint64_t field = width < 0 ? item.length : static_cast<uint64_t>(width);
-  const uint64_t available =
-      unit->record.record_limit > unit->record.cur ? static_cast<uint64_t>(unit->record.record_limit - unit->record.cur) : 0;
-  uint64_t taken = field;
-  if (available < field) {
-    taken = available;
-    if (unit->connection.pad_on) {
-      unit->record.pad_count += field - available;
-    } else if (flag_set(flags, FLAG_PAD_SHORT_RECORDS)) {
-      return DIAG_TOO_MUCH_DATA;
-    } else {
-      field = available;
-    }
-  }
-  // Field positions [0, taken) come from the record, [taken, field) are blanks.
-  const uint64_t first = item.length < field ? field - item.length : 0;
-  uint64_t stored = 0;
-  if (first < taken) {
-    stored = taken - first;
-    copy_few_bytes(item.address, unit->record.cur + first, static_cast<std::size_t>(stored));
-  }
-  blank_few_bytes(item.address + stored, static_cast<std::size_t>(item.length - stored));
-  unit->record.cur += taken;
-  return 0;
-}
-
 // Transfers the items under the format; the format's end with items left
 // takes the next record (reversion).
 StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* items,
@@ -66,14 +30,9 @@ StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* i
     switch (format->operation) {
       case FORMAT_OP_A:
       case FORMAT_OP_A_WIDTH: {
-        CharacterItem item;
-        const int taken = take_item(&cursor, &item);
-        if (taken == ITEM_LIST_END) return statement_completed();
-        if (taken != ITEM_TAKEN) return statement_check_failed(kCheckedInRead, CHECK_ITEM_KIND);
-        const int status = edit_a_input(
-            unit, item, format->operation == FORMAT_OP_A_WIDTH ? format->width : -1, flags);
-        if (status != 0) return statement_failed(status);
-        if (--format->repeat > 0) continue;
+        const int32_t width = format->operation == FORMAT_OP_A_WIDTH ? format->width : -1;
+        const int end = take_a_fields<false>(unit, &cursor, &format->repeat, width, flags);
+        if (end != 0) return a_fields_result(end, kCheckedInRead);
         break;
       }
       case FORMAT_OP_FORMAT_END: {
@@ -81,7 +40,6 @@ StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* i
         if (!format->data_edit_seen) return statement_failed(DIAG_NO_DATA_EDIT);
         const int status = get_record(unit);
         if (status != 0) return statement_failed(status);
-        unit->connection.next_record_number += 1;
         break;
       }
       default:
@@ -100,19 +58,12 @@ StatementResult transfer_input_a_shape(UnitBlock* unit, const AShape& shape, uin
   const int32_t width = shape.operation == FORMAT_OP_A_WIDTH ? shape.width : -1;
   for (;;) {
     enter_a_shape(format, shape);
-    do {
-      CharacterItem item;
-      const int taken = take_item(&cursor, &item);
-      if (taken == ITEM_LIST_END) return statement_completed();
-      if (taken != ITEM_TAKEN) return statement_check_failed(kCheckedInRead, CHECK_ITEM_KIND);
-      const int status = edit_a_input(unit, item, width, flags);
-      if (status != 0) return statement_failed(status);
-    } while (--format->repeat > 0);
+    const int end = take_a_fields<false>(unit, &cursor, &format->repeat, width, flags);
+    if (end != 0) return a_fields_result(end, kCheckedInRead);
     end_a_shape(format);
     if (!items_left(cursor)) return statement_completed();
     const int status = get_record(unit);
     if (status != 0) return statement_failed(status);
-    unit->connection.next_record_number += 1;
   }
 }
 
@@ -146,14 +97,10 @@ int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainRead& plan, co
     leave_to_control_event(unit, status);
     return status;
   }
-  unit->connection.next_record_number += 1;
   const int32_t width = plan.shape.operation == FORMAT_OP_A_WIDTH ? plan.shape.width : -1;
-  for (int32_t i = 0; i < plan.items; ++i) {
-    const CharacterItem item{reinterpret_cast<char*>(static_cast<uintptr_t>(item_block[2 * i + 1])), item_block[2 * i]};
-    const int edited = edit_a_input(unit, item, width, flags);
-    if (edited != 0) return edited;
-  }
-  return 0;
+  ItemCursor cursor = begin_items(nullptr, item_block);
+  int32_t fields = plan.items;
+  return take_a_fields<true>(unit, &cursor, &fields, width, flags);
 }
 
 StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
@@ -189,7 +136,6 @@ StatementResult input_statement_general(UnitBlock* unit, uint64_t flags, const u
       leave_to_control_event(unit, status);
       return statement_failed(status);
     }
-    unit->connection.next_record_number += 1;
   }
   // The rest of the record is skipped: the next statement starts at the read-ahead.
   return shaped ? transfer_input_a_shape(unit, shape, flags, items, item_block)

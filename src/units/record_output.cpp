@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "units/platform_error.h"
 #include "units/record_buffer.h"
+#include "units/record_end.h"
 #include "units/record_io.h"
 #include "units/record_output.h"
 #include "units/record_write.h"
@@ -29,11 +31,9 @@ char* record_end(const UnitBlock* unit) {
 // Leaves input mode: a seekable handle gets back the read-ahead it gave us.
 int drop_read_ahead(UnitBlock* unit) {
   if (unit->connection.seekable && unit->record.unread_count != 0) {
-    const platform::FileApi& files = platform::files();
-    if (!files.set_file_pointer(unit->connection.handle, -static_cast<int64_t>(unit->record.unread_count),
-                                platform::SEEK_FROM_CURRENT, nullptr)) {
-      unit->connection.last_os_error = files.get_last_error();
-      return DIAG_WRITE_ERROR;
+    if (!platform::files().set_file_pointer(unit->connection.handle, -static_cast<int64_t>(unit->record.unread_count),
+                                            platform::SEEK_FROM_CURRENT, nullptr)) {
+      return platform_error(unit, DIAG_WRITE_ERROR);
     }
     unit->connection.bytes_read -= unit->record.unread_count;
   }
@@ -164,14 +164,8 @@ bool goes_straight_out(const UnitBlock* unit, const char* end) {
 int complete_record(UnitBlock* unit) {
   char* tail = record_end(unit);
   if (!goes_straight_out(unit, tail)) return complete_record_general(unit);
-  if (unit->connection.record_type() == STREAM_CRLF) *tail++ = '\r';
-  *tail++ = '\n';
   // goes_straight_out left at least one byte of the buffer behind the terminator.
-  if (write_record_through(unit, unit->record.record_start, static_cast<uint64_t>(tail - unit->record.record_start)) < 0) {
-    unit->connection.last_os_error = platform::files().get_last_error();
-    return DIAG_WRITE_ERROR;
-  }
-  return 0;
+  return send_record(unit, unit->record.record_start, tail, false);
 }
 
 int complete_record_general(UnitBlock* unit) {
@@ -200,10 +194,7 @@ int complete_record_general(UnitBlock* unit) {
 
   if (unit->connection.carriage_control() == LIST) {
     if (node != nullptr && (node->has(NODE_LINE_FEED_OWED) || node->has(NODE_LINE_OPEN))) {
-      if (write_bytes(unit, "\n", 1) < 0) {
-        unit->connection.last_os_error = platform::files().get_last_error();
-        return DIAG_WRITE_ERROR;
-      }
+      if (write_bytes(unit, "\n", 1) < 0) return platform_error(unit, DIAG_WRITE_ERROR);
       node->set(NODE_LINE_FEED_OWED, false);
       node->set(NODE_LINE_OPEN, false);
     }
@@ -211,18 +202,12 @@ int complete_record_general(UnitBlock* unit) {
   }
   const uint64_t total = static_cast<uint64_t>(tail - unit->record.record_start);
 
-  if (write_bytes(unit, unit->record.record_start, total) < 0) {
-    unit->connection.last_os_error = platform::files().get_last_error();
-    return DIAG_WRITE_ERROR;
-  }
+  if (write_bytes(unit, unit->record.record_start, total) < 0) return platform_error(unit, DIAG_WRITE_ERROR);
   if (unit->connection.has(UNIT_TRUNCATE_AFTER_WRITE)) {
     unit->connection.set(UNIT_TRUNCATE_AFTER_WRITE, false);
-    const platform::FileApi& files = platform::files();
-    if (!files.set_end_of_file(unit->connection.handle)) {
-      unit->connection.last_os_error = files.get_last_error();
-      return DIAG_WRITE_ERROR;
-    }
+    if (!platform::files().set_end_of_file(unit->connection.handle)) return platform_error(unit, DIAG_WRITE_ERROR);
   }
+  unit->connection.next_record_number += 1;
   return 0;
 }
 

@@ -57,8 +57,9 @@ int begin_record(UnitBlock* unit);
 // Appends bytes to the current output record at cur, growing the area when
 // needed (0, or 66 when the record cannot grow).
 int append_record_bytes(UnitBlock* unit, const char* data, uint64_t len);
-// Ends the current output record with its terminator and writes it (0, or 38
-// when the write fails, or 66 when there is no room for the terminator).
+// Ends the current output record with its terminator, writes it and counts it
+// (0, or 38 when the write fails, or 66 when there is no room for the
+// terminator; a record that failed is not counted).
 int complete_record(UnitBlock* unit);
 // The same for every record, without the direct write of the common case
 // that complete_record takes; kept for the tests that compare the two.

@@ -1,10 +1,9 @@
 // The formatted sequential output statement: takes its unit, connects it on
 // first use, builds one record per pass through the format with A editing,
 // and completes each record so that it reaches the platform in one write.
-#include <cstring>
-
 #include "diagnostics/diagnostics.h"
 #include "runtime/statement_flags.h"
+#include "units/a_fields.h"
 #include "units/connection.h"
 #include "units/format.h"
 #include "units/items.h"
@@ -19,17 +18,11 @@ namespace riroze {
 
 namespace {
 
-// A editing on output: the field is `width` bytes (the item's length when the
-// descriptor has none); a field wider than the item gets blanks in front, a
-// narrower one the item's first bytes. Bytes are copied as they are.
-int edit_a_output(UnitBlock* unit, const CharacterItem& item, int32_t width) {
-  const uint64_t field = width < 0 ? item.length : static_cast<uint64_t>(width);
-  const int status = make_record_room(unit, field);
-  if (status != 0) return status;
-  place_a_field(unit->record.cur, item.address, item.length, field);
-  unit->record.cur += field;
-  if (unit->record.cur > unit->record.record_high) unit->record.record_high = unit->record.cur;
-  return 0;
+// The record after a format's end with items left (reversion): the current
+// one completed, the next one begun. 0, or the condition of either.
+int next_output_record(UnitBlock* unit) {
+  const int status = complete_record(unit);
+  return status != 0 ? status : begin_record(unit);
 }
 
 // Transfers the items under the format. A data edit descriptor that meets the
@@ -43,23 +36,15 @@ StatementResult transfer_output(UnitBlock* unit, const uint8_t* items, const uin
     switch (format->operation) {
       case FORMAT_OP_A:
       case FORMAT_OP_A_WIDTH: {
-        CharacterItem item;
-        const int taken = take_item(&cursor, &item);
-        if (taken == ITEM_LIST_END) return statement_completed();
-        if (taken != ITEM_TAKEN) return statement_check_failed(kCheckedInWrite, CHECK_ITEM_KIND);
-        const int status =
-            edit_a_output(unit, item, format->operation == FORMAT_OP_A_WIDTH ? format->width : -1);
-        if (status != 0) return statement_failed(status);
-        if (--format->repeat > 0) continue;
+        const int32_t width = format->operation == FORMAT_OP_A_WIDTH ? format->width : -1;
+        const int end = put_a_fields<false>(unit, unit->record.cur, &cursor, &format->repeat, width, nullptr);
+        if (end != 0) return a_fields_result(end, kCheckedInWrite);
         break;
       }
       case FORMAT_OP_FORMAT_END: {
         if (!items_left(cursor)) return statement_completed();
         if (!format->data_edit_seen) return statement_failed(DIAG_NO_DATA_EDIT);
-        int status = complete_record(unit);
-        if (status != 0) return statement_failed(status);
-        unit->connection.next_record_number += 1;
-        status = begin_record(unit);
+        const int status = next_output_record(unit);
         if (status != 0) return statement_failed(status);
         break;
       }
@@ -79,20 +64,11 @@ StatementResult transfer_output_a_shape(UnitBlock* unit, const AShape& shape, co
   const int32_t width = shape.operation == FORMAT_OP_A_WIDTH ? shape.width : -1;
   for (;;) {
     enter_a_shape(format, shape);
-    do {
-      CharacterItem item;
-      const int taken = take_item(&cursor, &item);
-      if (taken == ITEM_LIST_END) return statement_completed();
-      if (taken != ITEM_TAKEN) return statement_check_failed(kCheckedInWrite, CHECK_ITEM_KIND);
-      const int status = edit_a_output(unit, item, width);
-      if (status != 0) return statement_failed(status);
-    } while (--format->repeat > 0);
+    const int end = put_a_fields<false>(unit, unit->record.cur, &cursor, &format->repeat, width, nullptr);
+    if (end != 0) return a_fields_result(end, kCheckedInWrite);
     end_a_shape(format);
     if (!items_left(cursor)) return statement_completed();
-    int status = complete_record(unit);
-    if (status != 0) return statement_failed(status);
-    unit->connection.next_record_number += 1;
-    status = begin_record(unit);
+    const int status = next_output_record(unit);
     if (status != 0) return statement_failed(status);
   }
 }
@@ -153,7 +129,6 @@ StatementResult output_statement_general(UnitBlock* unit, uint64_t flags, const 
   if (node == nullptr || !node->has(NODE_OUTPUT_PENDING)) {
     status = complete_record(unit);
     if (status != 0) return statement_failed(status);
-    unit->connection.next_record_number += 1;
   }
   return statement_completed();
 }

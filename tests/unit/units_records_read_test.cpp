@@ -261,6 +261,7 @@ TEST(UnitsRecordsRead, EndOfInputAndReadErrors) {
     EXPECT_EQ(unit->connection.last_os_error, c.kept_error);
     EXPECT_EQ(threads.zero_sleeps.load(), c.yields);
     EXPECT_EQ(items[0], "####");
+    EXPECT_EQ(unit->connection.next_record_number, 1u);  // no record was read
   }
 }
 
@@ -357,6 +358,32 @@ TEST(UnitsRecordsRead, ReversionReadsOneRecordPerItemAndNoItemStillConsumesAReco
   EXPECT_EQ(items[0], "five");
   EXPECT_EQ(in.console.read_requests.size(), 1u);
   EXPECT_EQ(in.unit->connection.next_record_number, 6u);
+}
+
+// Formats of more than one descriptor go through the format interpreter: its
+// A fields take what the A-shape and plain paths take, each descriptor with
+// its own repeat count and width, and reversion reads the next record.
+TEST(UnitsRecordsRead, TheInterpretersAFieldsAndReversion) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> format;
+    std::vector<std::size_t> lengths;
+    std::vector<std::string> stored;
+    uint64_t records;  // read by the statement
+  };
+  const Case cases[] = {
+      {"(A4, A)", {0x36, 0x00040151, 0x00010048, 0x37}, {2, 3, 4}, {"CD", "EFG", "HIJK"}, 2},
+      {"(2A2, A3)", {0x36, 0x00020251, 0x00030151, 0x37}, {1, 3, 4}, {"B", "CD ", "EFG "}, 1},
+      {"(A4, A) ends at the second descriptor", {0x36, 0x00040151, 0x00010048, 0x37}, {6}, {"ABCD  "}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConsoleInput in({"ABCDEFG\r\nHIJKL\r\n"});
+    std::vector<std::string> items;
+    ASSERT_EQ(read(in.unit.get(), &items, c.lengths, c.format.data()), 0);
+    EXPECT_EQ(items, c.stored);
+    EXPECT_EQ(in.unit->connection.next_record_number, 1 + c.records);
+  }
 }
 
 TEST(UnitsRecordsRead, AFormatWithoutDataEditDescriptorFailsWith105) {

@@ -138,6 +138,32 @@ TEST(UnitsRecordsWrite, RepeatCountAndWidthOfTheDescriptor) {
   EXPECT_EQ(files.handle(kStdoutHandle).writes, expected);
 }
 
+// Formats of more than one descriptor go through the format interpreter, not
+// the A-shape or plain paths: its A fields give the same bytes, each
+// descriptor with its own repeat count and width, and reversion to the group.
+TEST(UnitsRecordsWrite, TheInterpretersAFieldsAndReversion) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> format;
+    std::vector<std::string> items;
+    std::vector<std::string> records;
+  };
+  const Case cases[] = {
+      {"(A4, A)", {0x36, 0x00040151, 0x00010048, 0x37}, {"ab", "cdef", "xyz"}, {"  abcdef\r\n", " xyz\r\n"}},
+      {"(2A2, A3)", {0x36, 0x00020251, 0x00030151, 0x37}, {"abc", "d", "efghi", "j"}, {"ab defg\r\n", " j\r\n"}},
+      {"(A4, A) ends at the second descriptor", {0x36, 0x00040151, 0x00010048, 0x37}, {"ab"}, {"  ab\r\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFiles files;
+    files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
+    TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
+    ASSERT_EQ(write(unit.get(), c.items, c.format.data()), 0);
+    EXPECT_EQ(files.handle(kStdoutHandle).writes, c.records);
+    EXPECT_EQ(unit->connection.next_record_number, 1 + c.records.size());
+  }
+}
+
 TEST(UnitsRecordsWrite, AFormatWithoutDataEditDescriptorFailsWith105WhenItemsRemain) {
   FakeFiles files;
   files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
@@ -305,6 +331,8 @@ TEST(UnitsRecordsWrite, FailedWrites) {
     files.handle(kStdoutHandle).write_takes_nothing = c.takes_nothing;
     EXPECT_EQ(write(unit.get(), {"text"}), c.condition);
     EXPECT_EQ(unit->connection.last_os_error, c.kept_error);
+    // A dropped record counts as written, a refused one does not.
+    EXPECT_EQ(unit->connection.next_record_number, c.condition == 0 ? 2u : 1u);
   }
 }
 
