@@ -1,4 +1,4 @@
-// The Linux file table: descriptors as handles. The standard handles are
+// The Linux file table (the native FileApi): descriptors as handles. The standard handles are
 // descriptors 0, 1 and 2, as the process was started with them; a closed
 // descriptor is an invalid handle, and every call on it fails with the
 // invalid-handle code.
