@@ -231,11 +231,10 @@ bool same_file(Handle a, Handle b) {
          first->path == second->path;
 }
 
-const p::FileApi kFakeFiles = {std_handle,       file_type,       create_file,  full_path_name,
-                               read_file,        write_file,      text_write_stdout,
-                               set_file_pointer, set_end_of_file, close_handle, get_last_error,
-                               set_last_error,   text_write_stdout_record, name_prefix_length,
-                               same_file};
+const p::FileApi kFakeFiles = {
+#define RIROZE_FILE_CALL(type, name, parameters) name,
+#include "platform/file_api.inc"
+};
 
 }  // namespace
 

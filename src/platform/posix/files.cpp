@@ -150,11 +150,21 @@ bool close_handle(Handle h) {
   return true;
 }
 
+// The entries that live in files of their own, and those that the record
+// statements also call directly (hot_calls.h), under the entries' names.
+using posix::create_file;
+using posix::full_path_name;
+using posix::get_last_error;
+using posix::name_prefix_length;
+using posix::same_file;
+using posix::set_last_error;
+constexpr auto& read_file = native_read_file;
+constexpr auto& set_file_pointer = native_set_file_pointer;
+constexpr auto& text_write_stdout_record = native_text_write_record;
+
 const FileApi kNativeFiles = {
-    std_handle,       file_type,        posix::create_file, posix::full_path_name,
-    native_read_file, write_file,       text_write_stdout,  native_set_file_pointer,
-    set_end_of_file,  close_handle,     posix::get_last_error, posix::set_last_error,
-    native_text_write_record, posix::name_prefix_length, posix::same_file,
+#define RIROZE_FILE_CALL(type, name, parameters) name,
+#include "platform/file_api.inc"
 };
 
 }  // namespace

@@ -186,10 +186,12 @@ uint32_t get_last_error() { return GetLastError(); }
 
 void set_last_error(uint32_t code) { SetLastError(code); }
 
+using win32::same_file;
+constexpr auto& text_write_stdout_record = native_text_write_record;
+
 const FileApi kNativeFiles = {
-    std_handle,      file_type,  create_file,       full_path_name,   read_file,      write_file,
-    text_write_stdout, set_file_pointer, set_end_of_file, close_handle, get_last_error, set_last_error,
-    native_text_write_record, name_prefix_length, win32::same_file,
+#define RIROZE_FILE_CALL(type, name, parameters) name,
+#include "platform/file_api.inc"
 };
 
 }  // namespace
