@@ -9,7 +9,6 @@
 //   --benchmark_min_time=0.01s, then inclusive Ir / calls of dialogue_pass_once.
 #include <benchmark/benchmark.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -41,12 +40,11 @@ bool write_file(rp::Handle, const void*, uint32_t len, uint32_t* put) {
   *put = len;
   return true;
 }
-bool text_write_stdout(const void*, uint32_t len) {
+bool write_console_record(const rp::Handle&, char*, uint32_t len, uint32_t, uint32_t* put) {
   g_console_bytes += len;
+  *put = len;
   return true;
 }
-// Not offered: a record goes out through text_write_stdout.
-constexpr std::nullptr_t text_write_stdout_record = nullptr;
 bool set_file_pointer(rp::Handle, int64_t, uint32_t, int64_t*) { return true; }
 bool set_end_of_file(rp::Handle) { return true; }
 bool close_handle(rp::Handle) { return true; }

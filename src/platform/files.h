@@ -66,12 +66,33 @@ inline constexpr uint32_t kNoUnicodeTranslation = 1113;
 inline constexpr uint32_t kIoDevice = 1117;
 }  // namespace err
 
+// What a caller of write_console_record knows of its bytes.
+enum ConsoleForm : uint32_t {
+  // Any bytes; nothing behind them is the caller's.
+  CONSOLE_TEXT = 0,
+  // A record whose caller owns the byte behind it: the backend may lay the
+  // CR of a final LF there instead of copying the record.
+  CONSOLE_RECORD = 1,
+  // A CONSOLE_RECORD of at least one byte whose only LF is its last byte: the
+  // backend need not look for others.
+  CONSOLE_LINE = 2,
+};
+
 // The file API, one member per row of file_api.inc, where each is described.
 struct FileApi {
 #define RIROZE_FILE_CALL(type, name, parameters) type(*name) parameters;
 #include "platform/file_api.inc"
 };
 
+// One write_file of `len` bytes to `h` through `api`; false with the error
+// current. A write that takes nothing is a write fault.
+inline bool write_file_once(const FileApi& api, Handle h, const char* data, uint32_t len, uint32_t* put) {
+  *put = 0;
+  if (!api.write_file(h, data, len, put)) return false;
+  if (*put != 0) return true;
+  api.set_last_error(err::kWriteFault);
+  return false;
+}
 
 // The table in force: the native backend by default.
 const FileApi& files();
@@ -84,12 +105,8 @@ const FileApi* installed_files();
 
 // Three entries of the native table, callable directly: a record statement
 // calls them without going through the table while no table is installed, so
-// that a build optimised across files inlines them. They are the table's
-// text_write_stdout_record, read_file and set_file_pointer.
-bool native_text_write_record(char* record, uint32_t len);
-// native_text_write_record of a record of at least one byte whose only LF is
-// its last, which the caller knows: the backend need not look for others.
-bool native_text_write_line(char* record, uint32_t len);
+// that a build optimised across files inlines them (hot_calls.h).
+bool native_write_console_record(const Handle& h, char* record, uint32_t len, uint32_t form, uint32_t* put);
 bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got);
 bool native_set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position);
 
