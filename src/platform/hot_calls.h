@@ -1,8 +1,9 @@
 // The platform calls on the way of every record statement: a console's
-// record, a read, a seek back, and the mutex of a unit's lock. This is the one place where the core
-// asks whether a test has installed a table in place of the native backend;
-// while none is, it calls the native backend directly, so that the build
-// optimised across files inlines the backend into the statement.
+// record, a read, a seek back, and the mutex of a unit's lock. This is the
+// one place where the core asks whether a test has installed a table in
+// place of the native backend; while none is, it calls the native backend
+// directly, so that the build optimised across files inlines the backend
+// into the statement.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ namespace riroze::platform::hot {
 
 // FileApi::write_console_record. An installed table counts in a variable of
 // this call's own, whose address it is given: the caller's count, never
-// handed out, stays in a register on the native backend's way.
+// handed out, stays in a register, or goes when the caller does not read it.
 inline bool write_console_record(const Handle& h, char* record, uint32_t len, uint32_t form, uint32_t* put) {
   const FileApi* const installed = installed_files();
   if (installed == nullptr) return native_write_console_record(h, record, len, form, put);

@@ -1,7 +1,7 @@
-// The Linux file table (the native FileApi): descriptors as handles. The standard handles are
-// descriptors 0, 1 and 2, as the process was started with them; a closed
-// descriptor is an invalid handle, and every call on it fails with the
-// invalid-handle code.
+// The Linux file table (the native FileApi): descriptors as handles. The
+// standard handles are descriptors 0, 1 and 2, as the process was started
+// with them; a closed descriptor is an invalid handle, and every call on it
+// fails with the invalid-handle code.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,8 +111,9 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
 }
 
 // What write_console_record does after its text-mode write failed with
-// errno `e`: the failure is recorded, and the bytes go once to the unit's
-// own handle.
+// errno `e`: the failure is recorded, and the bytes go to the unit's own
+// handle. write_file takes all of them or fails, so none are left to go out
+// as text again.
 __attribute__((noinline)) bool write_console_after_failure(Handle h, const char* record, uint32_t len, uint32_t* put,
                                                            int e) {
   record_write_failure(1, e);

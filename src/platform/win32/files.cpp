@@ -187,7 +187,8 @@ uint32_t get_last_error() { return GetLastError(); }
 void set_last_error(uint32_t code) { SetLastError(code); }
 
 // What write_console_record does after its text-mode write failed, whose
-// error is current: the bytes go once to the unit's own handle.
+// error is current: the bytes go to the unit's own handle. write_file takes
+// all of them or fails, so none are left to go out as text again.
 __attribute__((noinline)) bool write_console_after_failure(Handle h, const char* record, uint32_t len, uint32_t* put) {
   return write_file_once(native_files(), h, record, len, put);
 }
