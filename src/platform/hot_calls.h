@@ -24,7 +24,10 @@ namespace riroze::platform::hot {
 // FileApi::write_console_record. An installed table counts in a variable of
 // this call's own, whose address it is given: the caller's count, never
 // handed out, stays in a register, or goes when the caller does not read it.
-inline bool write_console_record(const Handle& h, char* record, uint32_t len, uint32_t form, uint32_t* put) {
+// Always inline, so that the form, a constant at each call, picks the
+// backend's way there.
+__attribute__((always_inline)) inline bool write_console_record(const Handle& h, char* record, uint32_t len,
+                                                                uint32_t form, uint32_t* put) {
   const FileApi* const installed = installed_files();
   if (installed == nullptr) return native_write_console_record(h, record, len, form, put);
   uint32_t taken = 0;
