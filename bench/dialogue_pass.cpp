@@ -40,8 +40,9 @@ bool write_file(rp::Handle, const void*, uint32_t len, uint32_t* put) {
   *put = len;
   return true;
 }
-bool text_write_stdout(const void*, uint32_t len) {
+bool write_console_record(const rp::Handle&, char*, uint32_t len, uint32_t, uint32_t* put) {
   g_console_bytes += len;
+  *put = len;
   return true;
 }
 bool set_file_pointer(rp::Handle, int64_t, uint32_t, int64_t*) { return true; }
@@ -49,14 +50,18 @@ bool set_end_of_file(rp::Handle) { return true; }
 bool close_handle(rp::Handle) { return true; }
 // The bench has consoles only, never a regular file.
 bool same_file(rp::Handle, rp::Handle) { return false; }
+// Every byte is a character.
+uint32_t name_prefix_length(const char* name, uint32_t characters) {
+  const std::size_t length = std::strlen(name);
+  return length < characters ? static_cast<uint32_t>(length) : characters;
+}
 uint32_t get_last_error() { return g_error; }
 void set_last_error(uint32_t code) { g_error = code; }
 
-const rp::FileApi kBenchFiles = {std_handle, file_type, create_file, full_path_name, read_file,
-                                 write_file, text_write_stdout, set_file_pointer, set_end_of_file,
-                                 close_handle, get_last_error, set_last_error,
-                                 /*text_write_stdout_record=*/nullptr, /*name_prefix_length=*/nullptr,
-                                 same_file};
+const rp::FileApi kBenchFiles = {
+#define RIROZE_FILE_CALL(type, name, parameters) name,
+#include "platform/file_api.inc"
+};
 
 // A unit as the connection leaves unit 5 or 6 on a console.
 void connect(UnitBlock* unit, int32_t number, rp::Handle handle) {

@@ -66,65 +66,33 @@ inline constexpr uint32_t kNoUnicodeTranslation = 1113;
 inline constexpr uint32_t kIoDevice = 1117;
 }  // namespace err
 
-// The file API. Every member behaves like the Windows call it is named after:
-// a failing call returns false (or kInvalidHandle, or 0) and leaves its error
-// code for `get_last_error`, which the caller reads at once.
-struct FileApi {
-  Handle (*std_handle)(StdHandleId which);             // GetStdHandle
-  FileType (*file_type)(Handle h);                     // GetFileType
-  // CreateFileA. On Windows the name, in the ANSI code page, is turned into
-  // UTF-16 once with that code page and opened with the wide call. CREATE_ALWAYS and OPEN_ALWAYS leave kAlreadyExists as the
-  // last error when the file was there, 0 when they made it. `share` holds
-  // between the opens of programs on this layer (Linux: a kSharingViolation
-  // from marks that each open leaves); the Windows device names open the
-  // matching Linux devices. On Linux a named pipe opened both ways is opened
-  // for the direction of its first transfer, and no file takes the number of
-  // a standard descriptor.
-  Handle (*create_file)(const char* name, uint32_t access, uint32_t share,
-                        uint32_t disposition);
-  // GetFullPathNameA: length without the NUL when it fits `size`, else the
-  // size needed including the NUL; 0 on failure. Lengths are in bytes. On
-  // Windows the name is in the ANSI code page and the expansion is made on
-  // its UTF-16 form; an expansion that the code page cannot carry (a folder
-  // named outside it) fails, so that the caller keeps the name as given,
-  // which create_file resolves against the real folder.
-  uint32_t (*full_path_name)(const char* name, uint32_t size, char* out);
-  // ReadFile: one read. End of file is success with 0 bytes; so is, on
-  // Linux, a pipe whose writer has gone (Windows fails with kBrokenPipe). A
-  // read cut short on purpose fails with kOperationAborted (Windows: control-C
-  // at a console read; Linux: a signal whose handler has no SA_RESTART).
-  bool (*read_file)(Handle h, void* buf, uint32_t len, uint32_t* got);
-  // WriteFile, going on after a write that took only part of the bytes until
-  // all are written or a write fails; `put` is what went out either way.
-  bool (*write_file)(Handle h, const void* buf, uint32_t len, uint32_t* put);
-  // The text-mode write of descriptor 1: every LF goes out as CR LF. Used only
-  // when unit output reaches the standard output handle and it is a console.
-  bool (*text_write_stdout)(const void* buf, uint32_t len);
-  bool (*set_file_pointer)(Handle h, int64_t distance, uint32_t method,
-                           int64_t* new_position);     // SetFilePointerEx
-  bool (*set_end_of_file)(Handle h);                   // SetEndOfFile
-  bool (*close_handle)(Handle h);                      // CloseHandle
-  uint32_t (*get_last_error)();                        // GetLastError
-  void (*set_last_error)(uint32_t code);               // SetLastError
-  // text_write_stdout for a record whose caller owns the byte behind it: the
-  // backend may lay the CR of a final LF there instead of copying the record.
-  // The same writes, bytes and errors as text_write_stdout; the record and
-  // the byte behind it are as they were when it returns. Null in a table that
-  // does not offer it: text_write_stdout is used.
-  bool (*text_write_stdout_record)(char* record, uint32_t len);
-  // The bytes that the first `characters` characters of a file name take (the
-  // whole name's bytes when it is shorter), as the platform's limits on names
-  // count characters: on Windows UTF-16 characters of the ANSI name (a
-  // double-byte character is one), on Linux bytes. Null in a table that does
-  // not offer it: every byte is a character.
-  uint32_t (*name_prefix_length)(const char* name, uint32_t characters);
-  // True when both handles reach one regular file, whatever names opened
-  // them (Linux: the same device and inode; Windows: the same volume serial
-  // number and file index). False for anything else: two files, a device, a
-  // pipe, or a handle that cannot be asked.
-  bool (*same_file)(Handle a, Handle b);
+// What a caller of write_console_record knows of its bytes.
+enum ConsoleForm : uint32_t {
+  // Any bytes; nothing behind them is the caller's.
+  CONSOLE_TEXT = 0,
+  // A record whose caller owns the byte behind it: the backend may lay the
+  // CR of a final LF there instead of copying the record.
+  CONSOLE_RECORD = 1,
+  // A CONSOLE_RECORD of at least one byte whose only LF is its last byte: the
+  // backend need not look for others.
+  CONSOLE_LINE = 2,
 };
 
+// The file API, one member per row of file_api.inc, where each is described.
+struct FileApi {
+#define RIROZE_FILE_CALL(type, name, parameters) type(*name) parameters;
+#include "platform/file_api.inc"
+};
+
+// One write_file of `len` bytes to `h` through `api`; false with the error
+// current. A write that takes nothing is a write fault.
+inline bool write_file_once(const FileApi& api, Handle h, const char* data, uint32_t len, uint32_t* put) {
+  *put = 0;
+  if (!api.write_file(h, data, len, put)) return false;
+  if (*put != 0) return true;
+  api.set_last_error(err::kWriteFault);
+  return false;
+}
 
 // The table in force: the native backend by default.
 const FileApi& files();
@@ -137,12 +105,8 @@ const FileApi* installed_files();
 
 // Three entries of the native table, callable directly: a record statement
 // calls them without going through the table while no table is installed, so
-// that a build optimised across files inlines them. They are the table's
-// text_write_stdout_record, read_file and set_file_pointer.
-bool native_text_write_record(char* record, uint32_t len);
-// native_text_write_record of a record of at least one byte whose only LF is
-// its last, which the caller knows: the backend need not look for others.
-bool native_text_write_line(char* record, uint32_t len);
+// that a build optimised across files inlines them (hot_calls.h).
+bool native_write_console_record(const Handle& h, char* record, uint32_t len, uint32_t form, uint32_t* put);
 bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got);
 bool native_set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position);
 

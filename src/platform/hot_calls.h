@@ -1,8 +1,9 @@
-// The platform calls on the way of every record statement: a read, a seek
-// back, and the mutex of a unit's lock. This is the one place where the core
-// asks whether a test has installed a table in place of the native backend;
-// while none is, it calls the native backend directly, so that the build
-// optimised across files inlines the backend into the statement.
+// The platform calls on the way of every record statement: a console's
+// record, a read, a seek back, and the mutex of a unit's lock. This is the
+// one place where the core asks whether a test has installed a table in
+// place of the native backend; while none is, it calls the native backend
+// directly, so that the build optimised across files inlines the backend
+// into the statement.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,21 @@
 #define RIROZE_INLINE_ACROSS_FILES _Pragma("GCC diagnostic ignored \"-Wattributes\"") __attribute__((always_inline))
 
 namespace riroze::platform::hot {
+
+// FileApi::write_console_record. An installed table counts in a variable of
+// this call's own, whose address it is given: the caller's count, never
+// handed out, stays in a register, or goes when the caller does not read it.
+// Always inline, so that the form, a constant at each call, picks the
+// backend's way there.
+__attribute__((always_inline)) inline bool write_console_record(const Handle& h, char* record, uint32_t len,
+                                                                uint32_t form, uint32_t* put) {
+  const FileApi* const installed = installed_files();
+  if (installed == nullptr) return native_write_console_record(h, record, len, form, put);
+  uint32_t taken = 0;
+  const bool written = installed->write_console_record(h, record, len, form, &taken);
+  *put = taken;
+  return written;
+}
 
 // FileApi::read_file.
 inline bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {

@@ -42,12 +42,7 @@ bool standard_default(int32_t unit, StandardName* out) {
 // The bytes of the first `characters` characters of `name`, as the platform
 // counts characters.
 std::size_t prefix_length(const char* name, std::size_t characters) {
-  const platform::FileApi& api = platform::files();
-  if (api.name_prefix_length != nullptr) {
-    return api.name_prefix_length(name, static_cast<uint32_t>(characters));
-  }
-  const std::size_t length = std::strlen(name);
-  return length < characters ? length : characters;
+  return platform::files().name_prefix_length(name, static_cast<uint32_t>(characters));
 }
 
 // A name that is not longer than 256 characters.

@@ -6,22 +6,12 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "platform/hot_calls.h"
 #include "units/record_io.h"
 
 namespace riroze {
 
 inline constexpr uint64_t kMaxPlatformTransfer = 0x7FFFFFFF;
-
-// One write of `len` bytes to the unit's own handle; false with the error
-// current. A write that takes nothing is a write fault.
-__attribute__((always_inline)) inline bool write_handle_once(UnitBlock* unit, const platform::FileApi& files,
-                                                             const char* data, uint32_t len, uint32_t* put) {
-  *put = 0;
-  if (!files.write_file(unit->connection.handle, data, len, put)) return false;
-  if (*put != 0) return true;
-  files.set_last_error(platform::err::kWriteFault);
-  return false;
-}
 
 // The failure of a platform write that took `taken` of its bytes, `counted`
 // of them already added to the unit's byte count: a disk file that took part
@@ -34,19 +24,24 @@ bool undo_partial_write(UnitBlock* unit, uint64_t counted, uint64_t taken);
 // each call continuing where the previous one stopped. A write that reports
 // fewer bytes than asked is continued; one that takes nothing at all without
 // an error is a failure (with a write-fault code), since repeating it could
-// loop for ever. True when everything went out; false with the platform's
-// error current, after undo_partial_write. Inline in its callers: it is on
-// the way of every record.
+// loop for ever. A console's bytes go out as its text (write_console_record),
+// untouched. True when everything went out; false with the platform's error
+// current, after undo_partial_write. Inline in its callers: it is on the way
+// of every record.
 __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
   const platform::FileApi& files = platform::files();
   const bool console = unit->connection.is_console_output;
+  const platform::Handle handle = unit->connection.handle;
   const char* const start = data;
   uint64_t limit = transfer_limit(unit);
   if (limit > kMaxPlatformTransfer) limit = kMaxPlatformTransfer;
   while (len > 0) {
     const uint32_t chunk = static_cast<uint32_t>(len < limit ? len : limit);
-    uint32_t put = chunk;
-    if ((!console || !files.text_write_stdout(data, chunk)) && !write_handle_once(unit, files, data, chunk, &put)) {
+    uint32_t put = 0;
+    const bool ok = console ? platform::hot::write_console_record(unit->connection.handle, const_cast<char*>(data),
+                                                                  chunk, platform::CONSOLE_TEXT, &put)
+                            : platform::write_file_once(files, handle, data, chunk, &put);
+    if (!ok) {
       const uint64_t counted = static_cast<uint64_t>(data - start);
       return undo_partial_write(unit, counted, counted + put);
     }
@@ -58,34 +53,19 @@ __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const
 }
 
 // platform_write of a completed record whose caller owns the byte behind it:
-// a console's record that fits one platform call goes to the text-mode write
-// that may use that byte rather than copy the record. A failed text-mode
-// write continues as platform_write does, with the handle's own write.
-// While no file table is installed the native backend's is called directly;
-// `line` says that the record's only LF is its last byte.
+// a console's record that fits one platform call is one write_console_record,
+// which may use that byte rather than copy the record; `line` says that the
+// record's only LF is its last byte.
 __attribute__((always_inline)) inline bool platform_write_record(UnitBlock* unit, char* data, uint64_t len,
                                                                  bool line) {
   if (unit->connection.is_console_output && len > 0 && len <= transfer_limit(unit) && len <= kMaxPlatformTransfer) {
-    const platform::FileApi* const installed = platform::installed_files();
-    bool written;
-    if (installed == nullptr) {
-      written = line ? platform::native_text_write_line(data, static_cast<uint32_t>(len))
-                     : platform::native_text_write_record(data, static_cast<uint32_t>(len));
-    } else if (installed->text_write_stdout_record != nullptr) {
-      written = installed->text_write_stdout_record(data, static_cast<uint32_t>(len));
-    } else {
-      return platform_write(unit, data, len);
-    }
-    if (written) {
-      unit->connection.bytes_written += len;
-      return true;
-    }
-    const platform::FileApi& files = platform::files();
     uint32_t put = 0;
-    if (!write_handle_once(unit, files, data, static_cast<uint32_t>(len), &put)) return false;
-    data += put;
-    len -= put;
-    unit->connection.bytes_written += put;
+    if (!platform::hot::write_console_record(unit->connection.handle, data, static_cast<uint32_t>(len),
+                                             line ? platform::CONSOLE_LINE : platform::CONSOLE_RECORD, &put)) {
+      return false;  // a console cannot be cut back
+    }
+    unit->connection.bytes_written += len;
+    return true;
   }
   return platform_write(unit, data, len);
 }

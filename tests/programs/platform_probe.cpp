@@ -35,8 +35,9 @@ uint32_t open_error(const char* name, uint32_t access, uint32_t disposition) {
 
 // Text-mode descriptor 1: every LF becomes CR LF, also after a CR.
 void probe_text_stdout() {
-  const char text[] = "a\nb\r\nc\n";
-  p::files().text_write_stdout(text, sizeof text - 1);
+  char text[] = "a\nb\r\nc\n";
+  uint32_t put = 0;
+  p::files().write_console_record(p::files().std_handle(p::STD_OUTPUT), text, sizeof text - 1, p::CONSOLE_TEXT, &put);
 }
 
 // The buffered output stream is flushed by exit_process; the error stream is

@@ -148,26 +148,13 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
   return fills_disk ? fail(err::kDiskFull) : true;
 }
 
-bool text_write_stdout(const void* buf, uint32_t len) {
-  FakeFiles& f = fake();
-  if (f.injected(FakeCall::TEXT_WRITE_STDOUT)) return false;
-  const std::string bytes(static_cast<const char*>(buf), len);
-  f.text_writes.push_back(bytes);
-  for (char c : bytes) {
-    if (c == '\n') f.console += '\r';
-    f.console += c;
-  }
-  return true;
-}
-
-// The text-mode write of a record, as the fake's text_write_stdout; the byte
-// behind the record is read and written back, so that a caller that does not
-// own it is caught by the address sanitizer.
-bool text_write_stdout_record(char* record, uint32_t len) {
-  volatile char* behind = record + len;
-  *behind = *behind;
-  return text_write_stdout(record, len);
-}
+// The text-mode write of a console's record, which lands in `console` with
+// every LF as CR LF; when it fails (injected), the bytes go to the unit's
+// handle with write_file_once, and what that write leaves goes on as text
+// again, as the backends do. A record with a spare byte behind it has that
+// byte read and written back, so that a caller that does not own it is
+// caught by the address sanitizer.
+bool write_console_record(const Handle& h, char* record, uint32_t len, uint32_t form, uint32_t* put);
 
 bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
   FakeHandle* f = find(h);
@@ -231,11 +218,34 @@ bool same_file(Handle a, Handle b) {
          first->path == second->path;
 }
 
-const p::FileApi kFakeFiles = {std_handle,       file_type,       create_file,  full_path_name,
-                               read_file,        write_file,      text_write_stdout,
-                               set_file_pointer, set_end_of_file, close_handle, get_last_error,
-                               set_last_error,   text_write_stdout_record, name_prefix_length,
-                               same_file};
+const p::FileApi kFakeFiles = {
+#define RIROZE_FILE_CALL(type, name, parameters) name,
+#include "platform/file_api.inc"
+};
+
+bool write_console_record(const Handle& h, char* record, uint32_t len, uint32_t form, uint32_t* put) {
+  if (form != p::CONSOLE_TEXT) {
+    volatile char* behind = record + len;
+    *behind = *behind;
+  }
+  FakeFiles& f = fake();
+  if (f.injected(FakeCall::TEXT_WRITE_STDOUT)) {
+    if (!p::write_file_once(kFakeFiles, h, record, len, put)) return false;
+    if (*put == len) return true;
+    uint32_t rest = 0;
+    const bool written = write_console_record(h, record + *put, len - *put, p::CONSOLE_TEXT, &rest);
+    *put += rest;
+    return written;
+  }
+  const std::string bytes(record, len);
+  f.text_writes.push_back(bytes);
+  for (char c : bytes) {
+    if (c == '\n') f.console += '\r';
+    f.console += c;
+  }
+  *put = len;
+  return true;
+}
 
 }  // namespace
 

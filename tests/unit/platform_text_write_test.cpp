@@ -75,6 +75,17 @@ class Capture {
   int pipe_[2];
 };
 
+// The native console write of `len` bytes in `form`, to descriptor 1 in text
+// mode, with descriptor 1 as the unit's handle too, as a console's unit has
+// it; true when everything went out.
+bool console_write(const char* data, std::size_t len, uint32_t form = p::CONSOLE_TEXT) {
+  uint32_t put = 0;
+  const bool ok =
+      p::native_files().write_console_record(1, const_cast<char*>(data), static_cast<uint32_t>(len), form, &put);
+  if (ok) EXPECT_EQ(put, len);
+  return ok;
+}
+
 TEST(PlatformTextWrite, EveryLineFeedBecomesCarriageReturnLineFeed) {
   struct Case {
     std::string in, out;
@@ -97,7 +108,7 @@ TEST(PlatformTextWrite, EveryLineFeedBecomesCarriageReturnLineFeed) {
   };
   for (const Case& c : cases) {
     Capture out(1);
-    ASSERT_TRUE(p::native_files().text_write_stdout(c.in.data(), static_cast<uint32_t>(c.in.size())));
+    ASSERT_TRUE(console_write(c.in.data(), c.in.size()));
     EXPECT_EQ(out.take(), c.out) << "input of " << c.in.size() << " bytes";
   }
 }
@@ -156,7 +167,7 @@ TEST(PlatformTextWrite, ShortAndInterruptedWritesAreContinued) {
   {
     Capture out(1);
     RawWriteScope scope(&stingy_write);
-    EXPECT_TRUE(p::native_files().text_write_stdout(text.data(), static_cast<uint32_t>(text.size())));
+    EXPECT_TRUE(console_write(text.data(), text.size()));
     EXPECT_EQ(out.take(), with_crlf(text));
   }
   {
@@ -183,16 +194,21 @@ TEST(PlatformTextWrite, EveryShortWriteIsContinuedWhereItStopped) {
   EXPECT_EQ(platform_test::drain(fds[0]), text);
   close(fds[0]);
 
-  // The text-mode writes of a record: converted in a buffer, and in place.
+  // The text-mode writes of a record: converted in a buffer, and in place,
+  // found to be a line or known as one.
   std::string record = text + "\n";
   record.push_back('#');  // the byte behind the record, which the in-place write may use
   Capture out(1);
   {
     RawWriteScope scope(&trickle_write);
-    EXPECT_TRUE(p::native_files().text_write_stdout(record.data(), static_cast<uint32_t>(text.size() + 1)));
-    EXPECT_TRUE(p::native_text_write_record(record.data(), static_cast<uint32_t>(text.size() + 1)));
+    EXPECT_TRUE(console_write(record.data(), text.size() + 1, p::CONSOLE_TEXT));
+    EXPECT_TRUE(console_write(record.data(), text.size() + 1, p::CONSOLE_RECORD));
+    uint32_t put = 0;
+    EXPECT_TRUE(p::native_write_console_record(1, record.data(), static_cast<uint32_t>(text.size() + 1),
+                                               p::CONSOLE_LINE, &put));
+    EXPECT_EQ(put, text.size() + 1);
   }
-  EXPECT_EQ(out.take(), text + "\r\n" + text + "\r\n");
+  EXPECT_EQ(out.take(), text + "\r\n" + text + "\r\n" + text + "\r\n");
   EXPECT_EQ(record, text + "\n#");
 }
 
@@ -214,7 +230,7 @@ TEST(PlatformTextWrite, AFailureAfterPartOfTheBytesReportsWhatWentOut) {
   bool ok = true;
   {
     RawWriteScope scope(&filling_write);
-    ok = p::native_files().text_write_stdout("0123\n56789\n", 11);
+    ok = console_write("0123\n56789\n", 11);
   }
   EXPECT_FALSE(ok);
   EXPECT_EQ(p::native_files().get_last_error(), p::err::kDiskFull);
@@ -231,15 +247,16 @@ TEST(PlatformTextWrite, ARecordGoesOutInOneWrite) {
         std::string(4094, 's') + "\n", std::string(4094, 's')}) {
     Capture out(1);
     RawWriteScope scope(&counting_write);
-    ASSERT_TRUE(p::native_files().text_write_stdout(record.data(), static_cast<uint32_t>(record.size())));
+    ASSERT_TRUE(console_write(record.data(), record.size()));
     EXPECT_EQ(g_raw_calls.load(), 1) << record.size() << " bytes";
     EXPECT_EQ(out.take(), with_crlf(record));
   }
 }
 
-// The text-mode write of a record with a byte to spare behind it against the
-// plain one: the same bytes, writes, result and error for records with no LF,
-// one LF last, LFs elsewhere, either side of the length up to which the LF is
+// The text-mode write of a record with a byte to spare behind it, and of one
+// known to end in its only LF, against the write of the same bytes as text:
+// the same bytes, writes, result and error for records with no LF, one LF
+// last, LFs elsewhere, either side of the length up to which the LF is
 // handled in place, and with writes cut short, interrupted or failing; the
 // record and the byte behind it are as they were afterwards.
 struct WriteOutcome {
@@ -249,16 +266,14 @@ struct WriteOutcome {
   std::string out;
 };
 
-WriteOutcome text_write(const std::string& record, p::posix::RawWrite raw, bool in_place) {
+WriteOutcome text_write(const std::string& record, p::posix::RawWrite raw, uint32_t form) {
   std::string buffer = record + '#';
   Capture out(1);
   bool ok;
   {
     RawWriteScope scope(raw);
     p::native_files().set_last_error(0);
-    const uint32_t len = static_cast<uint32_t>(record.size());
-    ok = in_place ? p::native_files().text_write_stdout_record(buffer.data(), len)
-                  : p::native_files().text_write_stdout(buffer.data(), len);
+    ok = console_write(buffer.data(), record.size(), form);
   }
   const WriteOutcome outcome{ok, p::native_files().get_last_error(), g_raw_calls.load(), out.take()};
   EXPECT_EQ(buffer, record + '#') << "record of " << record.size() << " bytes changed";
@@ -283,14 +298,63 @@ TEST(PlatformTextWrite, ARecordWithASpareByteGoesOutAsAnyOther) {
                                  std::string(4094, 's') + "\n",
                                  std::string(5000, 's') + "\n"};
   for (const std::string& record : records) {
+    const bool line = record.find('\n') == record.size() - 1;
     for (p::posix::RawWrite raw : {&counting_write, &stingy_write, &filling_write}) {
-      const WriteOutcome plain = text_write(record, raw, false);
-      const WriteOutcome in_place = text_write(record, raw, true);
-      EXPECT_EQ(in_place.ok, plain.ok) << record.size() << " bytes";
-      EXPECT_EQ(in_place.error, plain.error) << record.size() << " bytes";
-      EXPECT_EQ(in_place.raw_calls, plain.raw_calls) << record.size() << " bytes";
-      EXPECT_EQ(in_place.out, plain.out) << record.size() << " bytes";
+      const WriteOutcome text = text_write(record, raw, p::CONSOLE_TEXT);
+      for (const uint32_t form : {p::CONSOLE_RECORD, p::CONSOLE_LINE}) {
+        if (form == p::CONSOLE_LINE && !line) continue;
+        const WriteOutcome in_place = text_write(record, raw, form);
+        EXPECT_EQ(in_place.ok, text.ok) << record.size() << " bytes, form " << form;
+        EXPECT_EQ(in_place.error, text.error) << record.size() << " bytes, form " << form;
+        EXPECT_EQ(in_place.raw_calls, text.raw_calls) << record.size() << " bytes, form " << form;
+        EXPECT_EQ(in_place.out, text.out) << record.size() << " bytes, form " << form;
+      }
     }
+  }
+}
+
+// Descriptor 1 refuses every write (a reader that has gone); other
+// descriptors take what they are given.
+ssize_t refusing_stdout_write(int fd, const void* data, size_t len) {
+  g_raw_calls.fetch_add(1);
+  if (fd == 1) {
+    errno = EPIPE;
+    return -1;
+  }
+  return write(fd, data, len);
+}
+
+// A console write whose text-mode write fails sends the same bytes, as they
+// are, once to the unit's own handle; when that write fails too, its error is
+// the one left.
+TEST(PlatformTextWrite, AFailedConsoleWriteGoesOnceToTheUnitsHandle) {
+  char record[] = "ab\ncd\n#";
+  const uint32_t len = sizeof record - 2;
+  for (const uint32_t form : {p::CONSOLE_TEXT, p::CONSOLE_RECORD}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    uint32_t put = 0;
+    bool ok;
+    {
+      RawWriteScope scope(&refusing_stdout_write);
+      ok = p::native_files().write_console_record(fds[1], record, len, form, &put);
+      EXPECT_EQ(g_raw_calls.load(), 2) << "form " << form;
+    }
+    EXPECT_TRUE(ok) << "form " << form;
+    EXPECT_EQ(put, len);
+    close(fds[1]);
+    EXPECT_EQ(platform_test::drain(fds[0]), "ab\ncd\n");
+    close(fds[0]);
+
+    {
+      RawWriteScope scope(&refusing_stdout_write);
+      ok = p::native_files().write_console_record(1, record, len, form, &put);
+      EXPECT_EQ(g_raw_calls.load(), 2) << "form " << form;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(put, 0u);
+    EXPECT_EQ(p::native_files().get_last_error(), p::err::kBrokenPipe);
+    EXPECT_STREQ(record, "ab\ncd\n#");
   }
 }
 
@@ -335,7 +399,7 @@ void write_against_signals(bool by_record) {
       const std::size_t len = text.find('\n', at) + 1 - at;
       std::memcpy(record, text.data() + at, len);
       record[len] = '#';
-      ok = p::posix::write_crlf_in_place(fds[1], record, len);
+      ok = p::posix::write_crlf_in_place(fds[1], record, len, false);
       ok = ok && record[len] == '#' && std::memcmp(record, text.data() + at, len) == 0;
       at += len;
     }

@@ -105,6 +105,19 @@ TEST(UnitsRecordsWrite, AConsoleWhoseTextStreamFailsGetsTheSameBytesThroughWrite
   EXPECT_EQ(files.written(kStdoutHandle), "line\nbreak\r\n");
 }
 
+// The handle's write after a failed text-mode write takes only part of the
+// record: what it leaves goes out as text again, and the record is written.
+TEST(UnitsRecordsWrite, WhatTheHandleLeavesAfterAFailedTextWriteGoesOutAsText) {
+  FakeFiles files;
+  files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_CHAR).max_write = 4;
+  files.fail_call(FakeCall::TEXT_WRITE_STDOUT, 1, platform::err::kWriteFault);
+  TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_CHAR);
+  ASSERT_EQ(write(unit.get(), {"line\nbreak"}), 0);
+  EXPECT_EQ(files.written(kStdoutHandle), "line");
+  const std::vector<std::string> rest = {"\nbreak\r\n"};
+  EXPECT_EQ(files.text_writes, rest);
+}
+
 TEST(UnitsRecordsWrite, AConsoleThatIsNotTheStandardOutputIsWrittenUnchanged) {
   FakeFiles files;
   files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_CHAR);

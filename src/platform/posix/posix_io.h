@@ -43,13 +43,12 @@ bool write_all(int fd, const void* data, std::size_t len, std::size_t* written);
 // Writes `len` bytes with every LF sent as CR LF, in as few writes as the
 // converter's buffer allows. False when a write fails (errno kept).
 bool write_crlf(int fd, const char* data, std::size_t len);
-// write_crlf for a record whose caller owns the byte at data[len]: a record
+// write_crlf of a record whose caller owns the byte at data[len]: a record
 // whose only LF is its last byte gets its CR there for the write, without a
 // copy; the same writes as write_crlf, and the bytes as they were afterwards.
-bool write_crlf_in_place(int fd, char* data, std::size_t len);
-// write_crlf_in_place of a record of at least one byte whose only LF is its
-// last: no search for others.
-bool write_line_in_place(int fd, char* data, std::size_t len);
+// `line` says that the caller knows the record to be such, of at least one
+// byte: no search for LFs.
+bool write_crlf_in_place(int fd, char* data, std::size_t len, bool line);
 
 // True for the errors of a transfer that would block on a descriptor in
 // non-blocking mode.

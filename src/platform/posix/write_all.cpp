@@ -45,13 +45,13 @@ std::atomic<rlim_t> g_file_size_limit{RLIM_INFINITY};
 
 std::atomic<bool> g_writes_prepared{false};
 
-// Set while a write is the system call alone: the signals are prepared, no
+// Set while a write is the bare system call: the signals are prepared, no
 // file-size limit applies and no test has replaced the write. Kept by the
 // two places that change any of the three.
-std::atomic<bool> g_plain_writes{false};
+std::atomic<bool> g_bare_writes{false};
 
-void note_plain_writes() {
-  g_plain_writes.store(g_writes_prepared.load(std::memory_order_acquire) &&
+void note_bare_writes() {
+  g_bare_writes.store(g_writes_prepared.load(std::memory_order_acquire) &&
                            g_file_size_limit.load(std::memory_order_relaxed) == RLIM_INFINITY &&
                            g_raw_write.load(std::memory_order_acquire) == nullptr,
                        std::memory_order_release);
@@ -63,7 +63,7 @@ __attribute__((noinline)) void prepare_writes_once() {
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0) g_file_size_limit.store(limit.rlim_cur);
   g_writes_prepared.store(true, std::memory_order_release);
-  note_plain_writes();
+  note_bare_writes();
 }
 
 inline void prepare_writes() {
@@ -127,47 +127,19 @@ __attribute__((noinline)) bool continue_writes(int fd, const char* p, std::size_
   return ok;
 }
 
-// Text without LF up to kOneWrite bytes goes out as it is, in one write; a
-// record whose only LF is its last byte is converted in write_crlf's own small
-// buffer up to kShortRecord bytes. Everything else goes through
-// write_crlf_buffered, which also makes a single write of anything up to
-// kOneWrite bytes.
+// Text without LF up to kOneWrite bytes goes out as it is, in one write;
+// anything else is converted in a buffer of kConverterBuffer bytes, which
+// also makes a single write of anything up to kOneWrite bytes. A record of
+// up to kShortRecord bytes with a byte to spare behind it and an LF as its
+// last byte only is converted in place (write_crlf_in_place).
 constexpr std::size_t kConverterBuffer = 4096;
 constexpr std::size_t kOneWrite = kConverterBuffer - 2;
 constexpr std::size_t kShortRecord = 512;
-
-// The general converter of write_crlf: every LF as CR LF, in as few writes as
-// its buffer allows.
-__attribute__((noinline)) bool write_crlf_buffered(int fd, const char* data, std::size_t len) {
-  char out[kConverterBuffer];
-  std::size_t used = 0;
-  std::size_t i = 0;
-  while (i < len) {
-    // Copy up to the next LF, as far as the buffer holds.
-    const void* lf = std::memchr(data + i, '\n', len - i);
-    const std::size_t run_end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : len;
-    std::size_t take = run_end - i;
-    if (take > sizeof out - used) take = sizeof out - used;
-    std::memcpy(out + used, data + i, take);
-    used += take;
-    i += take;
-    if (i == run_end && lf != nullptr && used + 2 <= sizeof out) {
-      out[used++] = '\r';
-      out[used++] = '\n';
-      ++i;
-    }
-    if (used + 2 > sizeof out) {
-      if (!write_all(fd, out, used, nullptr)) return false;
-      used = 0;
-    }
-  }
-  return len == 0 || used == 0 || write_all(fd, out, used, nullptr);
-}
 }  // namespace
 
 void set_raw_write(RawWrite fn) {
   g_raw_write.store(fn, std::memory_order_release);
-  note_plain_writes();
+  note_bare_writes();
 }
 
 // write_all, inline in the converter below too: a record's way out is one
@@ -195,22 +167,34 @@ bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) 
   return write_all_inline(fd, data, len, written);
 }
 
+// Every LF as CR LF, in as few writes as the buffer allows.
 bool write_crlf(int fd, const char* data, std::size_t len) {
-  // The common cases, a record whose only LF is its last byte or text without
-  // any LF: the same single write as the general converter makes, with one
-  // scan and at most one copy.
-  if (len > 0 && len <= kOneWrite) {
-    const void* lf = std::memchr(data, '\n', len);
-    if (lf == nullptr) return write_all_inline(fd, data, len, nullptr);
-    if (lf == data + len - 1 && len <= kShortRecord) {
-      char out[kShortRecord + 1];
-      std::memcpy(out, data, len - 1);
-      out[len - 1] = '\r';
-      out[len] = '\n';
-      return write_all_inline(fd, out, len + 1, nullptr);
+  if (len > 0 && len <= kOneWrite && std::memchr(data, '\n', len) == nullptr) {
+    return write_all_inline(fd, data, len, nullptr);
+  }
+  char out[kConverterBuffer];
+  std::size_t used = 0;
+  std::size_t i = 0;
+  while (i < len) {
+    // Copy up to the next LF, as far as the buffer holds.
+    const void* lf = std::memchr(data + i, '\n', len - i);
+    const std::size_t run_end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : len;
+    std::size_t take = run_end - i;
+    if (take > sizeof out - used) take = sizeof out - used;
+    std::memcpy(out + used, data + i, take);
+    used += take;
+    i += take;
+    if (i == run_end && lf != nullptr && used + 2 <= sizeof out) {
+      out[used++] = '\r';
+      out[used++] = '\n';
+      ++i;
+    }
+    if (used + 2 > sizeof out) {
+      if (!write_all(fd, out, used, nullptr)) return false;
+      used = 0;
     }
   }
-  return write_crlf_buffered(fd, data, len);
+  return len == 0 || used == 0 || write_all(fd, out, used, nullptr);
 }
 
 namespace {
@@ -230,16 +214,20 @@ __attribute__((noinline)) bool write_moved_record(int fd, char* data, std::size_
   return ok;
 }
 
-inline bool writes_are_plain() { return g_plain_writes.load(std::memory_order_acquire); }
+inline bool writes_are_bare() { return g_bare_writes.load(std::memory_order_acquire); }
 
 }  // namespace
 
 // Inlined into the record statements by the build optimised across files.
-RIROZE_INLINE_ACROSS_FILES bool write_line_in_place(int fd, char* data, std::size_t len) {
-  // What write_crlf converts in its small buffer, with the record's own bytes
-  // moved up by the CR instead.
-  if (len > kShortRecord) return write_crlf(fd, data, len);
-  if (!writes_are_plain()) return write_moved_record(fd, data, len, false, 0);
+RIROZE_INLINE_ACROSS_FILES bool write_crlf_in_place(int fd, char* data, std::size_t len, bool line) {
+  // A record whose only LF is its last byte (an empty record is its LF
+  // alone), moved up by the CR: the same single write as write_crlf makes,
+  // without the copy. Anything else is write_crlf's.
+  if (len > kShortRecord ||
+      (!line && (len == 0 || data[len - 1] != '\n' || std::memchr(data, '\n', len - 1) != nullptr))) {
+    return write_crlf(fd, data, len);
+  }
+  if (!writes_are_bare()) return write_moved_record(fd, data, len, false, 0);
   const char behind = data[len];
   data[len - 1] = '\r';
   data[len] = '\n';
@@ -248,19 +236,6 @@ RIROZE_INLINE_ACROSS_FILES bool write_line_in_place(int fd, char* data, std::siz
   data[len] = behind;
   if (n >= 0 && static_cast<std::size_t>(n) == len + 1) return true;
   return write_moved_record(fd, data, len, true, n);
-}
-
-bool write_crlf_in_place(int fd, char* data, std::size_t len) {
-  // A short record with no LF goes out as it is; one whose only LF is its
-  // last byte (an empty record is its LF alone) as a line.
-  if (len > 0 && len <= kShortRecord) {
-    if (data[len - 1] == '\n') {
-      if (len == 1 || std::memchr(data, '\n', len - 1) == nullptr) return write_line_in_place(fd, data, len);
-    } else if (std::memchr(data, '\n', len) == nullptr) {
-      return write_all_inline(fd, data, len, nullptr);
-    }
-  }
-  return write_crlf(fd, data, len);
 }
 
 }  // namespace riroze::platform::posix

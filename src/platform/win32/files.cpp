@@ -186,21 +186,30 @@ uint32_t get_last_error() { return GetLastError(); }
 
 void set_last_error(uint32_t code) { SetLastError(code); }
 
+// What write_console_record does after its text-mode write failed, whose
+// error is current: the bytes go to the unit's own handle. write_file takes
+// all of them or fails, so none are left to go out as text again.
+__attribute__((noinline)) bool write_console_after_failure(Handle h, const char* record, uint32_t len, uint32_t* put) {
+  return write_file_once(native_files(), h, record, len, put);
+}
+
+using win32::same_file;
+constexpr auto& write_console_record = native_write_console_record;
+
 const FileApi kNativeFiles = {
-    std_handle,      file_type,  create_file,       full_path_name,   read_file,      write_file,
-    text_write_stdout, set_file_pointer, set_end_of_file, close_handle, get_last_error, set_last_error,
-    native_text_write_record, name_prefix_length, win32::same_file,
+#define RIROZE_FILE_CALL(type, name, parameters) name,
+#include "platform/file_api.inc"
 };
 
 }  // namespace
 
 // The C library converts each LF in its own buffer; the record's spare byte
 // is not needed.
-RIROZE_INLINE_ACROSS_FILES bool native_text_write_record(char* record, uint32_t len) {
-  return text_write_stdout(record, len);
-}
-RIROZE_INLINE_ACROSS_FILES bool native_text_write_line(char* record, uint32_t len) {
-  return text_write_stdout(record, len);
+RIROZE_INLINE_ACROSS_FILES bool native_write_console_record(const Handle& h, char* record, uint32_t len, uint32_t,
+                                                            uint32_t* put) {
+  if (!text_write_stdout(record, len)) return write_console_after_failure(h, record, len, put);
+  *put = len;
+  return true;
 }
 RIROZE_INLINE_ACROSS_FILES bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
   return read_file(h, buf, len, got);

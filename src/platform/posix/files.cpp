@@ -1,7 +1,7 @@
-// The Linux file table: descriptors as handles. The standard handles are
-// descriptors 0, 1 and 2, as the process was started with them; a closed
-// descriptor is an invalid handle, and every call on it fails with the
-// invalid-handle code.
+// The Linux file table (the native FileApi): descriptors as handles. The
+// standard handles are descriptors 0, 1 and 2, as the process was started
+// with them; a closed descriptor is an invalid handle, and every call on it
+// fails with the invalid-handle code.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,12 +110,14 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
   return ok;
 }
 
-bool text_write_stdout(const void* buf, uint32_t len) {
-  if (!posix::write_crlf(1, static_cast<const char*>(buf), len)) {
-    record_write_failure(1, errno);
-    return false;
-  }
-  return true;
+// What write_console_record does after its text-mode write failed with
+// errno `e`: the failure is recorded, and the bytes go to the unit's own
+// handle. write_file takes all of them or fails, so none are left to go out
+// as text again.
+__attribute__((noinline)) bool write_console_after_failure(Handle h, const char* record, uint32_t len, uint32_t* put,
+                                                           int e) {
+  record_write_failure(1, e);
+  return write_file_once(native_files(), h, record, len, put);
 }
 
 // Cuts the file at the current position. A handle opened for reading only is
@@ -150,11 +152,21 @@ bool close_handle(Handle h) {
   return true;
 }
 
+// The entries that live in files of their own, and those that the record
+// statements also call directly (hot_calls.h), under the entries' names.
+using posix::create_file;
+using posix::full_path_name;
+using posix::get_last_error;
+using posix::name_prefix_length;
+using posix::same_file;
+using posix::set_last_error;
+constexpr auto& read_file = native_read_file;
+constexpr auto& set_file_pointer = native_set_file_pointer;
+constexpr auto& write_console_record = native_write_console_record;
+
 const FileApi kNativeFiles = {
-    std_handle,       file_type,        posix::create_file, posix::full_path_name,
-    native_read_file, write_file,       text_write_stdout,  native_set_file_pointer,
-    set_end_of_file,  close_handle,     posix::get_last_error, posix::set_last_error,
-    native_text_write_record, posix::name_prefix_length, posix::same_file,
+#define RIROZE_FILE_CALL(type, name, parameters) name,
+#include "platform/file_api.inc"
 };
 
 }  // namespace
@@ -196,20 +208,21 @@ RIROZE_INLINE_ACROSS_FILES bool native_set_file_pointer(Handle h, int64_t distan
   return true;
 }
 
-RIROZE_INLINE_ACROSS_FILES bool native_text_write_record(char* record, uint32_t len) {
-  if (!posix::write_crlf_in_place(1, record, len)) {
-    record_write_failure(1, errno);
-    return false;
+// A console's record through descriptor 1 in text mode; a record with a
+// spare byte behind it is converted in place (write_all.cpp).
+RIROZE_INLINE_ACROSS_FILES bool native_write_console_record(const Handle& h, char* record, uint32_t len, uint32_t form,
+                                                            uint32_t* put) {
+  const bool ok = form == CONSOLE_TEXT ? posix::write_crlf(1, record, len)
+                                       : posix::write_crlf_in_place(1, record, len, form == CONSOLE_LINE);
+  if (ok) {
+    *put = len;
+    return true;
   }
-  return true;
-}
-
-RIROZE_INLINE_ACROSS_FILES bool native_text_write_line(char* record, uint32_t len) {
-  if (!posix::write_line_in_place(1, record, len)) {
-    record_write_failure(1, errno);
-    return false;
-  }
-  return true;
+  // Counted in a variable of its own, as hot_calls.h does for a table.
+  uint32_t taken = 0;
+  const bool written = write_console_after_failure(h, record, len, &taken, errno);
+  *put = taken;
+  return written;
 }
 
 const FileApi& native_files() { return kNativeFiles; }
