@@ -138,4 +138,53 @@ __attribute__((always_inline)) inline int take_a_fields(UnitBlock* unit, ItemCur
   return 0;
 }
 
+// The transfer of a general statement's items, in either direction: `fields`
+// runs one A descriptor's fields (put_a_fields or take_a_fields with the
+// cursor, the repeat count and the width), and `next_record` moves to the
+// next record when the format ends with items left (reversion). Under the
+// format interpreter:
+template <class Fields, class NextRecord>
+StatementResult transfer_interpreted(UnitBlock* unit, ItemCursor cursor, const char* checked_in, Fields fields,
+                                     NextRecord next_record) {
+  FormatState* format = unit->connection.format_state;
+  if (next_format_item(unit) != 0) return statement_format_failed(unit);
+  for (;;) {
+    switch (format->operation) {
+      case FORMAT_OP_A:
+      case FORMAT_OP_A_WIDTH: {
+        const int end = fields(&cursor, &format->repeat, format->operation == FORMAT_OP_A_WIDTH ? format->width : -1);
+        if (end != 0) return a_fields_result(end, checked_in);
+        break;
+      }
+      case FORMAT_OP_FORMAT_END: {
+        if (!items_left(cursor)) return statement_completed();
+        if (!format->data_edit_seen) return statement_failed(DIAG_NO_DATA_EDIT);
+        const int status = next_record();
+        if (status != 0) return statement_failed(status);
+        break;
+      }
+      default:
+        return statement_check_failed(checked_in, CHECK_EDIT_OPERATION);
+    }
+    if (next_format_item(unit) != 0) return statement_format_failed(unit);
+  }
+}
+
+// The same for a format of the A shape, without the interpreter.
+template <class Fields, class NextRecord>
+StatementResult transfer_a_shape(UnitBlock* unit, const AShape& shape, ItemCursor cursor, const char* checked_in,
+                                 Fields fields, NextRecord next_record) {
+  FormatState* format = unit->connection.format_state;
+  const int32_t width = shape.operation == FORMAT_OP_A_WIDTH ? shape.width : -1;
+  for (;;) {
+    enter_a_shape(format, shape);
+    const int end = fields(&cursor, &format->repeat, width);
+    if (end != 0) return a_fields_result(end, checked_in);
+    end_a_shape(format);
+    if (!items_left(cursor)) return statement_completed();
+    const int status = next_record();
+    if (status != 0) return statement_failed(status);
+  }
+}
+
 }  // namespace riroze

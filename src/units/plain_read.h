@@ -16,10 +16,7 @@
 
 namespace riroze {
 
-struct PlainRead {
-  AShape shape;
-  int32_t items;  // character items, at most the A descriptor's repeat count
-};
+using PlainRead = PlainPlan;
 
 // The unit side: opened, neither unformatted nor direct, with its format
 // state, and no input record already waiting on the file's node (the

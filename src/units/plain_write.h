@@ -21,10 +21,7 @@
 
 namespace riroze {
 
-struct PlainWrite {
-  AShape shape;
-  int32_t items;  // character items, at most the A descriptor's repeat count
-};
+using PlainWrite = PlainPlan;
 
 // Of the mode word: records that go straight out (record_output.h), and
 // opened, neither read-only, unformatted nor direct; of the node's marks, no

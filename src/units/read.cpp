@@ -19,60 +19,12 @@ namespace riroze {
 
 namespace {
 
-// Transfers the items under the format; the format's end with items left
-// takes the next record (reversion).
-StatementResult transfer_input(UnitBlock* unit, uint64_t flags, const uint8_t* items,
-                               const uint64_t* item_block) {
-  FormatState* format = unit->connection.format_state;
-  ItemCursor cursor = begin_items(items, item_block);
-  if (next_format_item(unit) != 0) return statement_format_failed(unit);
-  for (;;) {
-    switch (format->operation) {
-      case FORMAT_OP_A:
-      case FORMAT_OP_A_WIDTH: {
-        const int32_t width = format->operation == FORMAT_OP_A_WIDTH ? format->width : -1;
-        const int end = take_a_fields<false>(unit, &cursor, &format->repeat, width, flags);
-        if (end != 0) return a_fields_result(end, kCheckedInRead);
-        break;
-      }
-      case FORMAT_OP_FORMAT_END: {
-        if (!items_left(cursor)) return statement_completed();
-        if (!format->data_edit_seen) return statement_failed(DIAG_NO_DATA_EDIT);
-        const int status = get_record(unit);
-        if (status != 0) return statement_failed(status);
-        break;
-      }
-      default:
-        return statement_check_failed(kCheckedInRead, CHECK_EDIT_OPERATION);
-    }
-    if (next_format_item(unit) != 0) return statement_format_failed(unit);
-  }
+// The A fields of one descriptor, taken from the record.
+auto input_fields(UnitBlock* unit, uint64_t flags) {
+  return [unit, flags](ItemCursor* cursor, int32_t* repeat, int32_t width) {
+    return take_a_fields<false>(unit, cursor, repeat, width, flags);
+  };
 }
-
-}  // namespace
-
-StatementResult transfer_input_a_shape(UnitBlock* unit, const AShape& shape, uint64_t flags, const uint8_t* items,
-                                       const uint64_t* item_block) {
-  FormatState* format = unit->connection.format_state;
-  ItemCursor cursor = begin_items(items, item_block);
-  const int32_t width = shape.operation == FORMAT_OP_A_WIDTH ? shape.width : -1;
-  for (;;) {
-    enter_a_shape(format, shape);
-    const int end = take_a_fields<false>(unit, &cursor, &format->repeat, width, flags);
-    if (end != 0) return a_fields_result(end, kCheckedInRead);
-    end_a_shape(format);
-    if (!items_left(cursor)) return statement_completed();
-    const int status = get_record(unit);
-    if (status != 0) return statement_failed(status);
-  }
-}
-
-StatementResult transfer_input_interpreted(UnitBlock* unit, uint64_t flags, const uint8_t* items,
-                                           const uint64_t* item_block) {
-  return transfer_input(unit, flags, items, item_block);
-}
-
-namespace {
 
 // A control event that reaches the process while the read waits (control-C
 // at the prompt, or at a pipeline whose producer it ends as well) can make
@@ -89,6 +41,18 @@ void leave_to_control_event(UnitBlock* unit, int status) {
 }
 
 }  // namespace
+
+StatementResult transfer_input_a_shape(UnitBlock* unit, const AShape& shape, uint64_t flags, const uint8_t* items,
+                                       const uint64_t* item_block) {
+  return transfer_a_shape(unit, shape, begin_items(items, item_block), kCheckedInRead, input_fields(unit, flags),
+                          [unit] { return get_record(unit); });
+}
+
+StatementResult transfer_input_interpreted(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                           const uint64_t* item_block) {
+  return transfer_interpreted(unit, begin_items(items, item_block), kCheckedInRead, input_fields(unit, flags),
+                              [unit] { return get_record(unit); });
+}
 
 int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainRead& plan, const uint64_t* item_block) {
   begin_statement(unit, flags, true);
@@ -115,20 +79,10 @@ StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* 
 
 StatementResult input_statement_general(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                         const uint64_t* item_block, const uint32_t* format) {
-  begin_statement(unit, flags, true);
-  if (!unit->connection.has(UNIT_OPENED)) {
-    unit->connection_flags = flags;
-    const int status = connect_implicitly(unit, "SEQUENTIAL", "OLD", "FORMATTED");
-    if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, CHECK_NONE};
-  }
-  if (unit->connection.has(UNIT_UNFORMATTED)) return statement_failed(DIAG_UNFORMATTED);
-  if (unit->connection.has(UNIT_DIRECT)) return statement_failed(DIAG_DIRECT);
-  const InternalCheck left_out = left_out_statement_part(flags);
-  if (left_out != CHECK_NONE) return statement_check_failed(kCheckedInRead, left_out);
-  if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
-  reset_format_state(unit->connection.format_state, format);
   AShape shape;
-  const bool shaped = a_shape_of(format, &shape);
+  bool shaped;
+  const StatementResult started = start_general_statement(unit, flags, format, true, &shape, &shaped);
+  if (started.condition != 0) return started;
 
   if (unit->connection.file_node == nullptr || !unit->connection.file_node->has(NODE_INPUT_PENDING)) {
     const int status = get_record(unit);
@@ -139,7 +93,7 @@ StatementResult input_statement_general(UnitBlock* unit, uint64_t flags, const u
   }
   // The rest of the record is skipped: the next statement starts at the read-ahead.
   return shaped ? transfer_input_a_shape(unit, shape, flags, items, item_block)
-                : transfer_input(unit, flags, items, item_block);
+                : transfer_input_interpreted(unit, flags, items, item_block);
 }
 
 int32_t read_formatted_sequential(uint64_t* statement, int32_t unit_number, uint64_t flags,

@@ -91,6 +91,12 @@ int look_up_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statemen
 // per-statement state.
 void begin_statement(UnitBlock* unit, uint64_t flags, bool input);
 
+// The start of the general input or output statement: the unit connected at
+// its first statement, its refusals, and the format state made and reset
+// (*shaped: the format has the A shape). Completed when the statement goes on.
+StatementResult start_general_statement(UnitBlock* unit, uint64_t flags, const uint32_t* format, bool input,
+                                        AShape* shape, bool* shaped);
+
 // The first part of a statement, as its flags word describes it, that this
 // layer leaves out (a format given as character data, an advance specifier, a
 // list of statement keywords): its check, or CHECK_NONE when there is none.

@@ -3,6 +3,7 @@
 // a failure to the error disposition.
 #include "diagnostics/diagnostics.h"
 #include "runtime/statement_flags.h"
+#include "units/connection.h"
 #include "units/record_io.h"
 #include "units/io_error_return.h"
 #include "units/unit_hold.h"
@@ -24,6 +25,32 @@ InternalCheck left_out_statement_part(uint64_t flags) {
   // The keywords would follow as further arguments, which this layer never reads.
   if (flag_set(flags, FLAG_KEYWORD_LIST)) return CHECK_KEYWORD_LIST;
   return CHECK_NONE;
+}
+
+StatementResult start_general_statement(UnitBlock* unit, uint64_t flags, const uint32_t* format, bool input,
+                                        AShape* shape, bool* shaped) {
+  begin_statement(unit, flags, input);
+  UnitConnection& c = unit->connection;
+  if (!c.has(UNIT_OPENED)) {
+    unit->connection_flags = flags;
+    const int status = connect_implicitly(unit, "SEQUENTIAL", input ? "OLD" : "UNKNOWN", "FORMATTED");
+    if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, CHECK_NONE};
+  }
+  if (!input && c.has(UNIT_READ_ONLY)) return statement_failed(DIAG_READONLY);
+  if (c.has(UNIT_UNFORMATTED)) return statement_failed(DIAG_UNFORMATTED);
+  if (c.has(UNIT_DIRECT)) return statement_failed(DIAG_DIRECT);
+  const char* const checked_in = input ? kCheckedInRead : kCheckedInWrite;
+  const InternalCheck left_out = left_out_statement_part(flags);
+  if (left_out != CHECK_NONE) return statement_check_failed(checked_in, left_out);
+  // Records under FIRST_CHARACTER carriage control would begin with control
+  // bytes chosen by their first character; this layer does not make them.
+  if (!input && c.carriage_control() == FIRST_CHARACTER) {
+    return statement_check_failed(checked_in, CHECK_FIRST_CHARACTER_OUTPUT);
+  }
+  if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
+  reset_format_state(c.format_state, format);
+  *shaped = a_shape_of(format, shape);
+  return statement_completed();
 }
 
 int take_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statement, uint64_t flags,

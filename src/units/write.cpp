@@ -25,56 +25,24 @@ int next_output_record(UnitBlock* unit) {
   return status != 0 ? status : begin_record(unit);
 }
 
-// Transfers the items under the format. A data edit descriptor that meets the
-// end of the list ends the transfer, so an empty list gives one empty record;
-// the format's end with items left starts a new record (reversion).
-StatementResult transfer_output(UnitBlock* unit, const uint8_t* items, const uint64_t* item_block) {
-  FormatState* format = unit->connection.format_state;
-  ItemCursor cursor = begin_items(items, item_block);
-  if (next_format_item(unit) != 0) return statement_format_failed(unit);
-  for (;;) {
-    switch (format->operation) {
-      case FORMAT_OP_A:
-      case FORMAT_OP_A_WIDTH: {
-        const int32_t width = format->operation == FORMAT_OP_A_WIDTH ? format->width : -1;
-        const int end = put_a_fields<false>(unit, unit->record.cur, &cursor, &format->repeat, width, nullptr);
-        if (end != 0) return a_fields_result(end, kCheckedInWrite);
-        break;
-      }
-      case FORMAT_OP_FORMAT_END: {
-        if (!items_left(cursor)) return statement_completed();
-        if (!format->data_edit_seen) return statement_failed(DIAG_NO_DATA_EDIT);
-        const int status = next_output_record(unit);
-        if (status != 0) return statement_failed(status);
-        break;
-      }
-      default:
-        return statement_check_failed(kCheckedInWrite, CHECK_EDIT_OPERATION);
-    }
-    if (next_format_item(unit) != 0) return statement_format_failed(unit);
-  }
+// The A fields of one descriptor, in a record that grows as needed.
+auto output_fields(UnitBlock* unit) {
+  return [unit](ItemCursor* cursor, int32_t* repeat, int32_t width) {
+    return put_a_fields<false>(unit, unit->record.cur, cursor, repeat, width, nullptr);
+  };
 }
 
 }  // namespace
 
 StatementResult transfer_output_a_shape(UnitBlock* unit, const AShape& shape, const uint8_t* items,
                                         const uint64_t* item_block) {
-  FormatState* format = unit->connection.format_state;
-  ItemCursor cursor = begin_items(items, item_block);
-  const int32_t width = shape.operation == FORMAT_OP_A_WIDTH ? shape.width : -1;
-  for (;;) {
-    enter_a_shape(format, shape);
-    const int end = put_a_fields<false>(unit, unit->record.cur, &cursor, &format->repeat, width, nullptr);
-    if (end != 0) return a_fields_result(end, kCheckedInWrite);
-    end_a_shape(format);
-    if (!items_left(cursor)) return statement_completed();
-    const int status = next_output_record(unit);
-    if (status != 0) return statement_failed(status);
-  }
+  return transfer_a_shape(unit, shape, begin_items(items, item_block), kCheckedInWrite, output_fields(unit),
+                          [unit] { return next_output_record(unit); });
 }
 
 StatementResult transfer_output_interpreted(UnitBlock* unit, const uint8_t* items, const uint64_t* item_block) {
-  return transfer_output(unit, items, item_block);
+  return transfer_interpreted(unit, begin_items(items, item_block), kCheckedInWrite, output_fields(unit),
+                              [unit] { return next_output_record(unit); });
 }
 
 StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
@@ -89,26 +57,10 @@ StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t*
 
 StatementResult output_statement_general(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                          const uint64_t* item_block, const uint32_t* format) {
-  begin_statement(unit, flags, false);
-  if (!unit->connection.has(UNIT_OPENED)) {
-    unit->connection_flags = flags;
-    const int status = connect_implicitly(unit, "SEQUENTIAL", "UNKNOWN", "FORMATTED");
-    if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, CHECK_NONE};
-  }
-  if (unit->connection.has(UNIT_READ_ONLY)) return statement_failed(DIAG_READONLY);
-  if (unit->connection.has(UNIT_UNFORMATTED)) return statement_failed(DIAG_UNFORMATTED);
-  if (unit->connection.has(UNIT_DIRECT)) return statement_failed(DIAG_DIRECT);
-  const InternalCheck left_out = left_out_statement_part(flags);
-  if (left_out != CHECK_NONE) return statement_check_failed(kCheckedInWrite, left_out);
-  // Records under FIRST_CHARACTER carriage control would begin with control
-  // bytes chosen by their first character; this layer does not make them.
-  if (unit->connection.carriage_control() == FIRST_CHARACTER) {
-    return statement_check_failed(kCheckedInWrite, CHECK_FIRST_CHARACTER_OUTPUT);
-  }
-  if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
-  reset_format_state(unit->connection.format_state, format);
   AShape shape;
-  const bool shaped = a_shape_of(format, &shape);
+  bool shaped;
+  const StatementResult started = start_general_statement(unit, flags, format, false, &shape, &shaped);
+  if (started.condition != 0) return started;
 
   int status = begin_record(unit);
   if (status != 0) return statement_failed(status);
@@ -124,7 +76,7 @@ StatementResult output_statement_general(UnitBlock* unit, uint64_t flags, const 
   }
 
   const StatementResult transferred = shaped ? transfer_output_a_shape(unit, shape, items, item_block)
-                                             : transfer_output(unit, items, item_block);
+                                             : transfer_output_interpreted(unit, items, item_block);
   if (transferred.condition != 0) return transferred;
   if (node == nullptr || !node->has(NODE_OUTPUT_PENDING)) {
     status = complete_record(unit);
