@@ -2,8 +2,8 @@
 // closed, unread standard input is given back, and what the unit owns is freed.
 #include "runtime/diagnostic_numbers.h"
 #include "units/close_unit.h"
-#include "units/platform_error.h"
 #include "units/record_output.h"
+#include "units/record_write.h"
 #include "units/unit_table.h"
 
 namespace riroze {

@@ -11,11 +11,11 @@
 #include "platform/files.h"
 #include "platform/hot_calls.h"
 #include "platform/threads.h"
-#include "units/platform_error.h"
 #include "units/record_buffer.h"
 #include "units/record_input.h"
 #include "units/record_io.h"
 #include "units/record_output.h"
+#include "units/record_write.h"
 
 namespace riroze {
 

@@ -14,9 +14,9 @@
 #include "units/format.h"
 #include "units/items.h"
 #include "units/plain_statement.h"
-#include "units/record_end.h"
 #include "units/record_io.h"
 #include "units/record_output.h"
+#include "units/record_write.h"
 #include "units/unit_block.h"
 
 namespace riroze {

@@ -4,9 +4,7 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "units/platform_error.h"
 #include "units/record_buffer.h"
-#include "units/record_end.h"
 #include "units/record_io.h"
 #include "units/record_output.h"
 #include "units/record_write.h"

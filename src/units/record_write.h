@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/hot_calls.h"
+#include "runtime/diagnostic_numbers.h"
 #include "units/record_io.h"
 
 namespace riroze {
@@ -94,20 +95,36 @@ inline int write_through(UnitBlock* unit, const char* data, uint64_t len) {
   return 1;
 }
 
-// write_through of a completed record with a byte to spare behind it.
-inline int write_record_through(UnitBlock* unit, char* data, uint64_t len) {
-  if (!platform_write_record(unit, data, len, false)) return write_failed(unit);
+// write_through of a completed record with a byte to spare behind it;
+// `line` says that its only LF is its last byte. Inline: every record of
+// the plain write and of the direct completion passes here.
+__attribute__((always_inline)) inline int write_record_through(UnitBlock* unit, char* data, uint64_t len, bool line) {
+  if (!platform_write_record(unit, data, len, line)) return write_failed(unit);
   output_written(unit);
   return 1;
 }
 
-// write_record_through of a record of at least one byte whose only LF is its
-// last, which the caller knows. Inline in the plain write, whose records all
-// pass here.
-__attribute__((always_inline)) inline int write_line_through(UnitBlock* unit, char* data, uint64_t len) {
-  if (!platform_write_record(unit, data, len, true)) return write_failed(unit);
-  output_written(unit);
-  return 1;
+// Notes the platform's current error as the unit's last one, where the
+// report and the error inquiry find it, and gives back `diagnostic`.
+inline int platform_error(UnitBlock* unit, int diagnostic) {
+  unit->connection.last_os_error = platform::files().get_last_error();
+  return diagnostic;
+}
+
+// The end of a record that goes straight out, shared by the direct
+// completion and the plain write: the record [start, tail) of a STREAM_LF or
+// STREAM_CRLF unit ended with its terminator, handed to the platform in one
+// write and counted. 0, or 38 with the platform's error noted (the record is
+// not counted). The caller owns the byte behind the terminator; `line` says
+// that the record holds no LF of its own.
+__attribute__((always_inline)) inline int send_record(UnitBlock* unit, char* start, char* tail, bool line) {
+  if (unit->connection.record_type() == STREAM_CRLF) *tail++ = '\r';
+  *tail++ = '\n';
+  if (write_record_through(unit, start, static_cast<uint64_t>(tail - start), line) < 0) {
+    return platform_error(unit, DIAG_WRITE_ERROR);
+  }
+  unit->connection.next_record_number += 1;
+  return 0;
 }
 
 }  // namespace riroze
