@@ -16,8 +16,6 @@
 
 namespace riroze {
 
-using PlainRead = PlainPlan;
-
 // The unit side: opened, neither unformatted nor direct, with its format
 // state, and no input record already waiting on the file's node (the
 // statement would then not read one).
@@ -30,7 +28,7 @@ inline bool unit_takes_plain_read(const UnitBlock* unit) {
 
 // True, with *plan filled, when the statement is a plain read on `unit`.
 inline bool plain_read_of(const UnitBlock* unit, uint64_t flags, const uint8_t* items, const uint64_t* item_block,
-                          const uint32_t* format, PlainRead* plan) {
+                          const uint32_t* format, PlainPlan* plan) {
   if (!flags_leave_nothing_out(flags) || !unit_takes_plain_read(unit) || !a_shape_of(format, &plan->shape)) {
     return false;
   }
@@ -51,6 +49,6 @@ inline bool plain_read_of(const UnitBlock* unit, uint64_t flags, const uint8_t* 
 
 // Carries out a plain read on its held unit: 0, or the condition of the
 // record's read or of a field, as the general statement gives it.
-int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainRead& plan, const uint64_t* item_block);
+int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainPlan& plan, const uint64_t* item_block);
 
 }  // namespace riroze

@@ -21,8 +21,6 @@
 
 namespace riroze {
 
-using PlainWrite = PlainPlan;
-
 // Of the mode word: records that go straight out (record_output.h), and
 // opened, neither read-only, unformatted nor direct; of the node's marks, no
 // input record waiting either.
@@ -47,7 +45,7 @@ inline bool unit_takes_plain_write(const UnitBlock* unit) {
 
 // True, with *plan filled, when the statement is a plain write on `unit`.
 inline bool plain_write_of(const UnitBlock* unit, uint64_t flags, const uint8_t* items, const uint64_t* item_block,
-                           const uint32_t* format, PlainWrite* plan) {
+                           const uint32_t* format, PlainPlan* plan) {
   if (!flags_leave_nothing_out(flags) || !unit_takes_plain_write(unit) || !a_shape_of(format, &plan->shape)) {
     return false;
   }
@@ -80,7 +78,7 @@ inline bool plain_write_of(const UnitBlock* unit, uint64_t flags, const uint8_t*
 // statement takes, without the tests whose outcome its plan already knows;
 // inline in the statement, which then keeps only what a plain write needs.
 __attribute__((always_inline)) inline int write_plain_record(UnitBlock* unit, uint64_t flags,
-                                                           const PlainWrite& plan, const uint64_t* item_block) {
+                                                           const PlainPlan& plan, const uint64_t* item_block) {
   begin_statement(unit, flags, false);
 
   // The record begins at the buffer's start; the plan made sure the items
@@ -94,8 +92,8 @@ __attribute__((always_inline)) inline int write_plain_record(UnitBlock* unit, ui
   bool lf_inside = false;
   (void)put_a_fields<true>(unit, start, &cursor, &fields, width, &lf_inside);
 
-  // The buffer holds the whole area and three bytes more, so a byte behind
-  // the terminator is the record's to use. The terminator ends in the
+  // The buffer holds the whole area and kTerminatorRoom - 1 bytes more, so a
+  // byte behind the terminator is the record's to use. The terminator ends in the
   // record's only LF unless an item brought one.
   const int status = send_record(unit, start, record.cur, !lf_inside);
   // The record's limit as begun, which a record that went out leaves at the

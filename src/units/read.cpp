@@ -54,7 +54,7 @@ StatementResult transfer_input_interpreted(UnitBlock* unit, uint64_t flags, cons
                               [unit] { return get_record(unit); });
 }
 
-int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainRead& plan, const uint64_t* item_block) {
+int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainPlan& plan, const uint64_t* item_block) {
   begin_statement(unit, flags, true);
   const int status = get_record(unit);
   if (status != 0) {
@@ -69,7 +69,7 @@ int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainRead& plan, co
 
 StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                 const uint64_t* item_block, const uint32_t* format) {
-  PlainRead plan;
+  PlainPlan plan;
   if (plain_read_of(unit, flags, items, item_block, format, &plan)) {
     const int status = read_plain_record(unit, flags, plan, item_block);
     return status == 0 ? statement_completed() : statement_failed(status);

@@ -120,7 +120,9 @@ inline int platform_error(UnitBlock* unit, int diagnostic) {
 __attribute__((always_inline)) inline int send_record(UnitBlock* unit, char* start, char* tail, bool line) {
   if (unit->connection.record_type() == STREAM_CRLF) *tail++ = '\r';
   *tail++ = '\n';
-  if (write_record_through(unit, start, static_cast<uint64_t>(tail - start), line) < 0) {
+  const uint64_t length = static_cast<uint64_t>(tail - start);
+  // Each form inline on its own, with what it knows as a constant.
+  if ((line ? write_record_through(unit, start, length, true) : write_record_through(unit, start, length, false)) < 0) {
     return platform_error(unit, DIAG_WRITE_ERROR);
   }
   unit->connection.next_record_number += 1;

@@ -47,7 +47,7 @@ StatementResult transfer_output_interpreted(UnitBlock* unit, const uint8_t* item
 
 StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                  const uint64_t* item_block, const uint32_t* format) {
-  PlainWrite plan;
+  PlainPlan plan;
   if (plain_write_of(unit, flags, items, item_block, format, &plan)) {
     const int status = write_plain_record(unit, flags, plan, item_block);
     return status == 0 ? statement_completed() : statement_failed(status);
@@ -115,7 +115,7 @@ int32_t write_formatted_sequential(uint64_t* statement, int32_t unit_number, uin
                                    const uint32_t* format) {
   UnitBlock* const unit = hold_free_fixed_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, statement);
   if (unit == nullptr) return write_by_lookup(statement, unit_number, flags, items, item_block, format);
-  PlainWrite plan;
+  PlainPlan plan;
   if (!plain_write_of(unit, flags, items, item_block, format, &plan)) {
     return write_on_held_unit(unit, statement, flags, items, item_block, format);
   }

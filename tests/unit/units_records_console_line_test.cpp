@@ -64,7 +64,7 @@ std::string console_bytes(uint8_t record_type, const std::vector<std::string>& i
   TestUnit unit(6, 1, platform::FILE_KIND_CHAR);
   unit->connection.is_console_output = true;
   unit->connection.set_record_type(record_type);
-  PlainWrite plan;
+  PlainPlan plan;
   *plain = plain_write_of(unit.get(), kDialogueFlags, list.descriptor.data(), list.words.data(), format.data(), &plan);
   CapturedStdout out;
   const StatementResult result =

@@ -133,7 +133,7 @@ ReadRun run_case(FakeFiles& files, const ReadCase& c, bool with_lane) {
   platform::files().set_last_error(0);
 
   ReadRun run;
-  PlainRead plan;
+  PlainPlan plan;
   run.plain = plain_read_of(u, c.flags, descriptor.data(), item_block, format.data(), &plan);
   const StatementResult result = with_lane
                                      ? input_statement(u, c.flags, descriptor.data(), item_block, format.data())

@@ -154,7 +154,7 @@ PlainRun run_case(FakeFiles& files, const PlainCase& c, bool with_lane, Handle h
   platform::files().set_last_error(0);
 
   PlainRun run;
-  PlainWrite plan;
+  PlainPlan plan;
   run.plain = plain_write_of(u, c.flags, descriptor.data(), item_block, format.data(), &plan);
   const StatementResult result = with_lane
                                      ? output_statement(u, c.flags, descriptor.data(), item_block, format.data())
