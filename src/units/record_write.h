@@ -53,24 +53,6 @@ __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const
   return true;
 }
 
-// platform_write of a completed record whose caller owns the byte behind it:
-// a console's record that fits one platform call is one write_console_record,
-// which may use that byte rather than copy the record; `line` says that the
-// record's only LF is its last byte.
-__attribute__((always_inline)) inline bool platform_write_record(UnitBlock* unit, char* data, uint64_t len,
-                                                                 bool line) {
-  if (unit->connection.is_console_output && len > 0 && len <= transfer_limit(unit) && len <= kMaxPlatformTransfer) {
-    uint32_t put = 0;
-    if (!platform::hot::write_console_record(unit->connection.handle, data, static_cast<uint32_t>(len),
-                                             line ? platform::CONSOLE_LINE : platform::CONSOLE_RECORD, &put)) {
-      return false;  // a console cannot be cut back
-    }
-    unit->connection.bytes_written += len;
-    return true;
-  }
-  return platform_write(unit, data, len);
-}
-
 // Nothing waits in the buffer any more.
 inline void output_written(UnitBlock* unit) {
   unit->record.pending_output = nullptr;
@@ -89,17 +71,27 @@ int write_failed(UnitBlock* unit);
 // What write_bytes does with bytes when nothing waits in the buffer and the
 // unit is not buffered: hands them to the platform at once. 1 written, 0
 // ignored failure, -1 failed (error still current).
-inline int write_through(UnitBlock* unit, const char* data, uint64_t len) {
+__attribute__((always_inline)) inline int write_through(UnitBlock* unit, const char* data, uint64_t len) {
   if (!platform_write(unit, data, len)) return write_failed(unit);
   output_written(unit);
   return 1;
 }
 
-// write_through of a completed record with a byte to spare behind it;
-// `line` says that its only LF is its last byte. Inline: every record of
-// the plain write and of the direct completion passes here.
+// write_through of a completed record whose caller owns the byte behind it;
+// `line` says that its only LF is its last byte. A console's record that fits
+// one platform call is one write_console_record, which may use that byte
+// rather than copy the record. Inline: every record of the plain write and
+// of the direct completion passes here.
 __attribute__((always_inline)) inline int write_record_through(UnitBlock* unit, char* data, uint64_t len, bool line) {
-  if (!platform_write_record(unit, data, len, line)) return write_failed(unit);
+  if (!unit->connection.is_console_output || len == 0 || len > transfer_limit(unit) || len > kMaxPlatformTransfer) {
+    return write_through(unit, data, len);
+  }
+  uint32_t put = 0;
+  if (!platform::hot::write_console_record(unit->connection.handle, data, static_cast<uint32_t>(len),
+                                           line ? platform::CONSOLE_LINE : platform::CONSOLE_RECORD, &put)) {
+    return write_failed(unit);  // a console cannot be cut back
+  }
+  unit->connection.bytes_written += len;
   output_written(unit);
   return 1;
 }

@@ -18,15 +18,6 @@ namespace riroze {
 // Set once the lock tables have been prepared for this process.
 extern std::atomic<uint32_t> g_lock_tables_ready;
 
-// Records `self` as the holder of a slot lock whose word and mutex it has
-// just taken, as take_lock records a threaded hold that owns its mutex. The
-// hold of a free lock is empty (every release and the lock reset empty it),
-// so the mutex mark is all there is to set.
-inline void record_slot_holder(SlotLock& lock, int index, uint32_t self) {
-  note_slot_lock_taken(index);
-  set_hold(lock.holder, lock.held, lock.hold, HoldValue{true, false, nullptr, nullptr}, self, false);
-}
-
 // Threaded mode, uncontended: the lock word is free at the first attempt and
 // the mutex, already made, is free too. Taking the mutex without waiting
 // while the word is held ends in the state that the full protocol reaches
@@ -41,7 +32,9 @@ inline bool take_free_slot(SlotLock& lock, int index) {
     release_global_lock(&lock.lock_word);
     return false;
   }
-  record_slot_holder(lock, index, self);
+  // Recorded as take_lock records a threaded hold that owns its mutex.
+  note_slot_lock_taken(index);
+  set_hold(lock.holder, lock.held, lock.hold, nullptr, self);
   return true;
 }
 
@@ -95,7 +88,7 @@ inline void release_held_unit(UnitBlock* unit) {
       }
       // A hold that left the signal actions alone saved none: without its
       // mutex mark it is empty. Its holder is the calling thread.
-      const uint32_t self = load_lock_field(lock->holder);
+      const uint32_t self = lock->holder.load(std::memory_order_relaxed);
       clear_hold(lock->holder, lock->held, lock->hold, false);
       release_global_lock(&lock->lock_word);
       platform::hot::release_mutex(mutex, self);

@@ -18,7 +18,7 @@ uint32_t calling_thread() { return platform::threads().current_thread_id(); }
 
 void record_holder(const LockRef& lock, const HoldValue& taken, const platform::ThreadApi& threads) {
   note_lock_taken(lock.word);
-  set_hold(*lock.holder, *lock.held, *lock.hold, taken, threads.current_thread_id());
+  set_hold(*lock.holder, *lock.held, *lock.hold, &taken, threads.current_thread_id());
 }
 
 // The whole protocol of every mode.
@@ -60,7 +60,7 @@ int take_lock_by_protocol(const LockRef& lock, const platform::ThreadApi& thread
 // next holder saves the actions from before this hold, not the ignore action.
 inline void drop_lock_fields(void** mutex, LockWord* word, std::atomic<uint32_t>* holder,
                              std::atomic<uint32_t>* held, LockHold* hold) {
-  const HoldValue taken = load_hold(*hold);
+  const HoldValue taken = hold->load();
   clear_hold(*holder, *held, *hold);
   if (taken.signals_ignored) {
     if (taken.saved_interrupt != SIG_ERR) std::signal(SIGINT, taken.saved_interrupt);
@@ -96,7 +96,7 @@ __attribute__((noinline)) int take_slot_by_protocol(SlotLock& lock) {
 inline int hold_fixed_unit(int32_t unit, UnitBlock** out, bool* existed) {
   UnitSlot& slot = g_unit_table.slots[unit + 5];
   // A slot that nobody holds cannot be held by the caller.
-  if (load_lock_field(slot.lock.held) != 0 || !take_free_slot(slot.lock, unit + 5)) {
+  if (slot.lock.held.load(std::memory_order_relaxed) != 0 || !take_free_slot(slot.lock, unit + 5)) {
     const int taken = take_slot_by_protocol(slot.lock);
     if (taken != 0) return taken;
   }
@@ -180,7 +180,8 @@ LockRef block_lock_ref(UnitBlock& unit) {
 }
 
 bool held_by_caller(const LockRef& lock) {
-  return load_lock_field(*lock.held) != 0 && load_lock_field(*lock.holder) == calling_thread();
+  return lock.held->load(std::memory_order_relaxed) != 0 &&
+         lock.holder->load(std::memory_order_relaxed) == calling_thread();
 }
 
 int take_lock(const LockRef& lock) { return take_lock_by_protocol(lock, platform::threads()); }

@@ -29,7 +29,7 @@ void fill_every_field(UnitBlock& u, bool is_static) {
   u.lock.lock_word.store(1);
   u.lock.owner_thread.store(77);
   u.lock.held.store(1);
-  riroze::store_hold(u.lock.lock_hold, {true, true, on_signal, SIG_IGN});
+  u.lock.lock_hold.store({true, true, on_signal, SIG_IGN});
   u.lock.lock_waiters.store(3);
   u.async_control = kAsyncControl;
   u.hash_next = kNextBlock;
