@@ -1,10 +1,7 @@
 // The A-edit loops of the formatted record statements, one for each
-// direction: output places character items in A fields of the record, input
-// takes A fields of the record into character items. The general statements
-// run them under the format interpreter and for a format of the A shape, the
-// plain statements (plain_write.h, plain_read.h) for the items their plan
-// counted; everything is inline, so that each statement keeps only the tests
-// it needs.
+// direction, and the general statements' transfers that run them. The plain
+// statements run them for the items their plan counted; everything is
+// inline, so that each statement keeps only the tests it needs.
 #pragma once
 
 #include <cstddef>
@@ -18,15 +15,12 @@
 
 namespace riroze {
 
-// How an A-edit loop ended short of its descriptor's repeat count without a
-// condition of its own: at the end of the item list, or at an item of another
-// kind. A loop gives back 0 when the repeat count is used up, otherwise one of
-// these or the positive condition of a field.
+// How an A-edit loop ended short of its repeat count without a condition of
+// a field (which it gives back as it is): 0 when the count is used up.
 enum AFieldsEnd : int { A_FIELDS_LIST_END = -1, A_FIELDS_OTHER_ITEM = -2 };
 
-// The statement's result for a loop that did not use its repeat count up:
-// completed at the list's end, the failed check of an item of another kind
-// (noted as `checked_in`'s), or the field's condition.
+// The statement's result for a loop that did not use its repeat count up (an
+// item of another kind fails `checked_in`'s check).
 inline StatementResult a_fields_result(int end, const char* checked_in) {
   if (end == A_FIELDS_LIST_END) return statement_completed();
   if (end == A_FIELDS_OTHER_ITEM) return statement_check_failed(checked_in, CHECK_ITEM_KIND);
@@ -48,14 +42,12 @@ __attribute__((always_inline)) inline int next_a_item(ItemCursor* cursor, Charac
 
 // Output: places the list's character items from `cur` on, each in an A field
 // of `width` bytes (the item's length when negative) as place_a_field does,
-// one for each of the *repeat fields still to come; *repeat counts down as
-// they are placed. The record's cur and high mark end behind the last field.
-// When `lf_inside` is not null it is set when an item brought an LF.
-//
-// kPlanned: the plain write's plan counted *repeat character items and made
-// sure that all their fields fit the record's area, so the room is not
-// tested and the record's marks are set once, after the last field. Without
-// it the record grows as needed (make_record_room, whose 66 ends the loop).
+// for the *repeat fields still to come, counting *repeat down. The record's
+// cur and high mark end behind the last field; `lf_inside`, when not null, is
+// set when an item brought an LF. kPlanned: the plain write's plan counted
+// the items and made sure their fields fit the area, so the room is not
+// tested and the marks are set once. Otherwise the record grows as needed
+// (make_record_room, whose 66 ends the loop).
 template <bool kPlanned>
 __attribute__((always_inline)) inline int put_a_fields(UnitBlock* unit, char* cur, ItemCursor* cursor,
                                                        int32_t* repeat, int32_t width, bool* lf_inside) {

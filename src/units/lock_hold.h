@@ -19,14 +19,12 @@ struct HoldValue {
   void (*saved_abort)(int);
 };
 
-// A lock's hold, kept so that its release undoes exactly what the take did
-// even when the reentrancy mode has changed in between (the exit handler
-// switches to asynchronous mode while another thread may hold a unit). It is
-// written by its holder and, at the end of the process, by the final lock
-// reset, which frees every lock whoever holds it while the holder may still
-// be finishing a statement; so every field is atomic, as are the holder
-// fields, which the re-entry test reads without the lock (all relaxed:
-// plain moves on x86).
+// A lock's hold, so that its release undoes exactly what the take did even
+// when the reentrancy mode has changed in between (the exit handler switches
+// to asynchronous mode while another thread may hold a unit). The final lock
+// reset writes it too, while its holder may still finish a statement, and the
+// re-entry test reads the holder fields without the lock: all are atomic
+// (relaxed: plain moves on x86).
 struct LockHold {
   std::atomic<bool> mutex_owned;
   std::atomic<bool> signals_ignored;

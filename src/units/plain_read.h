@@ -11,7 +11,7 @@
 
 #include "units/format.h"
 #include "units/items.h"
-#include "units/plain_statement.h"
+#include "units/record_io.h"
 #include "units/unit_block.h"
 
 namespace riroze {

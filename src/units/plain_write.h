@@ -13,7 +13,6 @@
 #include "units/a_fields.h"
 #include "units/format.h"
 #include "units/items.h"
-#include "units/plain_statement.h"
 #include "units/record_io.h"
 #include "units/record_output.h"
 #include "units/record_write.h"
@@ -44,7 +43,7 @@ inline bool unit_takes_plain_write(const UnitBlock* unit) {
 }
 
 // True, with *plan filled, when the statement is a plain write on `unit`.
-inline bool plain_write_of(const UnitBlock* unit, uint64_t flags, const uint8_t* items, const uint64_t* item_block,
+__attribute__((always_inline)) inline bool plain_write_of(const UnitBlock* unit, uint64_t flags, const uint8_t* items, const uint64_t* item_block,
                            const uint32_t* format, PlainPlan* plan) {
   if (!flags_leave_nothing_out(flags) || !unit_takes_plain_write(unit) || !a_shape_of(format, &plan->shape)) {
     return false;

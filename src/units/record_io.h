@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/diagnostic_numbers.h"
+#include "runtime/statement_flags.h"
 #include "units/format.h"
 #include "units/io_error_return.h"
 #include "units/record_checks.h"
@@ -101,6 +102,18 @@ StatementResult start_general_statement(UnitBlock* unit, uint64_t flags, const u
 // layer leaves out (a format given as character data, an advance specifier, a
 // list of statement keywords): its check, or CHECK_NONE when there is none.
 InternalCheck left_out_statement_part(uint64_t flags);
+// The same test, inline for the plain statements: true when there is none.
+inline bool flags_leave_nothing_out(uint64_t flags) {
+  return !flag_set(flags, FLAG_RUN_TIME_FORMAT) && !flag_set(flags, FLAG_ADVANCE_SPECIFIER) &&
+         !flag_set(flags, FLAG_KEYWORD_LIST);
+}
+
+// A plain statement's plan (plain_write.h, plain_read.h): its A descriptor
+// and the character items it takes, at most the descriptor's repeat count.
+struct PlainPlan {
+  AShape shape;
+  int32_t items;
+};
 
 // Makes room for `width` more bytes at cur, growing the record area by the
 // larger of 512 bytes, the excess and an eighth of the area. 0, or 66.

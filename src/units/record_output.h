@@ -20,14 +20,12 @@ struct ModeTest {
 constexpr bool mode_passes(uint32_t mode, ModeTest test) { return ((mode - test.lowest) & test.mask) == 0; }
 
 // Records that their own terminator ends: STREAM_LF or STREAM_CRLF under LIST
-// or NONE carriage control. Less the lowest of the four words, the allowed
-// ones leave at most the bits that tell the two record types and the two
-// carriage controls apart; any other record type or carriage control leaves
-// another bit of its field, a smaller one too (it borrows through its whole
-// field). `also_set` and `also_clear` name further bits of the word that must
-// be set and clear; the set ones sit just above the carriage control, with
-// the bits they must be told from right above them, so that a borrow from
-// them reaches a bit of the mask.
+// or NONE. Less the lowest of the four words, the allowed ones leave at most
+// the bits that tell them apart; any other type or control leaves another
+// bit of its field (a smaller one borrows through the field). `also_set` and
+// `also_clear` are further bits that must be set and clear; the set ones sit
+// just above the carriage control, the bits told from them right above, so
+// that a borrow from them reaches a bit of the mask.
 constexpr ModeTest records_end_themselves(uint32_t also_set, uint32_t also_clear) {
   static_assert(STREAM_CRLF - STREAM_LF == 2 && NONE - LIST == 1, "each choice is one bit of its field");
   constexpr uint32_t kChoices = (STREAM_CRLF - STREAM_LF) | (NONE - LIST) << 8;
@@ -69,7 +67,5 @@ int grow_record(UnitBlock* unit, uint64_t extra);
 // 1 written or kept, 0 ignored failure, -1 failed (error still current)
 // (low_level_write.cpp).
 int write_bytes(UnitBlock* unit, const char* data, uint64_t len);
-// (write_through, the bytes handed straight to the platform, is in
-// record_write.h.)
 
 }  // namespace riroze

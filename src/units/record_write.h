@@ -1,6 +1,5 @@
-// The platform write of a unit's output, shared by the low-level write and
-// the direct write of a completed record: inline in both, since every record
-// passes here.
+// The platform write of a unit's output and the end of a record that goes
+// straight out: inline in their callers, since every record passes here.
 #pragma once
 
 #include <cstdint>

@@ -23,7 +23,7 @@ extern std::atomic<uint32_t> g_lock_tables_ready;
 // while the word is held ends in the state that the full protocol reaches
 // (word and mutex both held), without giving the word back and taking it
 // again. False, with nothing held, when the lock needs the full protocol.
-inline bool take_free_slot(SlotLock& lock, int index) {
+__attribute__((always_inline)) inline bool take_free_slot(SlotLock& lock, int index) {
   if (g_runtime.reentrancy_mode.load() != REENTRANCY_THREADED) return false;
   if (lock.lock_word.exchange(1, std::memory_order_acquire) != 0) return false;
   void* const mutex = lock.mutex;
@@ -74,7 +74,7 @@ inline UnitBlock* hold_free_fixed_unit(int32_t unit, int32_t kind, uint64_t* sta
 
 // Ends a statement's hold of its unit, as release_unit does; inline for a
 // fixed slot's lock held with its mutex, with no signal actions to restore.
-inline void release_held_unit(UnitBlock* unit) {
+__attribute__((always_inline)) inline void release_held_unit(UnitBlock* unit) {
   SlotLock* const lock = unit->slot_lock;
   if (lock != nullptr) {
     void* const mutex = lock->mutex;

@@ -82,7 +82,9 @@ bool console_write(const char* data, std::size_t len, uint32_t form = p::CONSOLE
   uint32_t put = 0;
   const bool ok =
       p::native_files().write_console_record(1, const_cast<char*>(data), static_cast<uint32_t>(len), form, &put);
-  if (ok) EXPECT_EQ(put, len);
+  if (ok) {
+    EXPECT_EQ(put, len);
+  }
   return ok;
 }
 

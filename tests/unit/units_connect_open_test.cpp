@@ -295,7 +295,9 @@ TEST_F(UnitsConnectTest, NameInAFolderOutsideTheCodePageIsOpenedAsGiven) {
     EXPECT_STREQ(c.name, riroze::unit_display_name(u));
     ASSERT_EQ(1u, files.creates.size());
     EXPECT_EQ(c.name, files.creates[0].name);
-    if (c.resolved != nullptr) EXPECT_TRUE(files.exists(c.resolved));
+    if (c.resolved != nullptr) {
+      EXPECT_TRUE(files.exists(c.resolved));
+    }
     TearDown();
     SetUp();
   }

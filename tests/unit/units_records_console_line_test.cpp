@@ -58,7 +58,9 @@ class CapturedStdout {
 // the screen, and whether it was a plain write.
 std::string console_bytes(uint8_t record_type, const std::vector<std::string>& items, bool with_lane,
                           bool* plain) {
-  const std::vector<uint32_t> format = {0x00000036, 0x00020048, 0x00000037};  // (2A)
+  // (2A), and a word behind its end: GCC, inlining the plain write's test of
+  // the format, warns of the long entry's read past a three-word array.
+  const std::vector<uint32_t> format = {0x00000036, 0x00020048, 0x00000037, 0};
   std::vector<std::string> owned = items;
   const ItemList list(owned, false);
   TestUnit unit(6, 1, platform::FILE_KIND_CHAR);
