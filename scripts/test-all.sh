@@ -110,7 +110,7 @@ asan_tests() {
 tsan_tests() {
   build tsan
   ctest --preset tsan -j "$jobs" \
-   -R 'e2e\.linux\.(test_control_events|test_control_races|test_read_events|test_write_events|test_program_stop|test_dialogue|test_exception_event_race)|UnitsTable(Lock|ExitWalk)|PlatformProcessEnd|PlatformLocks|GlobalLock|DriverExceptionContext'
+   -R 'e2e\.linux\.(test_control_events|test_control_races|test_read_events|test_write_events|test_program_stop|test_dialogue|test_exception_event_race)|UnitsTable(Lock|ExitWalk)|UnitsNodeMarks|PlatformProcessEnd|PlatformLocks|GlobalLock|DriverExceptionContext'
 }
 
 run_phase "dependencies" install_deps

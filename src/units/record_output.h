@@ -46,7 +46,7 @@ inline bool records_go_straight_out(const UnitBlock* unit, ModeTest mode = kStra
                                     uint8_t node_marks = kNodeHoldsOutput) {
   const FileNode* const node = unit->connection.file_node;
   return mode_passes(unit->connection.mode, mode) && unit->record.pending_output == nullptr &&
-         (node == nullptr || (node->marks & node_marks) == 0);
+         (node == nullptr || (node->marks.bits() & node_marks) == 0);
 }
 
 // Begins an output record at the end of waiting output (0, or 38 when leaving

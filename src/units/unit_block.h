@@ -82,6 +82,28 @@ enum NodeMark : int {
 };
 constexpr uint8_t node_bit(NodeMark mark) { return static_cast<uint8_t>(1u << mark); }
 
+// The NodeMark bits of a file node. The units of one file may run statements
+// on different threads, each holding only its own unit, and change different
+// marks: each change is one atomic operation on the byte, so that none undoes
+// another's (relaxed, as the separate fields they replace were plain).
+struct NodeMarks {
+  std::atomic<uint8_t> word{0};
+  NodeMarks() = default;
+  NodeMarks(const NodeMarks& other) : word(other.bits()) {}
+  NodeMarks& operator=(const NodeMarks& other) {
+    word.store(other.bits(), std::memory_order_relaxed);
+    return *this;
+  }
+  uint8_t bits() const { return word.load(std::memory_order_relaxed); }
+  void set(NodeMark mark, bool on) {
+    if (on) {
+      word.fetch_or(node_bit(mark), std::memory_order_relaxed);
+    } else {
+      word.fetch_and(static_cast<uint8_t>(~node_bit(mark)), std::memory_order_relaxed);
+    }
+  }
+};
+
 // What the connection set up: the file, its handle and its attributes, and the
 // unit's position in it. All zero but the handle (kInvalidHandle) and
 // `preconnection` is an unconnected unit.
@@ -183,12 +205,10 @@ struct FileNode {
   UnitBlock* first_char_unit;    // the unit that last wrote under FIRST_CHARACTER
   uint32_t bucket;
   uint32_t ref_count;
-  uint8_t marks;  // NodeMark bits
+  NodeMarks marks;
 
-  bool has(NodeMark mark) const { return (marks & node_bit(mark)) != 0; }
-  void set(NodeMark mark, bool on) {
-    marks = static_cast<uint8_t>(on ? marks | node_bit(mark) : marks & ~node_bit(mark));
-  }
+  bool has(NodeMark mark) const { return (marks.bits() & node_bit(mark)) != 0; }
+  void set(NodeMark mark, bool on) { marks.set(mark, on); }
 };
 
 }  // namespace riroze

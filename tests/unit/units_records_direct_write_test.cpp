@@ -156,7 +156,7 @@ std::string compare(FakeFiles& files, const DirectCase& c) {
   if (general.block != direct.block) return "unit block";
   const FileNode& m = general.node;
   const FileNode& n = direct.node;
-  if (m.marks != n.marks) {
+  if (m.marks.bits() != n.marks.bits()) {
     return "file node";
   }
   if (general.writes != direct.writes) return "writes";

@@ -123,7 +123,7 @@ inline std::string image_difference(const StatementImage& general, const Stateme
   }
   const riroze::FileNode& m = general.node;
   const riroze::FileNode& n = other.node;
-  if (m.marks != n.marks || m.pending_unit != n.pending_unit) {
+  if (m.marks.bits() != n.marks.bits() || m.pending_unit != n.pending_unit) {
     return "file node";
   }
   return "";
