@@ -89,10 +89,13 @@ class OwnOutputTest(unittest.TestCase):
         r = dialogue({"FORT5": "in.txt", "FORT6": "out.txt"}, cwd=self.dir)
         self.assertEqual(0, r.status, r.err)
         self.assertEqual(block() * 2, self.read("out.txt"))
-        with open(self.path("in.txt"), "rb") as source, open(self.path("out.txt"), "wb") as sink:
-            r = dialogue(stdin=source, stdout=sink)
-        self.assertEqual(0, r.status, r.err)
-        self.assertEqual(block() * 2, self.read("out.txt"))
+        # FORT6=CON: looking at unit 6 from unit 5 must see it as the writer
+        # it is (standard output), not switch it to standard input.
+        for env in ({}, {"FORT6": "CON"}):
+            with open(self.path("in.txt"), "rb") as source, open(self.path("out.txt"), "wb") as sink:
+                r = dialogue(env, stdin=source, stdout=sink)
+            self.assertEqual(0, r.status, (env, r.err))
+            self.assertEqual(block() * 2, self.read("out.txt"), env)
 
     def test_the_null_device_for_both_is_connected_as_always(self):
         null = "NUL" if target().windows else os.devnull

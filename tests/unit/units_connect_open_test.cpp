@@ -210,19 +210,30 @@ TEST_F(UnitsConnectTest, DeviceNamesTakeStandardHandlesOrOpenTheDevice) {
 TEST_F(UnitsConnectTest, ConsoleSwitchFollowsTheDirectionOfEachStatement) {
   environment({{"FORT6", "CON"}});
   UnitBlock* u = connected(6, true);
+  // The unit's facts about the standard streams follow the handle too: a read
+  // must know it reads standard input, a write that it writes the console.
   struct Case {
     int32_t kind;
     p::Handle handle;
     int64_t device_code;
+    bool standard_input;
+    bool console_output;
   };
-  for (const Case& c : {Case{riroze::STATEMENT_FORMATTED_SEQUENTIAL_INPUT, FakeFiles::kStdIn, 0},
-                        Case{riroze::STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, FakeFiles::kStdOut, 1}}) {
+  const Case cases[] = {
+      {riroze::STATEMENT_FORMATTED_SEQUENTIAL_INPUT, FakeFiles::kStdIn, 0, true, false},
+      {riroze::STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, FakeFiles::kStdOut, 1, false, true},
+      {riroze::STATEMENT_FORMATTED_SEQUENTIAL_INPUT, FakeFiles::kStdIn, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "statement kind " << c.kind);
     uint64_t statement[2] = {0, 0};
     UnitBlock* held = nullptr;
     ASSERT_EQ(0, riroze::find_unit(6, c.kind, statement, &held));
     EXPECT_EQ(u, held);
     EXPECT_EQ(c.handle, held->connection.handle);
     EXPECT_EQ(c.device_code, held->connection.device_code);
+    EXPECT_EQ(c.standard_input, held->connection.is_standard_input);
+    EXPECT_EQ(c.console_output, held->connection.is_console_output);
     riroze::release_unit(held);
   }
 }
