@@ -299,6 +299,103 @@ class TwoWritersOfOneFile(LinuxScene, Scratch):
             self.assertEqual(block(), f.read())
 
 
+class AppendingWriters(LinuxScene, Scratch):
+    """Standard output opened for appending (>>) is never cut: a second writer
+    appending while the program appends, or a second run of the program
+    appending to the same file, loses no byte. Only a file written from its
+    start is cut behind the first record, once. The losses came from a race
+    (a cut just after a record), so each scene appends many times over."""
+
+    def traced_cuts(self, opened):
+        """The ftruncate calls of one run answered OK, with standard output
+        on a file that already holds a line, opened by `opened` (a file
+        descriptor from a path)."""
+        if shutil.which("strace") is None:
+            self.skipTest("needs strace")
+        path, trace = self.path("out.txt"), self.path("trace")
+        with open(path, "wb") as f:
+            f.write(b"a line before\n" * 20)
+        fd = opened(path)
+        try:
+            r = run(["strace", "-f", "-qq", "-e", "trace=ftruncate", "-o", trace] + program(), stdin=b"OK\r\n",
+                    env=NO_TRACE, timeout=TIMEOUT, stdout=fd)
+        finally:
+            os.close(fd)
+        self.assertEqual(0, r.status, r.err)
+        with open(trace, "rb") as f:
+            return f.read().count(b"ftruncate(")
+
+    def test_only_a_file_written_from_its_start_is_cut(self):
+        def at_end(path):
+            fd = os.open(path, os.O_WRONLY)
+            os.lseek(fd, 0, os.SEEK_END)
+            return fd
+        for what, opened, cuts in (
+                (">>", lambda path: os.open(path, os.O_WRONLY | os.O_APPEND), 0),
+                ("1<>", lambda path: os.open(path, os.O_RDWR), 1),
+                ("moved to its end by its opener", at_end, 0)):
+            with self.subTest(what):
+                self.assertEqual(cuts, self.traced_cuts(opened))
+
+    def test_a_second_writer_loses_no_line(self):
+        log = self.path("log.txt")
+        with open(log, "wb") as f:
+            f.write(b"before\n")
+        stop = threading.Event()
+        written = [0]
+
+        def second_writer():
+            fd = os.open(log, os.O_WRONLY | os.O_APPEND)
+            while not stop.is_set():
+                os.write(fd, b"writer %07d\n" % written[0])
+                written[0] += 1
+            os.close(fd)
+
+        writer = threading.Thread(target=second_writer)
+        writer.start()
+        runs = 40
+        try:
+            for _ in range(runs):
+                with open(log, "ab") as out:
+                    r = finish(start(stdout=out), b"no\r\nOK\r\n")
+                self.assertEqual(0, r.status, r.err)
+        finally:
+            stop.set()
+            writer.join()
+        with open(log, "rb") as f:
+            lines = f.read().split(b"\n")
+        self.assertEqual(b"before", lines[0])
+        theirs = [line for line in lines if line.startswith(b"writer ")]
+        self.assertEqual([b"writer %07d" % i for i in range(written[0])], theirs)
+        ours = b"\n".join(line for line in lines[1:] if not line.startswith(b"writer "))
+        self.assertEqual(block() * 2 * runs, ours)
+
+    def test_two_runs_appending_to_one_file_keep_all_they_wrote(self):
+        log = self.path("log.txt")
+        blocks = 301
+        answers = b"no\r\n" * (blocks - 1) + b"OK\r\n"
+        for _ in range(10):
+            with open(log, "wb"):
+                pass
+            with open(log, "ab") as one, open(log, "ab") as other:
+                runs = [start(stdout=one), start(stdout=other)]
+                results = [None, None]
+                feeders = [threading.Thread(target=lambda i=i: results.__setitem__(i, finish(runs[i], answers)))
+                           for i in range(2)]
+                for feeder in feeders:
+                    feeder.start()
+                for feeder in feeders:
+                    feeder.join()
+            for r in results:
+                self.assertEqual(0, r.status, r.err)
+            with open(log, "rb") as f:
+                held = f.read()
+            # Each record is one write that lands whole: both runs' records, all of them.
+            self.assertEqual(2 * blocks * len(block()), len(held))
+            for record in block().split(b"\r\n")[:-1]:
+                self.assertEqual(2 * blocks * block().count(record + b"\r\n"), held.count(record + b"\r\n"))
+
+
 class FileSizeLimit(LinuxScene, Scratch):
     """A write past the file-size limit is a failed write (38, "File too
     large"), not a killing signal, and no record is cut."""

@@ -142,6 +142,11 @@ bool set_end_of_file(Handle h) {
   return true;
 }
 
+bool writes_at_end(Handle h) {
+  const int mode = fcntl(fd_of(h), F_GETFL);
+  return mode >= 0 && (mode & O_APPEND) != 0;
+}
+
 // EINTR is success: Linux has released the descriptor whatever close says.
 bool close_handle(Handle h) {
   posix::forget_pipe(fd_of(h));
