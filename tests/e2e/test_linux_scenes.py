@@ -12,6 +12,7 @@ every layer this file tests). Every run has a time limit."""
 import errno
 import fcntl
 import os
+import re
 import select
 import shutil
 import signal
@@ -444,6 +445,42 @@ class FileSizeLimit(LinuxScene, Scratch):
         self.assertTrue(held.startswith(system_line(errno.EFBIG) + write_report(b"CONOUT$")), held)
         self.assertLessEqual(len(held), limit)
         self.assertTrue(held.endswith(b"\r\n"))
+
+
+    def test_a_long_report_keeps_its_whole_lines_once(self):
+        # A verbose traceback is larger than the converter's 4 KiB: it goes
+        # out in several writes of whole lines, and the first one that would
+        # pass the limit leaves the lines before it in place, each once, as
+        # many as fit. The same for the diagnostic log under that limit.
+        verbose = {"TBK_ENABLE_VERBOSE_STACK_TRACE": "1"}
+        addresses = re.compile(rb"[0-9A-F]{16}")  # stack addresses differ from run to run
+        err_file, log_file = self.path("err.txt"), self.path("log.txt")
+
+        def report_text(limit, where):
+            for name in (err_file, log_file):
+                if os.path.exists(name):
+                    os.unlink(name)
+            env = dict(verbose)
+            if where == "log file":
+                env["FOR_DIAGNOSTIC_LOG_FILE"] = log_file
+            cmd = (["prlimit", "--fsize=%d" % limit, "--"] if limit else []) + program()
+            with open(err_file if where == "error stream" else os.devnull, "wb") as err:
+                p = subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
+                                   env=clean_env(env), timeout=TIMEOUT)
+            self.assertEqual(24, p.returncode)
+            with open(err_file if where == "error stream" else log_file, "rb") as f:
+                return addresses.sub(b"X" * 16, f.read())
+
+        for where in ("error stream", "log file"):
+            whole = report_text(None, where)
+            self.assertGreater(len(whole), 8192)
+            for limit in (2048, 5120, 6144, 7168, 8192):
+                with self.subTest(where=where, limit=limit):
+                    held = report_text(limit, where)
+                    self.assertTrue(whole.startswith(held), held[-200:])
+                    self.assertTrue(held.endswith(b"\r\n"), held[-200:])
+                    self.assertEqual(1, held.count(b"riroze: severe (24)"))
+                    self.assertGreater(whole.index(b"\n", len(held)) + 1, limit)
 
 
 def set_nonblocking(fd):

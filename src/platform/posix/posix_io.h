@@ -43,6 +43,12 @@ bool write_all(int fd, const void* data, std::size_t len, std::size_t* written);
 // Writes `len` bytes with every LF sent as CR LF, in as few writes as the
 // converter's buffer allows. False when a write fails (errno kept).
 bool write_crlf(int fd, const char* data, std::size_t len);
+// write_crlf in writes that end at the end of a line: as many whole lines as
+// the converter's buffer holds (a line longer than it goes out in pieces).
+// `*sent` (if given) is the number of bytes of `data` that went out; after a
+// failed write (false, errno kept) the end of a line, unless a line longer
+// than the buffer failed part-way.
+bool write_crlf_lines(int fd, const char* data, std::size_t len, std::size_t* sent);
 // write_crlf of a record whose caller owns the byte at data[len]: a record
 // whose only LF is its last byte gets its CR there for the write, without a
 // copy; the same writes as write_crlf, and the bytes as they were afterwards.
