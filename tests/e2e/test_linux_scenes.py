@@ -397,6 +397,47 @@ class AppendingWriters(LinuxScene, Scratch):
                 self.assertEqual(2 * blocks * block().count(record + b"\r\n"), held.count(record + b"\r\n"))
 
 
+class MessageSockets(LinuxScene):
+    """A socket that carries messages as standard input (a socket pair of
+    sequenced packets or datagrams): each message is taken whole and its rest
+    kept as read-ahead, so that the answers are those of a pipe with the same
+    bytes; a message may hold several lines or part of one. The end of a
+    sequenced-packet socket, and a message of no bytes, is the end of input
+    (24); a datagram socket has no end of its own, so its rows end with an
+    empty datagram."""
+
+    ROWS = [
+        # messages, status, blocks written
+        ([b"OK\n"], 0, 1),
+        ([b"no\r\n", b"OK\r\n"], 0, 2),
+        ([b"no\nOK\n"], 0, 2),
+        ([b"no\n", b"O", b"K\n"], 0, 2),
+        ([b"x" * 20000 + b"\n", b"OK\n"], 0, 2),  # a message longer than the unit's buffer
+        ([b"no\n"], 24, 2),
+    ]
+
+    def test_each_message_is_read_whole(self):
+        import socket
+        for kind in (socket.SOCK_SEQPACKET, socket.SOCK_DGRAM):
+            for messages, status, blocks in self.ROWS:
+                with self.subTest(kind=kind.name, messages=[m[:8] for m in messages]):
+                    ours, theirs = socket.socketpair(socket.AF_UNIX, kind)
+                    # Room for the long message in one datagram.
+                    ours.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1 << 20)
+                    for message in messages:
+                        ours.send(message)
+                    if kind == socket.SOCK_DGRAM:
+                        ours.send(b"")
+                    ours.close()
+                    try:
+                        r = finish(start(stdin=theirs))
+                    finally:
+                        theirs.close()
+                    self.assertEqual(status, r.status, r.err)
+                    self.assertEqual(block() * blocks, r.out)
+                    self.assertEqual(eof_report(b"CONIN$") if status == 24 else b"", r.err)
+
+
 class FileSizeLimit(LinuxScene, Scratch):
     """A write past the file-size limit is a failed write (38, "File too
     large"), not a killing signal, and no record is cut."""

@@ -282,7 +282,9 @@ TEST(PlatformTextWrite, AReportRefusedPartWayKeepsEachWholeLineThatFitsOnce) {
     EXPECT_LE(held.size(), c.room);
     if (held.empty() || held.back() == '\n') {
       // Whole lines, as many as fit: the next one would not have.
-      if (held.size() < whole.size()) EXPECT_GT(whole.find('\n', held.size()) + 1, c.room);
+      if (held.size() < whole.size()) {
+        EXPECT_GT(whole.find('\n', held.size()) + 1, c.room);
+      }
     } else {
       // Only a line longer than the converter's buffer goes out in part.
       const std::size_t start = whole.rfind('\n', held.size() - 1) + 1;

@@ -95,6 +95,16 @@ bool settle_pipe_direction(int fd, bool for_writing);
 // Descriptor `fd` is being closed.
 void forget_pipe(int fd);
 
+// Message sockets (SOCK_SEQPACKET, SOCK_DGRAM) as standard descriptors (see
+// message_sockets.cpp). `note_message_socket` asks once whether socket `fd`
+// is one (file_type does, for every socket); `is_message_socket` is then one
+// bit test; `read_message_socket` reads such a socket as ReadFile does,
+// taking each message whole and handing it out over as many reads as it
+// takes (a message of no bytes, and the socket's end, read as 0 bytes).
+void note_message_socket(int fd);
+bool is_message_socket(int fd);
+bool read_message_socket(int fd, void* buf, uint32_t len, uint32_t* got);
+
 // Leaves the sharing marks of an open of a regular file with `access` and
 // `share` (CreateFileA's values) on descriptor `fd`. False, with no mark
 // left, when another open refuses this access or holds an access that `share`
