@@ -8,8 +8,8 @@
 // ask, as a pipe hands out its bytes: the rest of a message is read-ahead,
 // and nothing is dropped. A message of no bytes reads as the end of input, as
 // the end of a sequenced-packet socket does. (A datagram socket has no end:
-// its sender's leaving is never seen, so only an answer, an end-of-file line
-// or a control event ends the wait for the next message.)
+// its sender's leaving is never seen, so only an answer, an end-of-file line,
+// an empty datagram or a control event ends the wait for the next message.)
 //
 // Only the standard descriptors can be such a socket here: a unit's file
 // opened by name never is one (a socket's name cannot be opened).
