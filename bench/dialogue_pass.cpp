@@ -55,6 +55,7 @@ uint32_t name_prefix_length(const char* name, uint32_t characters) {
   const std::size_t length = std::strlen(name);
   return length < characters ? static_cast<uint32_t>(length) : characters;
 }
+bool writes_at_end(rp::Handle) { return false; }
 uint32_t get_last_error() { return g_error; }
 void set_last_error(uint32_t code) { g_error = code; }
 

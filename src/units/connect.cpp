@@ -85,6 +85,23 @@ uint8_t default_carriage_control(const UnitBlock* unit) {
   return LIST;
 }
 
+// Whether the first record may cut the file behind itself, where what follows
+// it is the file's old content. Only a unit that writes from the start of the
+// file, through a handle that does not append: one that appends (a shell's
+// >> on Linux) or whose opener placed it elsewhere (cmd's >> on Windows, which
+// moves it to the end) writes behind content that is not the unit's, and what
+// comes after its records is someone else's. Asked of the platform once, here;
+// a position that cannot be asked cuts nothing. A unit that only reads never
+// writes a record, and is not asked.
+bool first_record_may_cut(UnitBlock* unit) {
+  if (unit->connection.has(UNIT_READ_ONLY)) return true;
+  const platform::FileApi& files = platform::files();
+  unit->connection.appends = files.writes_at_end(unit->connection.handle);
+  if (unit->connection.appends) return false;
+  int64_t position = -1;
+  return files.set_file_pointer(unit->connection.handle, 0, platform::SEEK_FROM_CURRENT, &position) && position == 0;
+}
+
 }  // namespace
 
 int connect_implicitly(UnitBlock* unit, const char* access, const char* status, const char* form) {
@@ -210,7 +227,8 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
     }
   }
 
-  if (!unit->connection.append && unit->connection.seekable && (unit->connection.formatted || !unit->connection.stream)) {
+  if (!unit->connection.append && unit->connection.seekable && (unit->connection.formatted || !unit->connection.stream) &&
+      first_record_may_cut(unit)) {
     unit->connection.set(UNIT_TRUNCATE_AFTER_WRITE, true);
   }
 

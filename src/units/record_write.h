@@ -16,7 +16,8 @@ inline constexpr uint64_t kMaxPlatformTransfer = 0x7FFFFFFF;
 // The failure of a platform write that took `taken` of its bytes, `counted`
 // of them already added to the unit's byte count: a disk file that took part
 // is cut back to where the write began, so that it never ends inside a
-// record; a pipe or a device keeps what it took. The write's own error stays
+// record; a pipe, a device or a handle that appends (another writer's bytes
+// may follow ours there) keeps what it took. The write's own error stays
 // current whatever the cut meets. Always false (low_level_write.cpp).
 bool undo_partial_write(UnitBlock* unit, uint64_t counted, uint64_t taken);
 

@@ -131,6 +131,9 @@ struct UnitConnection {
   bool write_only, formatted, must_exist;
   bool sequential, append, keyed, stream;
   bool recl_defaulted, seekable, pad_on, console_switch;
+  // The handle writes at the end of its file wherever its position is (it was
+  // opened for appending): nothing of the file is ever cut through it.
+  bool appends;
 
   uint64_t next_record_number;
   uint64_t bytes_written;

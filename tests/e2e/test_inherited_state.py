@@ -236,10 +236,10 @@ class WithoutProc(LinuxOnly):
     """With a tmpfs mounted over /proc in a mount namespace of its own, a
     report's traceback is the one that the program gives with /proc."""
 
-    def without_proc(self, name):
-        script = 'mount -t tmpfs none /proc && exec "$0"'
+    def without_proc(self, command):
+        script = 'mount -t tmpfs none /proc && exec "$@"'
         return harness.run(["unshare", "--mount", "--propagation", "private",
-                            "sh", "-c", script] + harness.target().program(name))
+                            "sh", "-c", script, "sh"] + command)
 
     def test_traceback_is_whole(self):
         if harness.target().sanitized():
@@ -248,10 +248,17 @@ class WithoutProc(LinuxOnly):
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if probe.returncode != 0:
             self.skipTest("no mount namespace here: %s" % probe.stderr.decode().strip())
-        for name in ("raise_traced", "raise_error_report", "raise_stack_overflow"):
+        t = harness.target()
+        commands = [(name, t.program(name)) for name in ("raise_traced", "raise_error_report", "raise_stack_overflow")]
+        # kova-check itself, a static executable as scripts/run.sh builds it,
+        # natively: its twin with a fake Intel processor where this one fails
+        # the gate (linked the same way), since qemu answers /proc/self/exe
+        # itself. Its end of input is the report here.
+        commands.append(("kova-check", t.command("kova-check" if t.host_passes_gate() else "kova-check-avx")))
+        for name, command in commands:
             with self.subTest(name):
-                usual = harness.run(harness.target().program(name))
-                r = self.without_proc(name)
+                usual = harness.run(command)
+                r = self.without_proc(command)
                 self.assertEqual(r.status, usual.status)
                 self.assertEqual(reports(r.err), reports(usual.err))
                 self.assertGreater(len(frames(usual.err)), 1)

@@ -8,7 +8,9 @@ import os
 import re
 import shutil
 import sys
+import subprocess
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -185,6 +187,86 @@ class FileNames(unittest.TestCase):
         r = dialogue(stdin=b"no\nOK\n", env=env, cwd=self.dir)
         self.assertEqual((r.status, r.out, r.err), (0, block() * 2, b""))
         self.assertEqual(os.listdir(self.dir), [])
+
+
+class OpenedFiles(unittest.TestCase):
+    """Standard output on a file that already holds something, opened the way
+    a shell or another program opens it. The first record cuts the file behind
+    itself only when it was written from the file's start; a file opened for
+    appending or positioned at its end keeps all it held, and one opened for
+    appending every line that a second writer appends while the dialogue runs
+    (here between its blocks, so that the bytes are known). The same bytes on
+    both systems: on Windows a launcher opens the file (FILE_APPEND_DATA
+    alone, GENERIC_WRITE moved to the end as cmd's >> does, or GENERIC_WRITE
+    at the start) and is the second writer; on Linux O_APPEND as a shell's >>,
+    a plain open moved to the end, or a plain open as 1<> leaves it."""
+
+    OLD = b"".join(b"old line %03d\n" % i for i in range(60))  # longer than two blocks
+    ANSWERS = [b"no\r\n", b"OK\r\n"]
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="io-opened-")
+        self.file = os.path.join(self.dir, "out.txt")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def opened_run(self, how, command, answers, env):
+        """Runs `command` with standard output on the file opened as `how`
+        says, answering `answers`; opened for appending, the second writer
+        appends "writer NNNNNN" behind each block, before the answer to it."""
+        t = target()
+        if t.windows:
+            return run([harness.WINE, t.path("win_append_launcher"), how, self.file, str(len(block())),
+                        command[-1]], stdin=b"".join(answers), env=env, timeout=TIMEOUT)
+        fd = os.open(self.file, os.O_WRONLY | (os.O_APPEND if how == "append" else 0))
+        if how == "end":
+            os.lseek(fd, 0, os.SEEK_END)
+        p = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=fd, stderr=subprocess.PIPE,
+                             env=harness.clean_env(env))
+        os.close(fd)
+        try:
+            if how == "append":
+                mine = os.open(self.file, os.O_WRONLY | os.O_APPEND)
+                expected = len(self.OLD)
+                for number, answer in enumerate(answers):
+                    expected += len(block())
+                    while os.fstat(mine).st_size < expected and p.poll() is None:
+                        time.sleep(0.01)
+                    expected += os.write(mine, b"writer %06d\n" % number)
+                    p.stdin.write(answer)
+                    p.stdin.flush()
+                os.close(mine)
+            out, err = p.communicate(b"" if how == "append" else b"".join(answers), timeout=TIMEOUT)
+        except BaseException:
+            p.kill()
+            p.communicate()
+            raise
+        return harness.Result(p.returncode, out or b"", harness.strip_emulator_noise(err))
+
+    def each_opening(self):
+        for how in ("start", "end", "append"):
+            with self.subTest(how):
+                with open(self.file, "wb") as f:
+                    f.write(self.OLD)
+                yield how
+
+    def test_only_a_file_written_from_its_start_is_cut(self):
+        writers = b"".join(block() + b"writer %06d\n" % i for i in range(len(self.ANSWERS)))
+        held = {"start": block() * 2, "end": self.OLD + block() * 2, "append": self.OLD + writers}
+        for how in self.each_opening():
+            r = self.opened_run(how, target().dialogue_command(), self.ANSWERS, NO_TRACE)
+            self.assertEqual((r.status, r.err), (0, b""))
+            with open(self.file, "rb") as f:
+                self.assertEqual(f.read(), held[how])
+
+    def test_the_platform_tells_a_handle_that_appends(self):
+        # What the connection asks: does the handle append, where is it.
+        told = {"start": b"at-end=0 position=0", "end": b"at-end=0 position=%d" % len(self.OLD),
+                "append": b"at-end=1 position=0"}
+        for how in self.each_opening():
+            r = self.opened_run(how, target().program("platform_probe"), [], {"PLATFORM_PROBE": "writes-at-end"})
+            self.assertEqual((r.status, r.err), (0, told[how] + b"\r\n"))
 
 
 class RecordLength(unittest.TestCase):

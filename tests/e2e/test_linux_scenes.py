@@ -12,6 +12,7 @@ every layer this file tests). Every run has a time limit."""
 import errno
 import fcntl
 import os
+import re
 import select
 import shutil
 import signal
@@ -299,6 +300,144 @@ class TwoWritersOfOneFile(LinuxScene, Scratch):
             self.assertEqual(block(), f.read())
 
 
+class AppendingWriters(LinuxScene, Scratch):
+    """Standard output opened for appending (>>) is never cut: a second writer
+    appending while the program appends, or a second run of the program
+    appending to the same file, loses no byte. Only a file written from its
+    start is cut behind the first record, once. The losses came from a race
+    (a cut just after a record), so each scene appends many times over."""
+
+    def traced_cuts(self, opened):
+        """The ftruncate calls of one run answered OK, with standard output
+        on a file that already holds a line, opened by `opened` (a file
+        descriptor from a path)."""
+        if shutil.which("strace") is None:
+            self.skipTest("needs strace")
+        path, trace = self.path("out.txt"), self.path("trace")
+        with open(path, "wb") as f:
+            f.write(b"a line before\n" * 20)
+        fd = opened(path)
+        try:
+            r = run(["strace", "-f", "-qq", "-e", "trace=ftruncate", "-o", trace] + program(), stdin=b"OK\r\n",
+                    env=NO_TRACE, timeout=TIMEOUT, stdout=fd)
+        finally:
+            os.close(fd)
+        self.assertEqual(0, r.status, r.err)
+        with open(trace, "rb") as f:
+            return f.read().count(b"ftruncate(")
+
+    def test_only_a_file_written_from_its_start_is_cut(self):
+        def at_end(path):
+            fd = os.open(path, os.O_WRONLY)
+            os.lseek(fd, 0, os.SEEK_END)
+            return fd
+        for what, opened, cuts in (
+                (">>", lambda path: os.open(path, os.O_WRONLY | os.O_APPEND), 0),
+                ("1<>", lambda path: os.open(path, os.O_RDWR), 1),
+                ("moved to its end by its opener", at_end, 0)):
+            with self.subTest(what):
+                self.assertEqual(cuts, self.traced_cuts(opened))
+
+    def test_a_second_writer_loses_no_line(self):
+        log = self.path("log.txt")
+        with open(log, "wb") as f:
+            f.write(b"before\n")
+        stop = threading.Event()
+        written = [0]
+
+        def second_writer():
+            fd = os.open(log, os.O_WRONLY | os.O_APPEND)
+            while not stop.is_set():
+                os.write(fd, b"writer %07d\n" % written[0])
+                written[0] += 1
+            os.close(fd)
+
+        writer = threading.Thread(target=second_writer)
+        writer.start()
+        runs = 40
+        try:
+            for _ in range(runs):
+                with open(log, "ab") as out:
+                    r = finish(start(stdout=out), b"no\r\nOK\r\n")
+                self.assertEqual(0, r.status, r.err)
+        finally:
+            stop.set()
+            writer.join()
+        with open(log, "rb") as f:
+            lines = f.read().split(b"\n")
+        self.assertEqual(b"before", lines[0])
+        theirs = [line for line in lines if line.startswith(b"writer ")]
+        self.assertEqual([b"writer %07d" % i for i in range(written[0])], theirs)
+        ours = b"\n".join(line for line in lines[1:] if not line.startswith(b"writer "))
+        self.assertEqual(block() * 2 * runs, ours)
+
+    def test_two_runs_appending_to_one_file_keep_all_they_wrote(self):
+        log = self.path("log.txt")
+        blocks = 301
+        answers = b"no\r\n" * (blocks - 1) + b"OK\r\n"
+        for _ in range(10):
+            with open(log, "wb"):
+                pass
+            with open(log, "ab") as one, open(log, "ab") as other:
+                runs = [start(stdout=one), start(stdout=other)]
+                results = [None, None]
+                feeders = [threading.Thread(target=lambda i=i: results.__setitem__(i, finish(runs[i], answers)))
+                           for i in range(2)]
+                for feeder in feeders:
+                    feeder.start()
+                for feeder in feeders:
+                    feeder.join()
+            for r in results:
+                self.assertEqual(0, r.status, r.err)
+            with open(log, "rb") as f:
+                held = f.read()
+            # Each record is one write that lands whole: both runs' records, all of them.
+            self.assertEqual(2 * blocks * len(block()), len(held))
+            for record in block().split(b"\r\n")[:-1]:
+                self.assertEqual(2 * blocks * block().count(record + b"\r\n"), held.count(record + b"\r\n"))
+
+
+class MessageSockets(LinuxScene):
+    """A socket that carries messages as standard input (a socket pair of
+    sequenced packets or datagrams): each message is taken whole and its rest
+    kept as read-ahead, so that the answers are those of a pipe with the same
+    bytes; a message may hold several lines or part of one. The end of a
+    sequenced-packet socket, and a message of no bytes, is the end of input
+    (24); a datagram socket has no end of its own, so its rows end with an
+    empty datagram."""
+
+    ROWS = [
+        # messages, status, blocks written
+        ([b"OK\n"], 0, 1),
+        ([b"no\r\n", b"OK\r\n"], 0, 2),
+        ([b"no\nOK\n"], 0, 2),
+        ([b"no\n", b"O", b"K\n"], 0, 2),
+        ([b"x" * 20000 + b"\n", b"OK\n"], 0, 2),  # a message longer than the unit's buffer
+        ([b"no\n"], 24, 2),
+    ]
+
+    def test_each_message_is_read_whole(self):
+        import socket
+        for kind in (socket.SOCK_SEQPACKET, socket.SOCK_DGRAM):
+            for messages, status, blocks in self.ROWS:
+                with self.subTest(kind=kind.name, messages=[m[:8] for m in messages]):
+                    ours, theirs = socket.socketpair(socket.AF_UNIX, kind)
+                    # Room for the long message in one datagram.
+                    ours.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1 << 20)
+                    for message in messages:
+                        ours.send(message)
+                    if kind == socket.SOCK_DGRAM:
+                        ours.send(b"")
+                    ours.close()
+                    try:
+                        r = finish(start(stdin=theirs))
+                    finally:
+                        theirs.close()
+                    self.assertEqual(status, r.status, r.err)
+                    self.assertEqual(block() * blocks, r.out)
+                    self.assertEqual(eof_report(b"CONIN$") if status == 24 else b"", r.err)
+
+
 class FileSizeLimit(LinuxScene, Scratch):
     """A write past the file-size limit is a failed write (38, "File too
     large"), not a killing signal, and no record is cut."""
@@ -347,6 +486,42 @@ class FileSizeLimit(LinuxScene, Scratch):
         self.assertTrue(held.startswith(system_line(errno.EFBIG) + write_report(b"CONOUT$")), held)
         self.assertLessEqual(len(held), limit)
         self.assertTrue(held.endswith(b"\r\n"))
+
+
+    def test_a_long_report_keeps_its_whole_lines_once(self):
+        # A verbose traceback is larger than the converter's 4 KiB: it goes
+        # out in several writes of whole lines, and the first one that would
+        # pass the limit leaves the lines before it in place, each once, as
+        # many as fit. The same for the diagnostic log under that limit.
+        verbose = {"TBK_ENABLE_VERBOSE_STACK_TRACE": "1"}
+        addresses = re.compile(rb"[0-9A-F]{16}")  # stack addresses differ from run to run
+        err_file, log_file = self.path("err.txt"), self.path("log.txt")
+
+        def report_text(limit, where):
+            for name in (err_file, log_file):
+                if os.path.exists(name):
+                    os.unlink(name)
+            env = dict(verbose)
+            if where == "log file":
+                env["FOR_DIAGNOSTIC_LOG_FILE"] = log_file
+            cmd = (["prlimit", "--fsize=%d" % limit, "--"] if limit else []) + program()
+            with open(err_file if where == "error stream" else os.devnull, "wb") as err:
+                p = subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
+                                   env=clean_env(env), timeout=TIMEOUT)
+            self.assertEqual(24, p.returncode)
+            with open(err_file if where == "error stream" else log_file, "rb") as f:
+                return addresses.sub(b"X" * 16, f.read())
+
+        for where in ("error stream", "log file"):
+            whole = report_text(None, where)
+            self.assertGreater(len(whole), 8192)
+            for limit in (2048, 5120, 6144, 7168, 8192):
+                with self.subTest(where=where, limit=limit):
+                    held = report_text(limit, where)
+                    self.assertTrue(whole.startswith(held), held[-200:])
+                    self.assertTrue(held.endswith(b"\r\n"), held[-200:])
+                    self.assertEqual(1, held.count(b"riroze: severe (24)"))
+                    self.assertGreater(whole.index(b"\n", len(held)) + 1, limit)
 
 
 def set_nonblocking(fd):

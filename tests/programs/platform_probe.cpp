@@ -273,6 +273,19 @@ void probe_misc() {
   say(line);
 }
 
+// Whether standard output writes at the end of its file wherever its
+// position is, and that position, on the error stream (standard output is
+// the file being asked about).
+void probe_writes_at_end() {
+  const p::Handle out = p::files().std_handle(p::STD_OUTPUT);
+  int64_t position = -1;
+  p::files().set_file_pointer(out, 0, p::SEEK_FROM_CURRENT, &position);
+  char line[64];
+  const int len = std::snprintf(line, sizeof line, "at-end=%d position=%lld\n", p::files().writes_at_end(out),
+                                static_cast<long long>(position));
+  p::stderr_stream_write(line, static_cast<std::size_t>(len));
+}
+
 struct Probe {
   const char* name;
   void (*run)();
@@ -283,7 +296,7 @@ constexpr Probe kProbes[] = {
     {"devices", probe_devices},         {"broken-pipe", probe_broken_pipe}, {"exit-nested", probe_exit_nested},
     {"exit-race", probe_exit_race},     {"abort", probe_abort},           {"reopen", probe_reopen},
     {"append", probe_append},           {"locks", probe_locks},           {"misc", probe_misc},
-    {"abandoned-mutex", probe_abandoned_mutex},
+    {"abandoned-mutex", probe_abandoned_mutex}, {"writes-at-end", probe_writes_at_end},
 };
 
 }  // namespace

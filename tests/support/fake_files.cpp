@@ -133,6 +133,9 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
   if (f == nullptr) return fail(err::kInvalidHandleError);
   if (fake().injected(FakeCall::WRITE_FILE)) return false;
   if (f->write_takes_nothing) return true;
+  if (f->appends) {
+    if (const std::string* content = fake().content_of(*f)) f->position = static_cast<int64_t>(content->size());
+  }
   uint32_t n = std::min(len, f->max_write);
   const bool fills_disk = f->disk_space >= 0 && f->position + n > f->disk_space;
   if (fills_disk) n = f->position >= f->disk_space ? 0 : static_cast<uint32_t>(f->disk_space - f->position);
@@ -143,6 +146,7 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
     if (content->size() < at + n) content->resize(at + n);
     content->replace(at, n, bytes);
     f->position += n;
+    if (f->after_write) f->after_write(*content);
   }
   *put = n;
   return fills_disk ? fail(err::kDiskFull) : true;
@@ -216,6 +220,11 @@ bool same_file(Handle a, Handle b) {
   if (first == nullptr || second == nullptr) return fail(err::kInvalidHandleError);
   return first->type == p::FILE_KIND_DISK && second->type == p::FILE_KIND_DISK && !first->path.empty() &&
          first->path == second->path;
+}
+
+bool writes_at_end(Handle h) {
+  const FakeHandle* f = find(h);
+  return f != nullptr && f->appends;
 }
 
 const p::FileApi kFakeFiles = {

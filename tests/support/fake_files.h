@@ -83,6 +83,11 @@ struct FakeHandle {
   // write past it takes the bytes that fit and fails with 112 (disk full),
   // as WriteFile does when the disk fills part-way.
   int64_t disk_space = -1;
+  // Opened for appending: every write lands at the end of the content,
+  // wherever the position is, and the position follows it (writes_at_end).
+  bool appends = false;
+  // Runs after every write that reached the content: another writer's turn.
+  std::function<void(std::string& content)> after_write;
 
   std::vector<std::string> writes;      // every successful write_file, as handed over
   std::vector<uint32_t> read_requests;  // the size of every read_file call

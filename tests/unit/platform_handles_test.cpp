@@ -253,6 +253,34 @@ TEST(PlatformHandles, SeekCutAndReadToTheEnd) {
   f().close_handle(r);
 }
 
+TEST(PlatformHandles, OnlyADescriptorOpenedForAppendingWritesAtTheEnd) {
+  ScratchDir dir;
+  write_file("f.txt", "old\n");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const p::Handle by_name = f().create_file("f.txt", p::ACCESS_READ | p::ACCESS_WRITE, p::SHARE_READ,
+                                            p::DISPOSITION_OPEN_ALWAYS);
+  struct Case {
+    const char* what;
+    int fd;
+    bool at_end;
+  };
+  const Case cases[] = {
+      {">> f", open("f.txt", O_WRONLY | O_APPEND), true},
+      {">> f, read and write", open("f.txt", O_RDWR | O_APPEND), true},
+      {"> f", open("f.txt", O_WRONLY), false},
+      {"1<> f", open("f.txt", O_RDWR), false},
+      {"opened by name", static_cast<int>(by_name), false},
+      {"a pipe", fds[1], false},
+      {"closed", 999, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(f().writes_at_end(c.fd), c.at_end) << c.what;
+    if (c.fd != 999) close(c.fd);
+  }
+  close(fds[0]);
+}
+
 TEST(PlatformHandles, PipesCannotSeekAndEndQuietly) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

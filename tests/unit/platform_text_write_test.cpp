@@ -145,6 +145,20 @@ ssize_t counting_write(int fd, const void* data, size_t len) {
   return write(fd, data, len);
 }
 
+// A file that takes at most g_room bytes in all, refusing whole any write
+// that would pass that (as the backend refuses a write past the file-size
+// limit): EFBIG.
+std::atomic<size_t> g_room{0};
+ssize_t limited_write(int fd, const void* data, size_t len) {
+  g_raw_calls.fetch_add(1);
+  if (len > g_room.load()) {
+    errno = EFBIG;
+    return -1;
+  }
+  g_room.fetch_sub(len);
+  return write(fd, data, len);
+}
+
 struct RawWriteScope {
   explicit RawWriteScope(p::posix::RawWrite fn) {
     g_raw_calls = 0;
@@ -237,6 +251,46 @@ TEST(PlatformTextWrite, AFailureAfterPartOfTheBytesReportsWhatWentOut) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(p::native_files().get_last_error(), p::err::kDiskFull);
   EXPECT_EQ(out.take(), "0123\r");
+}
+
+TEST(PlatformTextWrite, AReportRefusedPartWayKeepsEachWholeLineThatFitsOnce) {
+  // A report of 9,000 bytes of text goes out in writes of whole lines of
+  // less than 4 KiB; one line is longer than that and goes out in pieces.
+  std::string report;
+  for (int i = 0; report.size() < 9000; ++i) report += "line " + std::to_string(i) + std::string(90, '.') + "\n";
+  const std::size_t twenty_lines = report.find("line 20.");
+  const std::string with_long =
+      report.substr(0, twenty_lines) + std::string(5000, 'L') + "\n" + report.substr(twenty_lines);
+  const std::string converted = with_crlf(report);
+  struct Case {
+    const std::string* text;
+    size_t room;
+  };
+  for (const Case& c : {Case{&report, 300}, Case{&report, 4200}, Case{&report, 5120}, Case{&report, 6144},
+                        Case{&report, 7168}, Case{&report, converted.size()}, Case{&with_long, 3000},
+                        Case{&with_long, 6000}, Case{&with_long, 9000}}) {
+    SCOPED_TRACE(testing::Message() << "room " << c.room << (c.text == &with_long ? ", a long line" : ""));
+    const std::string whole = with_crlf(*c.text);
+    Capture err(2);
+    {
+      RawWriteScope scope(&limited_write);
+      g_room = c.room;
+      p::stderr_stream_write(c.text->data(), c.text->size());
+    }
+    const std::string held = err.take();
+    EXPECT_EQ(whole.substr(0, held.size()), held);
+    EXPECT_LE(held.size(), c.room);
+    if (held.empty() || held.back() == '\n') {
+      // Whole lines, as many as fit: the next one would not have.
+      if (held.size() < whole.size()) {
+        EXPECT_GT(whole.find('\n', held.size()) + 1, c.room);
+      }
+    } else {
+      // Only a line longer than the converter's buffer goes out in part.
+      const std::size_t start = whole.rfind('\n', held.size() - 1) + 1;
+      EXPECT_GT(whole.find('\n', start) - start, 4096u);
+    }
+  }
 }
 
 TEST(PlatformTextWrite, ARecordGoesOutInOneWrite) {

@@ -69,6 +69,7 @@ void fill_every_field(UnitBlock& u, bool is_static) {
   u.connection.write_only = u.connection.formatted = u.connection.must_exist = true;
   u.connection.sequential = u.connection.append = u.connection.keyed = u.connection.stream = true;
   u.connection.recl_defaulted = u.connection.seekable = u.connection.pad_on = u.connection.console_switch = true;
+  u.connection.appends = true;
   u.static_block = is_static;
   u.connection.is_console_output = u.connection.is_standard_input = true;
   u.record.read_ahead_present = u.record.output_waiting = u.marks.closing_at_exit = true;
@@ -151,6 +152,7 @@ TEST(UnitsConnectionReset, EmptiesTheConnectionAndKeepsTheLockAndTheUnit) {
         {"stream", !u.connection.stream},
         {"recl_defaulted", !u.connection.recl_defaulted},
         {"seekable", !u.connection.seekable},
+        {"appends", !u.connection.appends},
         {"buffered", !u.connection.has(riroze::UNIT_BUFFERED)},
         {"pad_on", !u.connection.pad_on},
         {"console_switch", !u.connection.console_switch},

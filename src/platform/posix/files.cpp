@@ -54,7 +54,8 @@ Handle std_handle(StdHandleId which) {
 
 // Regular files and block devices are disks, character devices are consoles
 // and devices, FIFOs and sockets are pipes; anything else (a folder) is
-// unknown, with the last error cleared as GetFileType does.
+// unknown, with the last error cleared as GetFileType does. A socket that
+// carries messages is noted, so that its reads keep each message whole.
 FileType file_type(Handle h) {
   struct stat st;
   if (fstat(fd_of(h), &st) != 0) {
@@ -63,6 +64,7 @@ FileType file_type(Handle h) {
   }
   if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return FILE_KIND_DISK;
   if (S_ISCHR(st.st_mode)) return FILE_KIND_CHAR;
+  if (S_ISSOCK(st.st_mode)) posix::note_message_socket(fd_of(h));
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_KIND_PIPE;
   posix::set_last_error(err::kSuccess);
   return FILE_KIND_UNKNOWN;
@@ -142,6 +144,11 @@ bool set_end_of_file(Handle h) {
   return true;
 }
 
+bool writes_at_end(Handle h) {
+  const int mode = fcntl(fd_of(h), F_GETFL);
+  return mode >= 0 && (mode & O_APPEND) != 0;
+}
+
 // EINTR is success: Linux has released the descriptor whatever close says.
 bool close_handle(Handle h) {
   posix::forget_pipe(fd_of(h));
@@ -181,6 +188,7 @@ const FileApi kNativeFiles = {
 RIROZE_INLINE_ACROSS_FILES bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
   const int fd = fd_of(h);
   if (posix::pipe_direction_undecided(fd)) return read_undecided_pipe(fd, buf, len, got);
+  if (posix::is_message_socket(fd)) return posix::read_message_socket(fd, buf, len, got);
   const ssize_t n = posix::system_read(fd, buf, len);
   if (n <= 0) return finish_read(fd, buf, len, got, n);
   if (got != nullptr) *got = static_cast<uint32_t>(n);

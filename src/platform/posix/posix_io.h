@@ -43,6 +43,12 @@ bool write_all(int fd, const void* data, std::size_t len, std::size_t* written);
 // Writes `len` bytes with every LF sent as CR LF, in as few writes as the
 // converter's buffer allows. False when a write fails (errno kept).
 bool write_crlf(int fd, const char* data, std::size_t len);
+// write_crlf in writes that end at the end of a line: as many whole lines as
+// the converter's buffer holds (a line longer than it goes out in pieces).
+// `*sent` (if given) is the number of bytes of `data` that went out; after a
+// failed write (false, errno kept) the end of a line, unless a line longer
+// than the buffer failed part-way.
+bool write_crlf_lines(int fd, const char* data, std::size_t len, std::size_t* sent);
 // write_crlf of a record whose caller owns the byte at data[len]: a record
 // whose only LF is its last byte gets its CR there for the write, without a
 // copy; the same writes as write_crlf, and the bytes as they were afterwards.
@@ -88,6 +94,16 @@ int reopen_pipe(int fd, int direction);
 bool settle_pipe_direction(int fd, bool for_writing);
 // Descriptor `fd` is being closed.
 void forget_pipe(int fd);
+
+// Message sockets (SOCK_SEQPACKET, SOCK_DGRAM) as standard descriptors (see
+// message_sockets.cpp). `note_message_socket` asks once whether socket `fd`
+// is one (file_type does, for every socket); `is_message_socket` is then one
+// bit test; `read_message_socket` reads such a socket as ReadFile does,
+// taking each message whole and handing it out over as many reads as it
+// takes (a message of no bytes, and the socket's end, read as 0 bytes).
+void note_message_socket(int fd);
+bool is_message_socket(int fd);
+bool read_message_socket(int fd, void* buf, uint32_t len, uint32_t* got);
 
 // Leaves the sharing marks of an open of a regular file with `access` and
 // `share` (CreateFileA's values) on descriptor `fd`. False, with no mark

@@ -49,6 +49,25 @@ int open_for_append(const char* path) {
   return posix::keep_above_standard_descriptors(::open(path, flags, 0666));
 }
 
+// A report's text to `fd` in text mode, in writes of whole lines. A write
+// that would carry a regular file past the file-size limit is refused whole
+// (write_all), so no line is cut in two; the lines of a refused write then go
+// out one at a time, as far as they fit, and nothing that went out goes out
+// again. A report thus keeps its first line when only its traceback does not
+// fit, and appears once. (A line longer than the converter's buffer, which no
+// report has, may go out in part; nothing follows it then.)
+void write_report_text(int fd, const char* data, std::size_t len) {
+  std::size_t sent = 0;
+  if (posix::write_crlf_lines(fd, data, len, &sent) || errno != EFBIG) return;
+  if (sent > 0 && data[sent - 1] != '\n') return;
+  while (sent < len) {
+    const void* lf = std::memchr(data + sent, '\n', len - sent);
+    const std::size_t end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : len;
+    if (!posix::write_crlf(fd, data + sent, end - sent)) break;
+    sent = end;
+  }
+}
+
 }  // namespace
 
 void stdout_stream_write(const char* data, std::size_t len) {
@@ -68,21 +87,10 @@ void stdout_stream_flush() {
 }
 
 // Unbuffered; the lock keeps one caller's text together when it takes more
-// than one write. A text that would carry the error stream's file past the
-// file-size limit is refused whole (no line cut in two); its lines then go
-// out one by one as far as they fit, so a report keeps its first line when
-// only its traceback does not fit.
+// than one write.
 void stderr_stream_write(const char* data, std::size_t len) {
   g_stderr_lock.enter();
-  if (!posix::write_crlf(2, data, len) && errno == EFBIG) {
-    std::size_t start = 0;
-    while (start < len) {
-      const void* lf = std::memchr(data + start, '\n', len - start);
-      const std::size_t end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : len;
-      if (!posix::write_crlf(2, data + start, end - start)) break;
-      start = end;
-    }
-  }
+  write_report_text(2, data, len);
   g_stderr_lock.leave();
 }
 
@@ -103,7 +111,7 @@ bool stderr_stream_reopen_append(const char* path) {
 bool append_file_text(const char* path, const char* data, std::size_t len) {
   const int fd = open_for_append(path);
   if (fd < 0) return false;
-  posix::write_crlf(fd, data, len);
+  write_report_text(fd, data, len);
   ::close(fd);
   return true;
 }

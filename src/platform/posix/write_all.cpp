@@ -197,6 +197,42 @@ bool write_crlf(int fd, const char* data, std::size_t len) {
   return len == 0 || used == 0 || write_all(fd, out, used, nullptr);
 }
 
+bool write_crlf_lines(int fd, const char* data, std::size_t len, std::size_t* sent) {
+  char out[kConverterBuffer];
+  std::size_t used = 0;       // converted bytes in `out`
+  std::size_t whole = 0;      // of them, those up to the end of its last whole line
+  std::size_t whole_end = 0;  // the end of that line in `data`
+  std::size_t done = 0;       // the bytes of `data` that went out
+  bool ok = true;
+  for (std::size_t i = 0; i < len; ++i) {
+    if (used + 2 > sizeof out) {
+      // Full: its whole lines go out, the start of the next one moves up;
+      // a line longer than the buffer goes out in pieces.
+      const std::size_t cut = whole > 0 ? whole : used;
+      if (!write_all(fd, out, cut, nullptr)) {
+        ok = false;
+        break;
+      }
+      done = whole > 0 ? whole_end : i;
+      std::memmove(out, out + cut, used - cut);
+      used -= cut;
+      whole = 0;
+    }
+    if (data[i] == '\n') {
+      out[used++] = '\r';
+      out[used++] = '\n';
+      whole = used;
+      whole_end = i + 1;
+    } else {
+      out[used++] = data[i];
+    }
+  }
+  if (ok && used > 0) ok = write_all(fd, out, used, nullptr);
+  if (ok) done = len;
+  if (sent != nullptr) *sent = done;
+  return ok;
+}
+
 namespace {
 
 // A record whose last byte is its only LF, moved up by the CR: the one write

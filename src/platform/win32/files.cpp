@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/hot_calls.h"
+#include "platform/win32/append_access.h"
 #include "platform/win32/console_text.h"
 #include "platform/win32/same_file.h"
 #include "platform/win32/wide_names.h"
@@ -194,6 +195,7 @@ __attribute__((noinline)) bool write_console_after_failure(Handle h, const char*
 }
 
 using win32::same_file;
+using win32::writes_at_end;
 constexpr auto& write_console_record = native_write_console_record;
 
 const FileApi kNativeFiles = {
