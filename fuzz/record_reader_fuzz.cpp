@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     unit->connection.device_code = kDeviceOrdinaryFile;
     unit->connection.block_size = block_sizes[(data[1] >> 4) & 3];
   }
-  if (cr_unit) unit->connection.record_type = STREAM_CR;
+  if (cr_unit) unit->connection.set_record_type(STREAM_CR);
   // A small buffer, so that lines longer than it make it grow.
   unit->record.buffer = static_cast<char*>(std::realloc(unit->record.buffer, 16));
   unit->record.buffer_capacity = 16;
