@@ -338,6 +338,29 @@ class AppendingWriters(LinuxScene, Scratch):
             with self.subTest(what):
                 self.assertEqual(cuts, self.traced_cuts(opened))
 
+    def test_a_name_of_the_appending_standard_output_appends_too(self):
+        # FORT6=/dev/stdout opens the file behind descriptor 1 anew; under >>
+        # it must append as descriptor 1 does, not write from the start and
+        # cut the file behind its first record.
+        log = self.path("log.txt")
+        for name in ("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"):
+            with self.subTest(name):
+                with open(log, "wb") as f:
+                    f.write(b"a line before\n" * 20)
+                with open(log, "ab") as out:
+                    r = finish(start(env=dict(NO_TRACE, FORT6=name), stdout=out), b"no\r\nOK\r\n")
+                self.assertEqual(0, r.status, r.err)
+                with open(log, "rb") as f:
+                    self.assertEqual(b"a line before\n" * 20 + block() * 2, f.read())
+        # Written from its start (>), the same name still cuts behind the first record.
+        with open(log, "wb") as f:
+            f.write(b"a line before\n" * 200)
+        with open(log, "r+b") as out:
+            r = finish(start(env=dict(NO_TRACE, FORT6="/dev/stdout"), stdout=out), b"OK\r\n")
+        self.assertEqual(0, r.status, r.err)
+        with open(log, "rb") as f:
+            self.assertEqual(block(), f.read())
+
     def test_a_second_writer_loses_no_line(self):
         log = self.path("log.txt")
         with open(log, "wb") as f:

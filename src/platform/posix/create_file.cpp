@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/files.h"
 #include "platform/posix/posix_io.h"
@@ -127,6 +128,41 @@ Handle open_named_pipe(const char* name, bool reads, bool writes) {
   return fd;
 }
 
+// The descriptor that a name reaches through the process's own descriptor
+// folder (/dev/stdout, /dev/fd/1, /proc/self/fd/1, ...), or -1 for any other
+// name. Opening such a name makes a new open of the file behind the
+// descriptor, which does not inherit how the descriptor was opened.
+int own_descriptor_named(const char* name) {
+  static constexpr const char* kStandard[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (std::strcmp(name, kStandard[fd]) == 0) return fd;
+  }
+  const char* number = nullptr;
+  for (const char* folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::size_t len = std::strlen(folder);
+    if (std::strncmp(name, folder, len) == 0) number = name + len;
+  }
+  if (number == nullptr || *number == '\0') return -1;
+  int fd = 0;
+  for (const char* c = number; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9' || fd > 100000) return -1;
+    fd = fd * 10 + (*c - '0');
+  }
+  return fd;
+}
+
+// A file reached through a descriptor that appends (`>> log` with
+// FORT6=/dev/stdout) is written at its end as that descriptor writes: the new
+// open appends too, so that it neither overwrites nor cuts what the file held.
+void append_as_the_descriptor_named(const char* name, int fd) {
+  const int own = own_descriptor_named(name);
+  if (own < 0 || standard_descriptor_closed_at_start(own)) return;
+  const int theirs = fcntl(own, F_GETFL);
+  if (theirs < 0 || (theirs & O_APPEND) == 0) return;
+  const int ours = fcntl(fd, F_GETFL);
+  if (ours >= 0 && (ours & O_ACCMODE) != O_RDONLY) fcntl(fd, F_SETFL, ours | O_APPEND);
+}
+
 bool is_named_pipe(const char* name) {
   struct stat st;
   return stat(name, &st) == 0 && S_ISFIFO(st.st_mode);
@@ -226,6 +262,7 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
     ::close(fd);
     return fail_open(name, e);
   }
+  if (known && S_ISREG(st.st_mode) && !truncate) append_as_the_descriptor_named(name, fd);
   if (set_success_code) set_last_error(success_code);
   return fd;
 }
