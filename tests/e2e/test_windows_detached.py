@@ -1,0 +1,66 @@
+"""Windows only: a process started without a console and without standard
+handles (DETACHED_PROCESS, as a service or a scheduled task may start it).
+win_detached_launcher starts the dialogue so; FORT0 names the file that gets
+the reports, whatever the process started with."""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+TIMEOUT = 120
+END = b"\r\r\n"
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+class Detached(unittest.TestCase):
+    def setUp(self):
+        if not harness.target().windows:
+            self.skipTest("Windows build only")
+        self._dir = tempfile.TemporaryDirectory()
+        self.dir = self._dir.name
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def launch(self, env):
+        t = harness.target()
+        program = windows_path(t.dialogue_command()[-1])
+        return harness.run([harness.WINE, t.path("win_detached_launcher"), program],
+                           env=dict(env, FORT5="missing.txt"), cwd=self.dir, timeout=TIMEOUT)
+
+    def read(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+    def report(self):
+        return (b"riroze: severe (29): file not found, unit 5, file "
+                + windows_path(os.path.join(self.dir, "missing.txt")).encode() + END)
+
+    def test_fort0_file_gets_the_report(self):
+        r = self.launch({"FORT0": "err.log", "FOR_DISABLE_STACK_TRACE": "1"})
+        self.assertEqual(29, r.status, r.err)
+        self.assertEqual(self.report(), self.read("err.log"))
+
+    def test_fort0_file_gets_the_report_and_its_traceback_as_the_log_does(self):
+        r = self.launch({"FORT0": "err.log", "FOR_DIAGNOSTIC_LOG_FILE": "run.log"})
+        self.assertEqual(29, r.status, r.err)
+        text = self.read("err.log")
+        self.assertTrue(text.startswith(self.report()), text)
+        self.assertGreater(text.count(b"\n"), 2, text)  # the traceback follows
+        self.assertEqual(self.read("run.log"), text)
+
+    def test_without_fort0_the_report_reaches_the_log_alone(self):
+        r = self.launch({"FOR_DIAGNOSTIC_LOG_FILE": "run.log", "FOR_DISABLE_STACK_TRACE": "1"})
+        self.assertEqual(29, r.status, r.err)
+        self.assertEqual(self.report(), self.read("run.log"))
+        self.assertEqual(["run.log"], os.listdir(self.dir))
+
+
+if __name__ == "__main__":
+    harness.main()
