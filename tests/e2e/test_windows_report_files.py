@@ -1,7 +1,10 @@
-"""Windows only: a process started without a console and without standard
-handles (DETACHED_PROCESS, as a service or a scheduled task may start it).
-win_detached_launcher starts the dialogue so; FORT0 names the file that gets
-the reports, whatever the process started with."""
+"""Windows only: the files that FORT0 and FOR_DIAGNOSTIC_LOG_FILE name get the
+reports whatever the process started with and wherever the report comes from:
+a process without a console and without standard handles (DETACHED_PROCESS,
+as a service or a scheduled task may start it; win_detached_launcher starts
+the dialogue so), and an access violation while the faulting thread holds
+the process heap's lock, whose report reads both names from the wide
+environment on its own thread."""
 import os
 import sys
 import tempfile
@@ -60,6 +63,24 @@ class Detached(unittest.TestCase):
         self.assertEqual(29, r.status, r.err)
         self.assertEqual(self.report(), self.read("run.log"))
         self.assertEqual(["run.log"], os.listdir(self.dir))
+
+
+class FaultsWithTheHeapLocked(unittest.TestCase):
+    def setUp(self):
+        if not harness.target().windows:
+            self.skipTest("Windows build only")
+
+    def test_access_violation_report_reaches_fort0_and_the_log(self):
+        # Names outside code page 1252 (the C locale's under Wine): they are
+        # read from the wide environment on the report path too.
+        with tempfile.TemporaryDirectory() as here:
+            env = {"FORT0": "한국.err", "FOR_DIAGNOSTIC_LOG_FILE": "한국.log", "FOR_DISABLE_STACK_TRACE": "1"}
+            r = harness.run(harness.target().program("win_access_heap_locked"), env=env, cwd=here, timeout=60)
+            self.assertEqual((157, b""), (r.status, r.err))
+            for log in ("한국.err", "한국.log"):
+                with open(os.path.join(here, log), "rb") as f:
+                    self.assertEqual(b"riroze: severe (157): Program Exception - access violation" + END, f.read(),
+                                     log)
 
 
 if __name__ == "__main__":
