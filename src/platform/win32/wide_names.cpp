@@ -76,7 +76,10 @@ WideName::WideName(const char* name) {
   ok_ = true;
 }
 
-std::size_t name_form_of(const wchar_t* wide, std::size_t length, char* out, std::size_t size) {
+namespace {
+// Writes the name form into `out` as far as `size` allows; returns its whole
+// length without the NUL.
+std::size_t write_name_form(const wchar_t* wide, std::size_t length, char* out, std::size_t size) {
   std::size_t at = 0;
   auto put = [&](uint32_t byte) {
     if (at < size) out[at] = static_cast<char>(byte);
@@ -104,9 +107,17 @@ std::size_t name_form_of(const wchar_t* wide, std::size_t length, char* out, std
       put(0x80 | (code & 0x3F));
     }
   }
-  if (at >= size) return at + 1;
-  out[at] = '\0';
   return at;
+}
+}  // namespace
+
+// Measured first, so that a buffer too small is left as it was.
+std::size_t name_form_of(const wchar_t* wide, std::size_t length, char* out, std::size_t size) {
+  const std::size_t needed = write_name_form(wide, length, out, 0);
+  if (needed >= size) return needed + 1;
+  write_name_form(wide, length, out, size);
+  out[needed] = '\0';
+  return needed;
 }
 
 // A byte that starts no character counts as one, as the open would refuse
