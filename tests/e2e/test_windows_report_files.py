@@ -2,9 +2,10 @@
 reports whatever the process started with and wherever the report comes from:
 a process without a console and without standard handles (DETACHED_PROCESS,
 as a service or a scheduled task may start it; win_detached_launcher starts
-the dialogue so), and an access violation while the faulting thread holds
-the process heap's lock, whose report reads both names from the wide
-environment on its own thread."""
+the dialogue so), and a processor exception while the faulting thread holds
+the process heap's lock: its report reads both names and opens both files
+without the heap (a stack overflow is reported by another thread, which
+would wait for that lock forever)."""
 import os
 import sys
 import tempfile
@@ -70,17 +71,28 @@ class FaultsWithTheHeapLocked(unittest.TestCase):
         if not harness.target().windows:
             self.skipTest("Windows build only")
 
-    def test_access_violation_report_reaches_fort0_and_the_log(self):
-        # Names outside code page 1252 (the C locale's under Wine): they are
-        # read from the wide environment on the report path too.
-        with tempfile.TemporaryDirectory() as here:
-            env = {"FORT0": "한국.err", "FOR_DIAGNOSTIC_LOG_FILE": "한국.log", "FOR_DISABLE_STACK_TRACE": "1"}
-            r = harness.run(harness.target().program("win_access_heap_locked"), env=env, cwd=here, timeout=60)
-            self.assertEqual((157, b""), (r.status, r.err))
-            for log in ("한국.err", "한국.log"):
-                with open(os.path.join(here, log), "rb") as f:
-                    self.assertEqual(b"riroze: severe (157): Program Exception - access violation" + END, f.read(),
-                                     log)
+    def test_report_reaches_fort0_and_the_log(self):
+        # Names outside code page 1252 (the C locale's under Wine), read from
+        # the wide environment on the report path too.
+        cases = (("win_access_heap_locked", b"riroze: severe (157): Program Exception - access violation" + END),
+                 # Written raw, with one write: the line ends in CR LF.
+                 ("win_overflow_heap_locked", b"riroze: severe (170): Program Exception - stack overflow\r\n"))
+        for name, expected in cases:
+            for trace in (False, True):
+                with self.subTest(name, traceback=trace), tempfile.TemporaryDirectory() as here:
+                    env = {"FORT0": "한국.err", "FOR_DIAGNOSTIC_LOG_FILE": "한국.log"}
+                    if not trace:
+                        env["FOR_DISABLE_STACK_TRACE"] = "1"
+                    r = harness.run(harness.target().program(name), env=env, cwd=here, timeout=60)
+                    self.assertEqual((int(expected[16:19]), b""), (r.status, r.err))
+                    for log in ("한국.err", "한국.log"):
+                        with open(os.path.join(here, log), "rb") as f:
+                            text = f.read()
+                        if trace:
+                            self.assertTrue(text.startswith(expected), (log, text[:200]))
+                            self.assertGreater(text.count(b"\n"), 2, (log, text))
+                        else:
+                            self.assertEqual(expected, text, log)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 
 #include "platform/streams.h"
 #include "platform/threads.h"
+#include "platform/win32/append_open.h"
 #include "platform/win32/console_text.h"
 #include "platform/win32/wide_names.h"
 
@@ -40,12 +41,11 @@ void stderr_stream_write(const char* data, std::size_t len) {
 namespace {
 // Opens a file, creating it when missing, with append access only, so that
 // every write goes to its end. The name is opened in its UTF-16 form
-// (wide_names.h).
+// (wide_names.h), without the heap (append_open.h).
 HANDLE open_for_append(const char* path) {
   const win32::WideName wide(path);
   if (wide.get() == nullptr) return INVALID_HANDLE_VALUE;
-  return CreateFileW(wide.get(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return win32::open_for_append(wide.get());
 }
 }  // namespace
 
