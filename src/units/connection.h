@@ -26,8 +26,8 @@ struct ConnectionRequest {
 
 // The longest name of a unit, in characters as the platform counts them
 // (platform::FileApi::name_prefix_length), and room for it in bytes: up to
-// three bytes a character in an ANSI code page (four for a pair of UTF-16
-// surrogates, which count as two).
+// three bytes a character in the name form, UTF-8 on Windows (four for a pair
+// of UTF-16 surrogates, which count as two).
 inline constexpr std::size_t kUnitNameMax = 256;
 inline constexpr std::size_t kUnitNameBytes = 3 * kUnitNameMax;
 

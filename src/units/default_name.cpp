@@ -79,8 +79,8 @@ int classify_given_name(UnitBlock* unit, const char* given, DefaultName* out) {
   int result = 0;
   const int64_t code = device_code_of(unit, name);
   if (code == kDeviceOrdinaryFile) {
-    // The 256-character limit counts characters, not bytes: a name in a
-    // double-byte code page may take up to twice as many bytes.
+    // The 256-character limit counts characters, not bytes: a name in the
+    // name form (UTF-8 on Windows) may take up to three times as many bytes.
     char full[kUnitNameBytes + 1];
     const uint32_t full_len = platform::files().full_path_name(name, sizeof full, full);
     const bool expanded = full_len >= 1 && full_len < sizeof full && fits_unit_name(full, full_len);
