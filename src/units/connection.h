@@ -42,8 +42,8 @@ struct DefaultName {
 // the name is longer than 256 characters (its first 256 are in out->text) or
 // the variable's value too long to be read (out->text empty), or 41 without
 // memory. The name is in the platform's name form (files.h), which reports
-// show through platform::FileApi::display_name. Blanks around a given name are dropped
-// (trim_name_blanks).
+// show through platform::FileApi::display_name. Blanks around a given name
+// are dropped (trim_name_blanks).
 int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, DefaultName* out);
 
 // The connection of a unit at its first statement: the pending default of a
