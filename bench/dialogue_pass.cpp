@@ -9,6 +9,7 @@
 //   --benchmark_min_time=0.01s, then inclusive Ir / calls of dialogue_pass_once.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,12 @@ uint32_t name_prefix_length(const char* name, uint32_t characters) {
   return length < characters ? static_cast<uint32_t>(length) : characters;
 }
 bool writes_at_end(rp::Handle) { return false; }
+uint32_t display_name(const char* name, char* out, uint32_t size) {
+  const std::size_t length = std::min<std::size_t>(std::strlen(name), size - 1);
+  std::memcpy(out, name, length);
+  out[length] = '\0';
+  return static_cast<uint32_t>(length);
+}
 uint32_t get_last_error() { return g_error; }
 void set_last_error(uint32_t code) { g_error = code; }
 

@@ -1,8 +1,6 @@
 // The one-time redirection of the standard error stream onto the file that
 // FORT0 names, so that reports follow unit 0.
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 
 #include "diagnostics/report_internal.h"
 #include "platform/process.h"
@@ -17,15 +15,14 @@ LockWord g_redirect_lock{0};
 std::atomic<bool> g_redirect_done{false};
 
 // The stream is reopened onto FORT0's name without the blanks around it, as
-// unit 0 itself is connected; a name of blanks only redirects nothing. A copy
-// on the stack, not the heap: a processor exception's report may be the first.
-// Longer names than the copy holds are past any platform's limit and are not
-// opened.
-void reopen_onto_unit_zero_file(const char* value) {
-  const TrimmedName name = trim_name_blanks(value);
-  char path[4096];
-  if (name.length == 0 || name.length >= sizeof path) return;
-  std::memcpy(path, name.start, name.length);
+// unit 0 itself is connected (a name of blanks only reads as unset). The name
+// is read onto the stack, not the heap: a processor exception's report may be
+// the first. A value too long to be read is not opened.
+void reopen_onto_unit_zero_file() {
+  EnvName value;
+  if (env_unit_file(0, &value) == nullptr || value.too_long) return;
+  const TrimmedName name = trim_name_blanks(value.text);
+  char* path = value.text + (name.start - value.text);
   path[name.length] = '\0';
   // After a failed reopen the stream keeps writing where it wrote before.
   (void)platform::process().stderr_reopen_append(path);
@@ -40,8 +37,7 @@ void redirect_error_stream_once() {
   if (g_redirect_done.load(std::memory_order_acquire)) return;
   const bool locked = acquire_global_lock(&g_redirect_lock) == 0;
   if (!g_redirect_done.load(std::memory_order_relaxed)) {
-    const char* value = env_unit_file(0);
-    if (value != nullptr) reopen_onto_unit_zero_file(value);
+    reopen_onto_unit_zero_file();
     g_redirect_done.store(true, std::memory_order_release);
   }
   if (locked) release_global_lock(&g_redirect_lock);

@@ -18,8 +18,11 @@ void write_report(const char* report, std::size_t len, int32_t number) {
   const diag::ReportIo& io = diag::report_io();
   const bool raw = number == DIAG_STACK_OVERFLOW;
 
-  const char* log = env_text(EnvText::FOR_DIAGNOSTIC_LOG_FILE);
-  if (log != nullptr) {
+  // Read onto the stack in the platform's name form (on Windows from the wide
+  // environment), as a processor exception's report comes here too.
+  EnvName log_name;
+  const char* log = env_file_name(EnvText::FOR_DIAGNOSTIC_LOG_FILE, &log_name);
+  if (log != nullptr && !log_name.too_long) {
     // A log file that cannot be opened is skipped without a word.
     if (raw) {
       (void)io.append_raw(log, report, len);

@@ -2,12 +2,12 @@
 // Releases the ExceptionContext, closes every connected unit in slot order and
 // resets the unit locks; returns exit_status.
 #include <cstdint>
-#include <cstring>
 
 #include "diagnostics/control_events.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/internal_checks.h"
 #include "driver/runtime.h"
+#include "platform/files.h"
 #include "runtime/global_lock.h"
 #include "runtime/runtime_state.h"
 #include "units/close_unit.h"
@@ -24,8 +24,9 @@ std::atomic<uint32_t> g_final_reset_done{0};
 // thread's alone, so a second walk must never run beside the first.
 std::atomic<bool> g_walking{false};
 
-// The longest name a unit holds.
-constexpr std::size_t kMaxName = 256;
+// The longest name a unit shows: 256 characters of at most two bytes each
+// (an ANSI code page).
+constexpr std::size_t kMaxShownName = 2 * 256;
 
 // Resets every lock of the lock tables once per process.
 void final_lock_reset() { reset_lock_tables_once(&g_final_reset_lock, &g_final_reset_done); }
@@ -71,13 +72,9 @@ int32_t exit_handler() {
     if (unit->connection.has(UNIT_OPENED)) {
       unit->marks.closing_at_exit = true;
       // The close releases the unit's name even when it fails; its report
-      // names the file that could not be closed, so keep a copy first.
-      char name[kMaxName + 1];
-      const char* shown = unit_display_name(unit);
-      std::size_t length = std::strlen(shown);
-      if (length > kMaxName) length = kMaxName;
-      std::memcpy(name, shown, length);
-      name[length] = '\0';
+      // names the file that could not be closed, so keep what it shows first.
+      char name[kMaxShownName + 1];
+      (void)platform::files().display_name(unit_display_name(unit), name, sizeof name);
       const int closed = close_unit(unit);
       if (closed != 0) {
         unit->connection.set(UNIT_OPENED, false);

@@ -4,6 +4,7 @@
 // nothing is cached here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace riroze {
@@ -28,8 +29,23 @@ bool env_on(EnvFlag variable);
 // The variable's value, or null when it is unset or set to nothing.
 const char* env_text(EnvText variable);
 
-// The value of the unit's own variable ("FORT" and the unit number in
-// decimal, e.g. FORT6 or FORT-7), or null when it is unset or set to nothing.
-const char* env_unit_file(int32_t unit_number);
+// Room for a file name read from the environment, in the name form of
+// platform::environment_file_name (on Windows from the wide environment).
+inline constexpr std::size_t kEnvNameBytes = 4096;
+struct EnvName {
+  char text[kEnvNameBytes];
+  // The value is longer than `text` holds: it is set, `text` is empty, and
+  // no file is opened under it.
+  bool too_long;
+};
+
+// The value of a variable that names a file (a FILE row: FOR_READ to
+// FOR_PRINT, FOR_DIAGNOSTIC_LOG_FILE) into `out`: out->text, or null when the
+// variable is unset, set to nothing or set to blanks only.
+const char* env_file_name(EnvText variable, EnvName* out);
+
+// The same for the unit's own variable ("FORT" and the unit number in
+// decimal, e.g. FORT6 or FORT-7).
+const char* env_unit_file(int32_t unit_number, EnvName* out);
 
 }  // namespace riroze

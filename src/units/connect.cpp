@@ -42,7 +42,8 @@ void apply_preconnection_defaults(UnitBlock* unit, ConnectionRequest* request) {
     case 0: direction = DEFAULT_BOTH; break;
     default: return;
   }
-  if (reader_variable_value(unit->unit_number, unit->connection_flags) != nullptr) {
+  EnvName variable;
+  if (reader_variable_value(unit->unit_number, unit->connection_flags, &variable) != nullptr) {
     unit->connection.preconnection = 2;
     return;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "runtime/environment_variables.h"
 #include "units/unit_block.h"
 
 namespace riroze {
@@ -25,8 +26,8 @@ struct ConnectionRequest {
 
 // The longest name of a unit, in characters as the platform counts them
 // (platform::FileApi::name_prefix_length), and room for it in bytes: up to
-// three bytes a character in an ANSI code page (four for a pair of UTF-16
-// surrogates, which count as two).
+// three bytes a character in the name form, UTF-8 on Windows (four for a pair
+// of UTF-16 surrogates, which count as two).
 inline constexpr std::size_t kUnitNameMax = 256;
 inline constexpr std::size_t kUnitNameBytes = 3 * kUnitNameMax;
 
@@ -38,9 +39,11 @@ struct DefaultName {
 };
 
 // 0 and the unit's name with its handle or the open-by-name flag, or 43 when
-// the name is longer than 256 characters (its first 256 are in out->text),
-// or 41 without memory. Blanks around a given name are dropped
-// (trim_name_blanks).
+// the name is longer than 256 characters (its first 256 are in out->text) or
+// the variable's value too long to be read (out->text empty), or 41 without
+// memory. The name is in the platform's name form (files.h), which reports
+// show through platform::FileApi::display_name. Blanks around a given name
+// are dropped (trim_name_blanks).
 int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, DefaultName* out);
 
 // The connection of a unit at its first statement: the pending default of a
@@ -66,9 +69,9 @@ int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t share, uint32_t di
 int open_error_diagnostic(uint32_t os_error);
 
 // The value of the variable (FOR_READ, FOR_ACCEPT, FOR_TYPE, FOR_PRINT) that
-// may name the file of units -4 to -1, read now, when the flags word lets it
-// be consulted; null for other units, when it may not be consulted, and when
-// it is unset or set to nothing.
-const char* reader_variable_value(int32_t unit, uint64_t flags);
+// may name the file of units -4 to -1, read now into `out` (env_file_name),
+// when the flags word lets it be consulted; null for other units, when it may
+// not be consulted, and when it is unset, set to nothing or to blanks only.
+const char* reader_variable_value(int32_t unit, uint64_t flags, EnvName* out);
 
 }  // namespace riroze

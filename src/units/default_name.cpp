@@ -79,8 +79,8 @@ int classify_given_name(UnitBlock* unit, const char* given, DefaultName* out) {
   int result = 0;
   const int64_t code = device_code_of(unit, name);
   if (code == kDeviceOrdinaryFile) {
-    // The 256-character limit counts characters, not bytes: a name in a
-    // double-byte code page may take up to twice as many bytes.
+    // The 256-character limit counts characters, not bytes: a name in the
+    // name form (UTF-8 on Windows) may take up to three times as many bytes.
     char full[kUnitNameBytes + 1];
     const uint32_t full_len = platform::files().full_path_name(name, sizeof full, full);
     const bool expanded = full_len >= 1 && full_len < sizeof full && fits_unit_name(full, full_len);
@@ -104,23 +104,26 @@ int classify_given_name(UnitBlock* unit, const char* given, DefaultName* out) {
 
 }  // namespace
 
-const char* reader_variable_value(int32_t unit, uint64_t flags) {
+const char* reader_variable_value(int32_t unit, uint64_t flags, EnvName* out) {
   // Names from the command line hide the variables unless console control
   // characters are asked for.
   if (flag_set(flags, FLAG_COMMAND_LINE_NAMES) && !flag_set(flags, FLAG_CONSOLE_CONTROL)) {
     return nullptr;
   }
   switch (unit) {
-    case -4: return env_text(EnvText::FOR_READ);
-    case -3: return env_text(EnvText::FOR_ACCEPT);
-    case -2: return env_text(EnvText::FOR_TYPE);
-    case -1: return env_text(EnvText::FOR_PRINT);
+    case -4: return env_file_name(EnvText::FOR_READ, out);
+    case -3: return env_file_name(EnvText::FOR_ACCEPT, out);
+    case -2: return env_file_name(EnvText::FOR_TYPE, out);
+    case -1: return env_file_name(EnvText::FOR_PRINT, out);
     default: return nullptr;
   }
 }
 
 // Trailing NUL bytes of a name cannot survive in a C string; the blanks around
-// it are dropped by classify_given_name.
+// it are dropped by classify_given_name. A variable's value comes in the
+// platform's name form (on Windows read from the wide environment), and the
+// name stays in that form up to the open: the file opened is the file named.
+// A value too long to be read names no file: 43, with no name shown.
 int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, DefaultName* out) {
   out->text[0] = '\0';
   out->handle = platform::kInvalidHandle;
@@ -129,12 +132,18 @@ int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, Defa
 
   const char* given = nullptr;
   char fort_name[24];
+  EnvName variable;
+  variable.too_long = false;
   if (number >= -4 && number <= -1) {
-    given = reader_variable_value(number, unit->connection_flags);
+    given = reader_variable_value(number, unit->connection_flags, &variable);
   } else if (request.file_name != nullptr) {
     given = request.file_name;
   } else {
-    given = env_unit_file(number);
+    given = env_unit_file(number, &variable);
+  }
+  if (variable.too_long) {
+    out->by_name = true;
+    return DIAG_NAME_SYNTAX;
   }
 
   StandardName standard{};

@@ -24,8 +24,9 @@ namespace riroze {
 
 namespace {
 
-// Names are at most 256 characters; a longer one is cut in the report.
-constexpr std::size_t kNameSize = 512;
+// Names are at most 256 characters, shown in at most two bytes each (an ANSI
+// code page); a longer one is cut in the report.
+constexpr std::size_t kNameSize = 2 * kUnitNameMax + 1;
 
 enum Branch { BRANCH_HANDLED_ERROR, BRANCH_HANDLED_END, BRANCH_HANDLED_EOR, BRANCH_REPORT };
 
@@ -57,12 +58,12 @@ Branch choose_branch(const UnitBlock& unit, int32_t condition) {
   return BRANCH_REPORT;
 }
 
-// The unit's file name, or the text of row 513 between double quotes.
+// The unit's file name as the platform shows it, or the text of row 513
+// between double quotes.
 void copy_unit_name(const UnitBlock& unit, char (&name)[kNameSize]) {
   name[0] = '\0';
   if (unit.connection.file_name != nullptr) {
-    std::strncpy(name, unit.connection.file_name, kNameSize - 1);
-    name[kNameSize - 1] = '\0';
+    (void)platform::files().display_name(unit.connection.file_name, name, kNameSize);
     return;
   }
   int32_t severity = 0;

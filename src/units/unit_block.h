@@ -108,7 +108,9 @@ struct NodeMarks {
 // unit's position in it. All zero but the handle (kInvalidHandle) and
 // `preconnection` is an unconnected unit.
 struct UnitConnection {
-  char* file_name;  // owned, NUL-terminated; null when none
+  // Owned, NUL-terminated, in the platform's name form (files.h); reports
+  // show it through display_name. Null when none.
+  char* file_name;
   uint16_t file_name_length;
   FileNode* file_node;
   platform::Handle handle;  // kInvalidHandle when none

@@ -66,7 +66,7 @@ int unit_slot_index(int32_t unit) {
 int32_t unit_cursor(int32_t unit) { return unit >= -5 ? unit + 5 : unit; }
 
 // Units 0, 5 and 6 are preconnected to the environment when FORT0, FORT5 or
-// FORT6 has a value.
+// FORT6 names a file (a value of blanks only names none).
 void preconnect_units() {
   for (int i = 0; i < kPreconnectedCount; ++i) {
     UnitBlock* unit = &g_preconnected[i];
@@ -78,7 +78,8 @@ void preconnect_units() {
     unit->hash_next = nullptr;
     reset_block_lock(*unit);
     clear_connection_fields(unit);
-    if (unit->unit_number >= 0 && env_unit_file(unit->unit_number) != nullptr) {
+    EnvName variable;
+    if (unit->unit_number >= 0 && env_unit_file(unit->unit_number, &variable) != nullptr) {
       unit->connection.preconnection = 2;
     }
     UnitSlot& slot = g_unit_table.slots[unit_slot_index(unit->unit_number)];

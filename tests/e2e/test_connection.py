@@ -49,6 +49,16 @@ class ConnectionTest(unittest.TestCase):
                 with open(self.path("out.txt"), "rb") as f:
                     self.assertEqual(block(), f.read())
 
+    def test_blank_only_fort5_and_fort6_are_unset(self):
+        # A value of blanks only names no file: the unit keeps its standard
+        # handle, as an unset variable leaves it.
+        for env in ({"FORT5": " "}, {"FORT6": "   "}, {"FORT5": "  ", "FORT6": " "}):
+            with self.subTest(env=env):
+                r = dialogue(env, stdin=b"no\r\nOK\r\n", cwd=self.dir)
+                self.assertEqual((0, b""), (r.status, r.err))
+                self.assertEqual(block() * 2, r.out)
+                self.assertEqual([], os.listdir(self.dir))
+
     def test_fort6_creates_a_missing_file(self):
         r = dialogue({"FORT6": "new.txt"}, stdin=b"no\r\nOK\r\n", cwd=self.dir)
         self.assertEqual(0, r.status, r.err)

@@ -1,9 +1,11 @@
-"""Windows only: file names under the Japanese locale (ANSI code page 932).
+"""Windows only: file names under the Japanese locale (ANSI code page 932) and
+the Western one (1252).
 
-Names come from the environment in the ANSI code page and are opened in their
-UTF-16 form, so a current folder named outside the code page (Korean, or é,
-which code page 932 would turn into e) still gets the file, never a look-alike
-folder's. Folder and file are split in UTF-16: a double-byte character whose
+Names come from the wide (UTF-16) environment and are opened in that form, so
+a name or a current folder outside the code page (Korean, or é, which code
+page 932 would turn into e; ＼ and ｂ, which code page 1252 would turn into \
+and b) still names the file the user typed, never a look-alike. Reports show
+the name in the code page, with ? for what it lacks. Folder and file are split in UTF-16: a double-byte character whose
 trail byte is 0x5C (表 = 95 5C, 能 = 94 5C, ソ = 83 5C) never splits a name.
 The name limit of 256 counts characters, not bytes."""
 import os
@@ -19,6 +21,9 @@ import harness  # noqa: E402
 from harness import block, run, target  # noqa: E402
 
 JAPANESE = {"LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8"}
+# Wine takes code page 1252 for the C locale; its UTF-8 form hands the
+# environment over in UTF-8.
+WESTERN = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 NO_TRACE = {"FOR_DISABLE_STACK_TRACE": "1"}
 END = b"\r\r\n"
 TIMEOUT = 180  # the first run in a new locale may update the Wine prefix
@@ -161,6 +166,108 @@ class JapaneseNames(unittest.TestCase):
                 self.assertEqual(24, r.status)
                 self.assertEqual(b"riroze: grave (24): fin de fichier en lecture, unite 5, fichier CONIN$" + END,
                                  r.err)
+
+
+def windows_path(path):
+    """The path as Wine names it (drive Z: is the Unix root)."""
+    return "Z:" + path.replace("/", "\\")
+
+
+class NamesOutsideTheCodePage(unittest.TestCase):
+    """FORT0, FORT5, FORT6 and FOR_DIAGNOSTIC_LOG_FILE with names that the ANSI
+    code page cannot carry: each names exactly the file typed. `shown` is the
+    report's form of the name: ? for each character that the code page lacks."""
+    # (locale, code page, name, what a report shows of it)
+    CASES = (
+        (JAPANESE, "cp932", "café.txt", "caf?.txt"),
+        (JAPANESE, "cp932", "한국.txt", "??.txt"),
+        (WESTERN, "cp1252", "한국.txt", "??.txt"),
+        (WESTERN, "cp1252", "a＼ｂ.txt", "a??.txt"),
+    )
+
+    @classmethod
+    def setUpClass(cls):
+        cls.reason = None if target().windows else "ANSI code pages are Windows'"
+        if cls.reason is None:
+            cls.reason = japanese_locale()
+
+    def setUp(self):
+        if self.reason:
+            self.skipTest(self.reason)
+
+    def each_case(self):
+        """Each case with a fresh folder of its own; run each in a subTest."""
+        for locale, code_page, name, shown in self.CASES:
+            here = tempfile.mkdtemp()
+            self.addCleanup(shutil.rmtree, here, True)
+            # The folder that a\\b.txt would be in: it must stay empty.
+            os.mkdir(os.path.join(here, "a"))
+            yield locale, code_page, name, shown, here
+
+    def dialogue(self, locale, env, cwd, stdin=b"OK\r\n"):
+        return run(target().dialogue_command(), stdin=stdin, env=dict(locale, **env), cwd=cwd, timeout=TIMEOUT)
+
+    def assertFiles(self, here, names):
+        self.assertEqual(sorted(["a"] + names), sorted(os.listdir(here)))
+        self.assertEqual([], os.listdir(os.path.join(here, "a")))
+
+    def test_fort6_writes_the_file_named(self):
+        for locale, code_page, name, shown, here in self.each_case():
+            with self.subTest(locale=locale["LANG"], name=name):
+                r = self.dialogue(locale, {"FORT6": name}, here)
+                self.assertEqual((0, b""), (r.status, r.err))
+                with open(os.path.join(here, name), "rb") as f:
+                    self.assertEqual(block(), f.read())
+                self.assertFiles(here, [name])
+
+    def test_fort6_by_full_path_through_a_folder_outside_the_code_page(self):
+        # As FORT6=%USERPROFILE%\out.txt for a user named outside the code page.
+        for locale, code_page, name, shown, here in self.each_case():
+            with self.subTest(locale=locale["LANG"], name=name):
+                folder = os.path.join(here, os.path.splitext(name)[0])
+                os.mkdir(folder)
+                r = self.dialogue(locale, {"FORT6": windows_path(os.path.join(folder, "out.txt"))}, here)
+                self.assertEqual((0, b""), (r.status, r.err))
+                with open(os.path.join(folder, "out.txt"), "rb") as f:
+                    self.assertEqual(block(), f.read())
+
+    def test_fort5_reads_the_file_named(self):
+        # The look-alikes the code page would make of the name hold an answer
+        # that is not OK: reading one would end with 24.
+        for locale, code_page, name, shown, here in self.each_case():
+            with self.subTest(locale=locale["LANG"], name=name):
+                with open(os.path.join(here, name), "wb") as f:
+                    f.write(b"OK\r\n")
+                look_alike = name.encode(code_page, errors="replace").decode(code_page)
+                for other in {look_alike, name.replace("＼", "/").replace("ｂ", "b"), "cafe.txt"} - {name}:
+                    with open(os.path.join(here, other), "wb") as f:
+                        f.write(b"no\r\n")
+                r = self.dialogue(locale, {"FORT5": name}, here, stdin=b"")
+                self.assertEqual((0, b""), (r.status, r.err))
+                self.assertEqual(block(), r.out)
+
+    def test_missing_fort5_file_is_29_showing_what_the_code_page_lacks_as_question_marks(self):
+        for locale, code_page, name, shown, here in self.each_case():
+            with self.subTest(locale=locale["LANG"], name=name):
+                r = self.dialogue(locale, dict(NO_TRACE, FORT5=name), here, stdin=b"")
+                self.assertEqual(29, r.status)
+                self.assertEqual(b"riroze: severe (29): file not found, unit 5, file " + shown.encode(code_page) + END,
+                                 r.err)
+                self.assertFiles(here, [])
+
+    def test_fort0_and_the_log_file_get_the_report(self):
+        for locale, code_page, name, shown, here in self.each_case():
+            with self.subTest(locale=locale["LANG"], name=name):
+                stem, _ = os.path.splitext(name)
+                err_log, run_log = stem + ".err", stem + ".log"
+                r = self.dialogue(locale, dict(NO_TRACE, FORT0=err_log, FOR_DIAGNOSTIC_LOG_FILE=run_log), here,
+                                  stdin=b"")
+                self.assertEqual((24, b""), (r.status, r.err))
+                expected = b"riroze: severe (24): end-of-file during read, unit 5, file CONIN$" + END
+                for log in (err_log, run_log):
+                    with open(os.path.join(here, log), "rb") as f:
+                        self.assertEqual(expected, f.read(), log)
+                self.assertFiles(here, [err_log, run_log])
 
 
 if __name__ == "__main__":

@@ -18,10 +18,12 @@ ROW_START = re.compile(r"^RIROZE_ENV_", re.M)
 KINDS = {"FLAG", "TEXT", "NUMBER", "FILE", "UNIT_FILE", "NO_EFFECT"}
 LITERAL = re.compile(r'"([A-Za-z_][A-Za-z0-9_-]*)"')
 STRING_OR_COMMENT = re.compile(r'"(?:[^"\\\n]|\\.)*"|//.*')
-# Where the environment itself is read: the seam, and the accessors over it.
+# Where the environment itself is read: the seam with its backends' readers of
+# file names, and the accessors over it.
 RAW_READS = re.compile(r"\b(environment_value|env_flag|getenv)\s*\(")
 RAW_READERS = {
     "platform/environment.cpp", "platform/environment.h",
+    "platform/posix/environment_names.cpp", "platform/win32/environment_names.cpp",
     "runtime/env_flag.cpp", "runtime/env_flag.h", "runtime/environment_variables.cpp",
 }
 

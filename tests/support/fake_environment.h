@@ -26,8 +26,19 @@ class FakeEnvironment {
   FakeEnvironment& operator=(const FakeEnvironment&) = delete;
 
   void set(const char* name, const char* value) { values_[name] = value; }
-  void unset(const char* name) { values_.erase(name); }
-  void clear() { values_.clear(); }
+  // The value as the Windows backend reads a file name from the wide
+  // environment, in the name form (UTF-8), where the narrow value set above
+  // is what the ANSI code page made of it ("cafe.txt" for "café.txt" in code
+  // page 932). Without it, the narrow value answers for names too.
+  void set_name_form(const char* name, const char* form) { name_forms_[name] = form; }
+  void unset(const char* name) {
+    values_.erase(name);
+    name_forms_.erase(name);
+  }
+  void clear() {
+    values_.clear();
+    name_forms_.clear();
+  }
 
  private:
   static const char* lookup(const char* name) {
@@ -36,10 +47,18 @@ class FakeEnvironment {
     return it != current_->values_.end() ? it->second.c_str() : nullptr;
   }
 
-  static constexpr riroze::platform::EnvironmentApi kApi = {&FakeEnvironment::lookup};
+  static const char* file_name_lookup(const char* name) {
+    if (current_ == nullptr) return nullptr;
+    const auto it = current_->name_forms_.find(std::string_view(name));
+    return it != current_->name_forms_.end() ? it->second.c_str() : lookup(name);
+  }
+
+  static constexpr riroze::platform::EnvironmentApi kApi = {&FakeEnvironment::lookup,
+                                                            &FakeEnvironment::file_name_lookup};
   static inline FakeEnvironment* current_ = nullptr;
   // Looked up without building a string: no allocation on the reading path.
   std::map<std::string, std::string, std::less<>> values_;
+  std::map<std::string, std::string, std::less<>> name_forms_;
 };
 
 }  // namespace test_support

@@ -11,7 +11,38 @@ namespace err = riroze::platform::err;
 
 FakeFiles* FakeFiles::current = nullptr;
 
+const std::map<std::string, std::string> kCodePage932 = {
+    {"表", "\x95\x5C"}, {"示", "\x8E\xA6"}, {"ソ", "\x83\x5C"}};
+const std::map<std::string, std::string> kCodePage1252 = {{"é", "\xE9"}};
+
 namespace {
+
+// The bytes of the UTF-8 character that starts at `name[at]` (1 for a byte
+// that starts none).
+std::size_t character_bytes(const std::string& name, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(name[at]);
+  const std::size_t bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return std::min(bytes, name.size() - at);
+}
+
+// The ANSI form of a name in the installed code page; false when a character
+// of it is not there (each is then "?").
+bool ansi_form(const std::string& name, std::string* out) {
+  bool exact = true;
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t bytes = character_bytes(name, at);
+    const std::string character = name.substr(at, bytes);
+    if (bytes == 1) {
+      *out += character;
+    } else {
+      const auto it = FakeFiles::current->ansi_code_page->find(character);
+      exact = exact && it != FakeFiles::current->ansi_code_page->end();
+      *out += it != FakeFiles::current->ansi_code_page->end() ? it->second : "?";
+    }
+    at += bytes;
+  }
+  return exact;
+}
 
 // Per thread, as the platform keeps it.
 thread_local uint32_t t_last_error = 0;
@@ -72,12 +103,12 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
 uint32_t full_path_name(const char* name, uint32_t size, char* out) {
   FakeFiles& f = fake();
   if (f.injected(FakeCall::FULL_PATH_NAME)) return 0;
-  // The Windows backend's expansion fails when the code page cannot carry it.
-  if (f.current_directory_outside_code_page && name[0] != '/') {
+  const std::string full = name[0] == '/' ? std::string(name) : f.current_directory + "/" + name;
+  std::string ansi;
+  if (f.ansi_code_page != nullptr && !ansi_form(full, &ansi)) {
     fail(err::kNoUnicodeTranslation);
     return 0;
   }
-  const std::string full = name[0] == '/' ? std::string(name) : f.current_directory + "/" + name;
   if (full.size() + 1 > size) return static_cast<uint32_t>(full.size() + 1);
   std::memcpy(out, full.c_str(), full.size() + 1);
   return static_cast<uint32_t>(full.size());
@@ -196,18 +227,33 @@ bool close_handle(Handle h) {
   return true;
 }
 
-// Code page 932's rule, when asked for: bytes 0x81 to 0x9F and 0xE0 to 0xFC
-// lead a two-byte character, whose trail byte may be anything, 0x5C included.
+// UTF-16 characters of the name form when a code page is installed: a
+// four-byte character is a pair of surrogates, kept whole.
 uint32_t name_prefix_length(const char* name, uint32_t characters) {
-  const std::size_t length = std::strlen(name);
-  if (!fake().double_byte_names) return static_cast<uint32_t>(std::min<std::size_t>(length, characters));
+  const std::string text(name);
+  if (fake().ansi_code_page == nullptr) return static_cast<uint32_t>(std::min<std::size_t>(text.size(), characters));
   std::size_t at = 0;
-  for (uint32_t counted = 0; counted < characters && at < length; ++counted) {
-    const auto byte = static_cast<unsigned char>(name[at]);
-    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-    at += lead && at + 1 < length ? 2 : 1;
+  for (uint32_t counted = 0; at < text.size();) {
+    const std::size_t bytes = character_bytes(text, at);
+    const uint32_t units = bytes == 4 ? 2 : 1;
+    if (counted + units > characters) break;
+    counted += units;
+    at += bytes;
   }
   return static_cast<uint32_t>(at);
+}
+
+uint32_t display_name(const char* name, char* out, uint32_t size) {
+  std::string shown;
+  if (fake().ansi_code_page != nullptr) {
+    (void)ansi_form(name, &shown);
+  } else {
+    shown = name;
+  }
+  const std::size_t length = std::min<std::size_t>(shown.size(), size - 1);
+  std::memcpy(out, shown.data(), length);
+  out[length] = '\0';
+  return static_cast<uint32_t>(length);
 }
 
 uint32_t get_last_error() { return t_last_error; }

@@ -95,6 +95,12 @@ struct FakeHandle {
   int truncations = 0;                  // successful set_end_of_file calls
 };
 
+// The characters that the tests name, in two ANSI code pages: 932 (Japanese)
+// lacks é and every Korean character; 1252 (Western) lacks all of them but é.
+// 表 and ソ end in 0x5C, the code of "\".
+extern const std::map<std::string, std::string> kCodePage932;
+extern const std::map<std::string, std::string> kCodePage1252;
+
 // Installs itself as platform::files() for its lifetime.
 class FakeFiles {
  public:
@@ -136,12 +142,14 @@ class FakeFiles {
   std::vector<CreateCall> creates;  // every create_file call, in order
   std::vector<Handle> closed;       // every handle closed
   std::string current_directory = "/fake/dir";
-  // The current folder's name is outside the ANSI code page: full_path_name
-  // fails for a relative name, as the Windows backend's does.
-  bool current_directory_outside_code_page = false;
-  // Names are counted in characters of code page 932 (name_prefix_length),
-  // not bytes.
-  bool double_byte_names = false;
+  // Null: names are bytes, as on Linux. Set: names are as the Windows backend
+  // takes them, in the name form (UTF-8 of the UTF-16 name). Their length
+  // counts UTF-16 characters (name_prefix_length); display_name shows each
+  // character in this ANSI code page: ASCII as itself, a character listed as
+  // its bytes, any other as "?"; and an expansion that the code page cannot
+  // carry exactly (a character not listed, in the name or in the current
+  // folder) fails, as the backend's does (full_path_name).
+  const std::map<std::string, std::string>* ansi_code_page = nullptr;
   // What reached the console through the text-mode stream (every LF as CR
   // LF), and each text-mode write as it was handed over.
   std::string console;

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
 
 #include "diagnostics_fake_io.h"
 #include "runtime/exit_sequence.h"
+#include "support/fake_files.h"
 #include "support/fake_threads.h"
 #include "units/unit_block.h"
 #include "units/io_error_return.h"
@@ -115,6 +117,39 @@ TEST_F(DiagnosticsIoErrorReturn, UnitWithoutNameIsUnknownInQuotes) {
   unit_.connection.file_name = nullptr;
   riroze::io_error_return(riroze::DISPOSE_KEEP, 29, 29, &unit_);
   EXPECT_EQ(world().err, "riroze: severe (29): file not found, unit 7, file \"Unknown\"\r\n");
+}
+
+// Windows: a unit holds its name in the name form (UTF-8 of the UTF-16 name);
+// the report shows it in the ANSI code page, with "?" for what the code page
+// lacks, never a look-alike ("cafe.txt" names another file). A name of 150
+// characters, 450 bytes in the name form, shows whole in its 300 bytes.
+TEST_F(DiagnosticsIoErrorReturn, ReportShowsTheNameInTheAnsiCodePage) {
+  test_support::FakeFiles files;
+  struct Case {
+    const std::map<std::string, std::string>* code_page;
+    std::string name;
+    std::string shown;
+  };
+  std::string hyo_name, hyo_shown;
+  for (int i = 0; i < 150; ++i) {
+    hyo_name += "表";
+    hyo_shown += "\x95\x5C";
+  }
+  const Case cases[] = {
+      {&test_support::kCodePage932, "Z:\\表示\\café.txt", "Z:\\\x95\x5C\x8E\xA6\\caf?.txt"},
+      {&test_support::kCodePage1252, "Z:\\表示\\café.txt", "Z:\\??\\caf\xE9.txt"},
+      {&test_support::kCodePage1252, "a＼ｂ.txt", "a??.txt"},
+      {&test_support::kCodePage932, hyo_name, hyo_shown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    files.ansi_code_page = c.code_page;
+    std::string name = c.name;
+    unit_.connection.file_name = name.data();
+    world().err.clear();
+    riroze::io_error_return(riroze::DISPOSE_KEEP, 29, 29, &unit_);
+    EXPECT_EQ(world().err, "riroze: severe (29): file not found, unit 7, file " + c.shown + "\r\n");
+  }
 }
 
 TEST_F(DiagnosticsIoErrorReturn, UnknownModeIsAnInternalCheckFailure) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "diagnostics_fake_io.h"
+#include "runtime/environment_variables.h"
 
 namespace diagnostics_test {
 namespace {
@@ -237,6 +238,47 @@ TEST_F(DiagnosticsReport, Fort0BlanksAreDroppedAsForEveryUnitName) {
     } else {
       ASSERT_EQ(world().reopened.size(), 1u);
       EXPECT_EQ(world().reopened[0], c.reopened);
+    }
+  }
+}
+
+// Windows: FORT0 and the log file are named by the wide environment's value,
+// in the name form, never by the narrow copy that the ANSI code page made of
+// it (a look-alike, or "?"); a value of blanks only, or one too long to be
+// read, names no file.
+TEST_F(DiagnosticsReport, Fort0AndTheLogAreNamedByTheWideEnvironment) {
+  struct Case {
+    const char* narrow;  // code page 932 or 1252 made this of the value
+    const char* value;   // the wide environment's, in the name form
+    const char* named;   // null: no file
+  };
+  const std::string too_long(riroze::kEnvNameBytes, 'x');
+  const Case cases[] = {
+      {"cafe.txt", "café.txt", "café.txt"},     // 932
+      {"??.txt", "한국.txt", "한국.txt"},        // 932 and 1252
+      {"a\\b.txt", "a＼ｂ.txt", "a＼ｂ.txt"},  // 1252
+      {"  ", "  ", nullptr},
+      {"x", too_long.c_str(), nullptr},
+  };
+  const std::string line = "riroze: warning (525): IEEE_DIVIDE_BY_ZERO is signaling\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.narrow);
+    riroze::diag::reset_error_stream_redirection();
+    world().reopened.clear();
+    world().text_logs.clear();
+    for (const char* variable : {"FORT0", "FOR_DIAGNOSTIC_LOG_FILE"}) {
+      env.set(variable, c.narrow);
+      env.set_name_form(variable, c.value);
+    }
+    issue_diagnostic(525, 0);
+    if (c.named == nullptr) {
+      EXPECT_TRUE(world().reopened.empty());
+      EXPECT_TRUE(world().text_logs.empty());
+    } else {
+      ASSERT_EQ(world().reopened.size(), 1u);
+      EXPECT_EQ(world().reopened[0], c.named);
+      ASSERT_EQ(world().text_logs.size(), 1u);
+      EXPECT_EQ(world().text_logs[c.named], line);
     }
   }
 }

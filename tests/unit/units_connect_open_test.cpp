@@ -3,6 +3,7 @@
 // the retries and the error table of a failed open, and the reset after a
 // failed connection.
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "runtime/statement_flags.h"
@@ -280,8 +281,9 @@ TEST_F(UnitsConnectTest, ConsoleUnitsFirstStatementTakesTheHandleOfItsDirection)
 // given, shows it in reports, and opens it, which finds the file in the real
 // current folder; never a look-alike full path.
 TEST_F(UnitsConnectTest, NameInAFolderOutsideTheCodePageIsOpenedAsGiven) {
-  files.current_directory_outside_code_page = true;
-  files.add_file("/fake/dir/in.txt", "OK\r\n");
+  files.ansi_code_page = &test_support::kCodePage932;
+  files.current_directory = "/fake/한국어";
+  files.add_file("/fake/한국어/in.txt", "OK\r\n");
   struct Case {
     const char* variable;
     const char* value;
@@ -292,8 +294,8 @@ TEST_F(UnitsConnectTest, NameInAFolderOutsideTheCodePageIsOpenedAsGiven) {
     const char* resolved;  // where the open found or made the file
   };
   const Case cases[] = {
-      {"FORT6", "out.txt", 6, true, 0, "out.txt", "/fake/dir/out.txt"},
-      {"FORT5", " in.txt ", 5, false, 0, "in.txt", "/fake/dir/in.txt"},
+      {"FORT6", "out.txt", 6, true, 0, "out.txt", "/fake/한국어/out.txt"},
+      {"FORT5", " in.txt ", 5, false, 0, "in.txt", "/fake/한국어/in.txt"},
       {"FORT5", "missing.txt", 5, false, 29, "missing.txt", nullptr},
       {"FORT6", "/abs/o.txt", 6, true, 0, "/abs/o.txt", "/abs/o.txt"},  // a full name is itself
   };
@@ -312,15 +314,124 @@ TEST_F(UnitsConnectTest, NameInAFolderOutsideTheCodePageIsOpenedAsGiven) {
     TearDown();
     SetUp();
   }
-  EXPECT_FALSE(files.exists("/fake/dir/missing.txt"));
+  EXPECT_FALSE(files.exists("/fake/한국어/missing.txt"));
 }
 
-// The limit of 256 characters counts characters: in code page 932 a name of
-// 129 to 256 double-byte characters takes more than 256 bytes and is still
-// accepted. 表 is 0x95 0x5C: its trail byte is the folder separator's.
-TEST_F(UnitsConnectTest, NameLimitCountsDoubleByteCharactersOnce) {
-  files.double_byte_names = true;
-  const std::string hyo = "\x95\x5C";
+// Windows: the value of a unit's variable is the wide environment's, in the
+// name form, never the narrow copy that the ANSI code page made of it; it is
+// handed to the open unchanged, so the file named is the file opened. The
+// files of the narrow names exist: a unit 5 that read one would connect. The
+// unit keeps the name expanded when the code page carries the full path
+// exactly, else as given.
+TEST_F(UnitsConnectTest, WindowsNamesComeFromTheWideEnvironmentUnchanged) {
+  struct Case {
+    const std::map<std::string, std::string>* code_page;
+    const char* variable;
+    int32_t unit;
+    bool output;
+    const char* narrow;  // what the ANSI code page made of the value
+    const char* value;   // the wide environment's, in the name form
+    int result;
+    const char* opened;  // handed to create_file and stored
+  };
+  const auto* cp932 = &test_support::kCodePage932;
+  const auto* cp1252 = &test_support::kCodePage1252;
+  const Case cases[] = {
+      {cp932, "FORT6", 6, true, "cafe.txt", "café.txt", 0, "café.txt"},
+      {cp932, "FORT5", 5, false, "cafe.txt", "café.txt", 29, "café.txt"},
+      {cp932, "FORT0", 0, true, "cafe.txt", "café.txt", 0, "café.txt"},
+      {cp932, "FORT6", 6, true, "??.txt", "한국.txt", 0, "한국.txt"},
+      {cp932, "FORT6", 6, true, "\x95\x5C\x8E\xA6.txt", "表示.txt", 0, "/fake/dir/表示.txt"},
+      {cp1252, "FORT6", 6, true, "a\\b.txt", "a＼ｂ.txt", 0, "a＼ｂ.txt"},
+      {cp1252, "FORT5", 5, false, "a\\b.txt", "a＼ｂ.txt", 29, "a＼ｂ.txt"},
+      {cp1252, "FORT0", 0, true, "??.txt", "한국.txt", 0, "한국.txt"},
+      {cp1252, "FORT5", 5, false, "??.txt", "한국.txt", 29, "한국.txt"},
+      {cp1252, "FOR_PRINT", -1, true, "??.txt", "한국.txt", 0, "한국.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.code_page == cp932 ? "932 " : "1252 ") << c.variable << "=" << c.value);
+    files.ansi_code_page = c.code_page;
+    for (const char* narrow_file : {"/fake/dir/cafe.txt", "/fake/dir/??.txt", "/fake/dir/a\\b.txt"}) {
+      files.add_file(narrow_file, "OK\r\n");
+    }
+    env.set_name_form(c.variable, c.value);
+    environment({{c.variable, c.narrow}});
+    files.creates.clear();
+    UnitBlock* u = nullptr;
+    EXPECT_EQ(c.result, connect(c.unit, c.output, &u));
+    EXPECT_STREQ(c.opened, riroze::unit_display_name(u));
+    ASSERT_EQ(1u, files.creates.size());
+    EXPECT_EQ(c.opened, files.creates[0].name);
+    if (c.result == 0 && c.opened[0] != '/') EXPECT_TRUE(files.exists(std::string("/fake/dir/") + c.opened));
+    TearDown();
+    files.files.clear();
+    SetUp();
+  }
+}
+
+// A variable of blanks only names no file, for every unit: the unit keeps its
+// standard handle (or, past the preconnected units, fort.n).
+TEST_F(UnitsConnectTest, BlankOnlyVariableIsUnset) {
+  struct Case {
+    const char* variable;
+    int32_t unit;
+    bool output;
+    const char* name;
+    p::Handle handle;  // 0: opened by name
+  };
+  const Case cases[] = {
+      {"FORT5", 5, false, "CONIN$", FakeFiles::kStdIn},
+      {"FORT6", 6, true, "CONOUT$", FakeFiles::kStdOut},
+      {"FORT0", 0, true, "CONOUT$", FakeFiles::kStdErr},
+      {"FOR_READ", -4, false, "CONIN$", FakeFiles::kStdIn},
+      {"FOR_TYPE", -2, true, "CONOUT$", FakeFiles::kStdOut},
+      {"FORT7", 7, true, "/fake/dir/fort.7", 0},
+  };
+  for (const char* blanks : {" ", "    "}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.variable << "=\"" << blanks << "\"");
+      environment({{c.variable, blanks}});
+      files.creates.clear();
+      UnitBlock* u = nullptr;
+      ASSERT_EQ(0, connect(c.unit, c.output, &u));
+      EXPECT_STREQ(c.name, u->connection.file_name);
+      if (c.handle != 0) {
+        EXPECT_EQ(c.handle, u->connection.handle);
+        EXPECT_TRUE(files.creates.empty());
+        EXPECT_EQ(1, u->connection.preconnection);
+      } else {
+        ASSERT_EQ(1u, files.creates.size());
+        EXPECT_EQ(c.name, files.creates[0].name);
+      }
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
+// A value too long to be read whole names no file: 43, with no name shown.
+TEST_F(UnitsConnectTest, VariableTooLongToReadGives43) {
+  const std::string value(riroze::kEnvNameBytes, 'x');
+  for (const char* variable : {"FORT6", "FOR_PRINT"}) {
+    SCOPED_TRACE(variable);
+    environment({{variable, value.c_str()}});
+    UnitBlock* u = nullptr;
+    EXPECT_EQ(43, connect(std::strcmp(variable, "FORT6") == 0 ? 6 : -1, true, &u));
+    EXPECT_STREQ("", riroze::unit_display_name(u));
+    EXPECT_TRUE(files.creates.empty());
+    TearDown();
+    SetUp();
+  }
+}
+
+// The limit of 256 characters counts UTF-16 characters, as Windows does: a
+// name of 129 to 256 characters of three bytes each in the name form takes
+// more than 256 bytes and is still accepted, and a character outside the
+// 16-bit range counts twice and is never cut in two.
+TEST_F(UnitsConnectTest, NameLimitCountsUtf16Characters) {
+  files.ansi_code_page = &test_support::kCodePage932;
+  const std::string hyo = "表";         // 3 bytes, one UTF-16 character
+  const std::string clef = "\xF0\x9D\x84\x9E";  // U+1D11E, 4 bytes, two UTF-16 characters
   auto repeat = [](const std::string& text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += text;
@@ -333,10 +444,12 @@ TEST_F(UnitsConnectTest, NameLimitCountsDoubleByteCharactersOnce) {
   };
   const Case cases[] = {
       {"/" + repeat(hyo, 200), 0, "/" + repeat(hyo, 200)},
-      {"/" + repeat(hyo, 255), 0, "/" + repeat(hyo, 255)},  // 256 characters, 511 bytes
+      {"/" + repeat(hyo, 255), 0, "/" + repeat(hyo, 255)},  // 256 characters, 766 bytes
       {"/" + repeat(hyo, 256), 43, "/" + repeat(hyo, 255)},  // 257: cut at a character
       {repeat(hyo, 100), 0, "/fake/dir/" + repeat(hyo, 100)},  // expanded: 110 characters
       {repeat(hyo, 250), 0, repeat(hyo, 250)},  // expanded it would pass 256: kept as given
+      {"/" + repeat(clef, 127) + "a", 0, "/" + repeat(clef, 127) + "a"},  // 256 characters
+      {"/" + repeat(clef, 128), 43, "/" + repeat(clef, 127)},  // 257: the pair stays whole
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.size());

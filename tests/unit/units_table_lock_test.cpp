@@ -267,7 +267,7 @@ TEST_F(UnitsTableLockTest, PreconnectionTwoWhenTheUnitsVariableHasAValue) {
     int expected;
   };
   const Case cases[] = {
-      {"FORT5", "", 5, 1},          {"FORT5", "answers.txt", 5, 2}, {"FORT6", " ", 6, 2},
+      {"FORT5", "", 5, 1},          {"FORT5", "answers.txt", 5, 2}, {"FORT6", " ", 6, 1},  // blanks: unset
       {"FORT0", "err.log", 0, 2},   {"FORT6", "out.txt", 5, 1},     {"FOR_READ", "in.txt", -4, 1},
       {"FOR_PRINT", "p.txt", -1, 1}, {"FOR_READ", "in.txt", 5, 1},
   };

@@ -8,6 +8,8 @@
 # - win_append_launcher.exe, which starts a program with its standard output
 #   on a file opened for appending or positioned at its end, and appends to
 #   that file beside it;
+# - win_detached_launcher.exe, which starts a program without a console and
+#   without standard handles (DETACHED_PROCESS);
 # - kova-check-below.exe, kova-check with a processor below the gate at the
 #   processor seam, for the refusal on any host;
 # - planted/dbghelp.dll beside a copy of kova-check-avx.exe and of
@@ -23,6 +25,7 @@ add_executable(win_debugger ${CMAKE_CURRENT_LIST_DIR}/tools/win_debugger.c)
 add_executable(win_console_probe ${CMAKE_CURRENT_LIST_DIR}/tools/win_console_probe.c)
 add_executable(win_group_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_group_launcher.c)
 add_executable(win_append_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_append_launcher.c)
+add_executable(win_detached_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_detached_launcher.c)
 riroze_add_program(kova-check-below ${CMAKE_SOURCE_DIR}/src/app/main_program.cpp
                    ${CMAKE_CURRENT_LIST_DIR}/tools/below_gate_processor.cpp)
 

@@ -162,6 +162,7 @@ bool close_handle(Handle h) {
 // The entries that live in files of their own, and those that the record
 // statements also call directly (hot_calls.h), under the entries' names.
 using posix::create_file;
+using posix::display_name;
 using posix::full_path_name;
 using posix::get_last_error;
 using posix::name_prefix_length;

@@ -4,6 +4,7 @@
 // and the length of a name's first characters, which on Linux are its bytes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,15 @@ uint32_t full_path_name(const char* name, uint32_t size, char* out) {
 uint32_t name_prefix_length(const char* name, uint32_t characters) {
   const std::size_t length = std::strlen(name);
   return static_cast<uint32_t>(length < characters ? length : characters);
+}
+
+// A name is shown as its bytes.
+uint32_t display_name(const char* name, char* out, uint32_t size) {
+  if (size == 0) return 0;
+  const std::size_t length = std::min<std::size_t>(std::strlen(name), size - 1);
+  std::memcpy(out, name, length);
+  out[length] = '\0';
+  return static_cast<uint32_t>(length);
 }
 
 }  // namespace riroze::platform::posix

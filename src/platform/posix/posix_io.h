@@ -115,6 +115,7 @@ bool claim_sharing(int fd, uint32_t access, uint32_t share);
 Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t disposition);
 uint32_t full_path_name(const char* name, uint32_t size, char* out);
 uint32_t name_prefix_length(const char* name, uint32_t characters);
+uint32_t display_name(const char* name, char* out, uint32_t size);
 bool same_file(Handle a, Handle b);
 
 }  // namespace riroze::platform::posix

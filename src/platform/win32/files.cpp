@@ -1,11 +1,13 @@
-// The Windows file table: the KERNEL32 file calls themselves. Names are
-// opened and expanded in UTF-16 (wide_names.h). The write differs from a plain
+// The Windows file table: the KERNEL32 file calls themselves. Names come in
+// their name form (UTF-8 of the UTF-16 name) and are opened and expanded in
+// UTF-16 (wide_names.h). The write differs from a plain
 // WriteFile: it goes on after a write that took part of the bytes, until all
 // are written or a write fails.
 #include <windows.h>
 
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -43,8 +45,9 @@ FileType file_type(Handle h) {
   }
 }
 
-// The name is opened in its UTF-16 form (wide_names.h): a relative name is
-// resolved against the current folder's real name, whatever the code page.
+// The name is opened in its UTF-16 form (wide_names.h): the file the user
+// named, whatever the code page; a relative name is resolved against the
+// current folder's real name.
 Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t disposition) {
   const win32::WideName wide(name);
   if (wide.get() == nullptr) return kInvalidHandle;
@@ -52,44 +55,45 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
   return reinterpret_cast<Handle>(h);
 }
 
-// The full path is made from the name's UTF-16 form. What the unit shows is
-// the ANSI form of that full path, byte for byte what the ANSI call gives
-// whenever the code page carries every character of it. When it does not (a
-// folder named outside the code page), there is no ANSI form that names the
-// same file, and the expansion fails: the unit keeps, shows and opens the name
-// as given, which create_file resolves against the real folder.
+// The full path is made from the name's UTF-16 form and handed back in the
+// name form. A unit shows its name in the ANSI code page; when the code page
+// cannot carry the full path exactly (a folder or a name outside it), no
+// ANSI full path would name the same file, and the expansion fails: the unit
+// keeps the name as given, which create_file resolves against the real
+// folder, and shows that.
 uint32_t full_path_name(const char* name, uint32_t size, char* out) {
   const win32::WideName wide(name);
   if (wide.get() == nullptr) return 0;
-  wchar_t local[MAX_PATH + 1];
-  wchar_t* full = local;
-  DWORD length = GetFullPathNameW(wide.get(), MAX_PATH + 1, local, nullptr);
-  if (length > MAX_PATH) {
-    full = static_cast<wchar_t*>(std::malloc(length * sizeof(wchar_t)));
-    if (full == nullptr) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return 0;
-    }
-    const DWORD needed = length;
-    length = GetFullPathNameW(wide.get(), needed, full, nullptr);
-    if (length >= needed) length = 0;  // the folder changed in between
+  wchar_t full[win32::kWideNameChars];
+  const DWORD length = GetFullPathNameW(wide.get(), win32::kWideNameChars, full, nullptr);
+  if (length == 0) return 0;
+  if (length >= win32::kWideNameChars) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return 0;
   }
-  const uint32_t result = length == 0 ? 0 : win32::ansi_display_form(full, out, size);
-  if (full != local) std::free(full);
-  return result;
+  char ansi[2 * win32::kWideNameChars];
+  const uint32_t shown = win32::ansi_display_form(full, ansi, sizeof ansi);
+  if (shown == 0 || shown >= sizeof ansi) return 0;
+  return static_cast<uint32_t>(win32::name_form_of(full, length, out, size));
 }
 
-// Counted on the UTF-16 form, as Windows counts the length of names; the
-// bytes are those of the ANSI form of the characters kept, a pair of
-// surrogates kept whole.
+// Counted on the UTF-16 form, as Windows counts the length of names.
 uint32_t name_prefix_length(const char* name, uint32_t characters) {
-  const uint32_t bytes = static_cast<uint32_t>(std::strlen(name));
+  return static_cast<uint32_t>(win32::name_form_prefix(name, characters));
+}
+
+// The ANSI form, "?" for each character that the code page lacks. A name not
+// in the name form (bytes from elsewhere) is shown as it is.
+uint32_t display_name(const char* name, char* out, uint32_t size) {
+  if (size == 0) return 0;
   const win32::WideName wide(name);
-  if (wide.get() == nullptr || wide.length() <= characters) return bytes;
-  int kept = static_cast<int>(characters);
-  if (kept > 0 && IS_HIGH_SURROGATE(wide.get()[kept - 1])) --kept;
-  const int prefix = WideCharToMultiByte(CP_ACP, 0, wide.get(), kept, nullptr, 0, nullptr, nullptr);
-  return prefix > 0 && static_cast<uint32_t>(prefix) < bytes ? static_cast<uint32_t>(prefix) : bytes;
+  if (wide.get() == nullptr) {
+    const std::size_t length = std::min<std::size_t>(std::strlen(name), size - 1);
+    std::memcpy(out, name, length);
+    out[length] = '\0';
+    return static_cast<uint32_t>(length);
+  }
+  return static_cast<uint32_t>(win32::ansi_shown_form(wide.get(), out, size));
 }
 
 bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {

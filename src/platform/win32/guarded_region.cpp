@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/win32/append_open.h"
 #include "platform/win32/fault_reporter.h"
 #include "platform/win32/image_help.h"
 #include "platform/win32/module_names.h"
@@ -150,6 +151,7 @@ bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
   win32::restrict_library_search();
   win32::remember_loaded_modules();
   (void)win32::reserve_fault_reporter();
+  win32::find_native_open();
   win32::prepare_thread_for_reports();
   g_region.filter = filter;
   g_region.previous = SetUnhandledExceptionFilter(&top_level_filter);

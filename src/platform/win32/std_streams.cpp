@@ -5,14 +5,11 @@
 // wait for a stream lock or an allocation that the faulting thread may hold.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "platform/streams.h"
 #include "platform/threads.h"
+#include "platform/win32/append_open.h"
 #include "platform/win32/console_text.h"
 #include "platform/win32/wide_names.h"
 
@@ -44,46 +41,37 @@ void stderr_stream_write(const char* data, std::size_t len) {
 namespace {
 // Opens a file, creating it when missing, with append access only, so that
 // every write goes to its end. The name is opened in its UTF-16 form
-// (wide_names.h).
+// (wide_names.h), without the heap (append_open.h).
 HANDLE open_for_append(const char* path) {
   const win32::WideName wide(path);
   if (wide.get() == nullptr) return INVALID_HANDLE_VALUE;
-  return CreateFileW(wide.get(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return win32::open_for_append(wide.get());
 }
 }  // namespace
 
-// The file is opened first, so that a failure leaves the stream as it was,
-// with append access only, so that every write goes to its end; then it
-// becomes the process's standard error handle and the C library's
-// descriptor 2.
+// The file is opened first, so that a failure leaves the stream as it was;
+// then it becomes the process's standard error handle, which is all that the
+// error stream writes to (stderr_stream_write). The C library's descriptor 2
+// is not moved: nothing writes through it, and a process started without
+// standard handles (DETACHED_PROCESS) has none to move. The handle it
+// replaces stays open, as a unit may still hold it.
 bool stderr_stream_reopen_append(const char* path) {
   const HANDLE file = open_for_append(path);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_APPEND | _O_TEXT);
-  if (fd < 0) {
-    CloseHandle(file);
-    return false;
-  }
   g_stderr_lock.enter();
-  std::fflush(stderr);
-  const bool moved = _dup2(fd, _fileno(stderr)) == 0;
-  _close(fd);
-  if (moved) {
-    std::clearerr(stderr);
-    SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
-  }
+  const bool moved = SetStdHandle(STD_ERROR_HANDLE, file) != FALSE;
   g_stderr_lock.leave();
+  if (!moved) CloseHandle(file);
   return moved;
 }
 
+// The backend's own writer (every LF as CR LF), not a C library stream: no
+// heap and no stream lock, as a processor exception's report may come here.
 bool append_file_text(const char* path, const char* data, std::size_t len) {
-  const win32::WideName wide(path);
-  if (wide.get() == nullptr) return false;
-  FILE* file = _wfopen(wide.get(), L"at");
-  if (file == nullptr) return false;
-  std::fwrite(data, 1, len, file);
-  std::fclose(file);
+  const HANDLE file = open_for_append(path);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  (void)win32::write_crlf(file, data, len);
+  CloseHandle(file);
   return true;
 }
 
