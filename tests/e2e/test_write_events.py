@@ -365,6 +365,34 @@ class EventAtAWriteWithoutAThread(unittest.TestCase):
                         r = pipeline(reader, signo, trace, limits=without_a_thread)
                         expect_event_alone(self, r, signo, trace)
 
+    def test_more_events_while_the_report_waits(self):
+        # The error stream is a full pipe: control-C at the prompt is taken
+        # there and its report waits to be written; two more come 0.2 s apart
+        # while it waits, then the pipe is drained. The event being handled
+        # is not interrupted: its report comes whole, and its status.
+        for trace in (True, False):
+            with self.subTest(trace=trace):
+                held_r, held_w = full_pipe()
+                program = subprocess.Popen([self.dialogue], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                           stderr=held_w, preexec_fn=without_a_thread,
+                                           env=harness.clean_env(None if trace else NO_TRACE))
+                os.close(held_w)
+                self.assertEqual(read_exactly(program.stdout, harness.block()), harness.block())
+                program.send_signal(signal.SIGINT)
+                wait_blocked_in_write(program.pid)
+                for _ in range(2):
+                    time.sleep(0.2)
+                    program.send_signal(signal.SIGINT)
+                err = b""
+                while True:
+                    chunk = os.read(held_r, 65536)
+                    if not chunk:
+                        break
+                    err += chunk
+                os.close(held_r)
+                r = finish(program)
+                expect_event_alone(self, harness.Result(r.status, r.out, err.lstrip(b"x")), signal.SIGINT, trace)
+
 
 if __name__ == "__main__":
     harness.main()
