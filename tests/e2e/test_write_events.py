@@ -184,7 +184,15 @@ LEADER = r"""
 import fcntl, os, resource, signal, subprocess, sys, termios
 variant, passes, program, status_fd = sys.argv[1], sys.argv[2] == "passes", sys.argv[3], int(sys.argv[4])
 child = []
-signal.signal(signal.SIGHUP, lambda *_: [os.kill(pid, signal.SIGHUP) for pid in child if passes])
+
+def pass_on(*_):
+    for pid in child if passes else ():
+        try:
+            os.kill(pid, signal.SIGHUP)
+        except ProcessLookupError:  # already ended and collected
+            pass
+
+signal.signal(signal.SIGHUP, pass_on)
 os.setsid()
 fcntl.ioctl(1 if os.isatty(1) else 0, termios.TIOCSCTTY, 0)
 
