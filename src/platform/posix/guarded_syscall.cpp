@@ -26,7 +26,7 @@ __attribute__((visibility("hidden"))) volatile sig_atomic_t g_recorded_control_s
 // that touches no stack, so its unwinding rule is the caller's return
 // address at the top of the stack.
 __asm__(R"(
-        .text
+        .pushsection .text
         .p2align 4
         .globl  riroze_guarded_syscall
         .hidden riroze_guarded_syscall
@@ -54,5 +54,6 @@ riroze_guarded_syscall_cancel:
         ret
         .cfi_endproc
         .size   riroze_guarded_syscall, .-riroze_guarded_syscall
+        .popsection
 )");
 #endif
