@@ -23,11 +23,9 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdint>
 
 #include "platform/control.h"
 #include "platform/posix/direct_syscall.h"
@@ -141,24 +139,6 @@ void* control_thread(void*) {
   return nullptr;
 }
 
-// A thread that the signal interrupted between the guarded system call's
-// check and its system call instruction goes to the call's cancel path: the
-// wait that was about to begin fails with EINTR as if the signal had cut it
-// short. Anywhere else the thread goes on where it was.
-void cancel_wait_about_to_begin(void* context) {
-#if defined(__x86_64__)
-  if (context == nullptr) return;
-  greg_t& at = static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP];
-  const auto position = static_cast<uintptr_t>(at);
-  if (position >= reinterpret_cast<uintptr_t>(riroze_guarded_syscall_check) &&
-      position <= reinterpret_cast<uintptr_t>(riroze_guarded_syscall_enter)) {
-    at = static_cast<greg_t>(reinterpret_cast<uintptr_t>(riroze_guarded_syscall_cancel));
-  }
-#else
-  (void)context;
-#endif
-}
-
 // The signal handler where no control thread exists: records the signal and
 // returns, so that a wait it cut short ends (no SA_RESTART), and so that one
 // about to begin does not. A repeat of the recorded signal (the kernel's
@@ -174,7 +154,8 @@ void record_control_signal(int signo, siginfo_t*, void* context) {
     return;
   }
   posix::g_recorded_control_signal = signo;
-  cancel_wait_about_to_begin(context);
+  // A wait about to begin does not begin.
+  posix::cancel_guarded_call_about_to_begin(context);
 }
 
 bool start_control_thread(const sigset_t& set) {

@@ -2,58 +2,57 @@
 // poll, a sleep). Where no control thread exists, the thread that a control
 // signal interrupts takes the event at its next wait; a signal that arrives
 // just before a wait begins must end that wait at once. Checking a flag and
-// then calling leaves a window between the two, so the check and the call
-// are one piece of code here whose addresses the signal handler knows: a
-// signal that lands anywhere from the check up to the system call
-// instruction sends the thread to the cancel path instead, which gives
-// EINTR as an interrupted wait does (see control_thread.cpp).
-#include "platform/posix/direct_syscall.h"
+// then calling leaves a window between the two, so each guarded call (see
+// direct_syscall.h) lists the addresses of its check, of its system call
+// instruction and of its cancel path in a table of its own section: a signal
+// that lands anywhere from the check up to the system call instruction sends
+// the thread to the cancel path instead, which gives EINTR as an interrupted
+// wait does.
+#include <signal.h>
+#include <ucontext.h>
 
-#include <csignal>
+#include <cstdint>
+
+#include "platform/posix/direct_syscall.h"
 
 namespace riroze::platform::posix {
 
-// The control signal recorded for the interrupted thread, 0 when none is.
-// Written by the recording handler, read by the guarded call's first
-// instruction.
-__attribute__((visibility("hidden"))) volatile sig_atomic_t g_recorded_control_signal = 0;
+volatile sig_atomic_t g_recorded_control_signal = 0;
 
 }  // namespace riroze::platform::posix
 
 #if defined(__x86_64__)
-// riroze_guarded_syscall(number, a, b, c): the call with its three arguments,
-// returning the kernel's result (a negative errno on failure). Leaf code
-// that touches no stack, so its unwinding rule is the caller's return
-// address at the top of the stack.
-__asm__(R"(
-        .pushsection .text
-        .p2align 4
-        .globl  riroze_guarded_syscall
-        .hidden riroze_guarded_syscall
-        .type   riroze_guarded_syscall, @function
-riroze_guarded_syscall:
-        .cfi_startproc
-        movq    %rdi, %rax
-        movq    %rsi, %rdi
-        movq    %rdx, %rsi
-        movq    %rcx, %rdx
-        .globl  riroze_guarded_syscall_check
-        .hidden riroze_guarded_syscall_check
-riroze_guarded_syscall_check:
-        cmpl    $0, _ZN6riroze8platform5posix25g_recorded_control_signalE(%rip)
-        jne     riroze_guarded_syscall_cancel
-        .globl  riroze_guarded_syscall_enter
-        .hidden riroze_guarded_syscall_enter
-riroze_guarded_syscall_enter:
-        syscall
-        ret
-        .globl  riroze_guarded_syscall_cancel
-        .hidden riroze_guarded_syscall_cancel
-riroze_guarded_syscall_cancel:
-        movq    $-4, %rax
-        ret
-        .cfi_endproc
-        .size   riroze_guarded_syscall, .-riroze_guarded_syscall
-        .popsection
-)");
+// The table's bounds, made by the linker; absent (null) in a program that
+// makes no guarded call.
+extern "C" {
+extern const riroze::platform::posix::GuardedCall __start_riroze_guarded_calls[] __attribute__((weak, visibility("hidden")));
+extern const riroze::platform::posix::GuardedCall __stop_riroze_guarded_calls[] __attribute__((weak, visibility("hidden")));
+}
 #endif
+
+namespace riroze::platform::posix {
+
+namespace {
+#if defined(__x86_64__)
+uintptr_t address_of(const int32_t& field) { return reinterpret_cast<uintptr_t>(&field) + static_cast<intptr_t>(field); }
+#endif
+}  // namespace
+
+// Async-signal-safe: reads the table only.
+void cancel_guarded_call_about_to_begin(void* context) {
+#if defined(__x86_64__)
+  if (context == nullptr || __start_riroze_guarded_calls == nullptr) return;
+  greg_t& at = static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP];
+  const auto position = static_cast<uintptr_t>(at);
+  for (const GuardedCall* call = __start_riroze_guarded_calls; call < __stop_riroze_guarded_calls; ++call) {
+    if (position >= address_of(call->check) && position <= address_of(call->enter)) {
+      at = static_cast<greg_t>(address_of(call->cancel));
+      return;
+    }
+  }
+#else
+  (void)context;
+#endif
+}
+
+}  // namespace riroze::platform::posix
