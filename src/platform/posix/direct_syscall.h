@@ -39,6 +39,9 @@ void cancel_guarded_call_about_to_begin(void* context);
 // entering the kernel, when a control signal is recorded before it or
 // arrives before its system call instruction: every wait is one. Returns the
 // kernel's result (a negative errno on failure).
+// The table entry joins the section group of the code around it ("?"), so
+// that the linker drops it with a copy of that code that it discards (an
+// inline function kept once of several objects' copies).
 inline long guarded_syscall(long number, long a, long b, long c) {
 #if defined(__x86_64__)
   long result;
@@ -49,7 +52,7 @@ inline long guarded_syscall(long number, long a, long b, long c) {
       "jmp 4f\n"
       "3:\tmovq $-4, %%rax\n"
       "4:\n\t"
-      ".pushsection riroze_guarded_calls, \"a\"\n\t"
+      ".pushsection riroze_guarded_calls, \"a?\"\n\t"
       ".balign 4\n\t"
       ".long 1b - ., 2b - ., 3b - .\n\t"
       ".popsection"
