@@ -69,6 +69,10 @@ void await_control_event_exit() {
 }
 
 void claim_process_ending() {
+  // An event that waits for this thread (no control thread exists) came
+  // first, and this thread's writes would fail with it: it is taken here and
+  // ends the process, unless its handler declines it.
+  platform::take_control_event_here();
   if (!take_ending(0)) wait_for_the_end();
 }
 

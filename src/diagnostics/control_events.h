@@ -27,7 +27,8 @@ bool control_event_ends_process();
 // event (program stop, a severe diagnostic, a normal finish) calls this
 // first: it returns once the ending is the calling thread's, and never
 // returns when a control event's handler, or another thread, already ends
-// the process. A control event that arrives later prints nothing.
+// the process; an event that waits for the calling thread is taken first.
+// A control event that arrives later prints nothing.
 void claim_process_ending();
 
 }  // namespace riroze

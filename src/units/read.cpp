@@ -30,11 +30,11 @@ auto input_fields(UnitBlock* unit, uint64_t flags) {
 // at the prompt, or at a pipeline whose producer it ends as well) can make
 // the read see the end of the input or fail. Whenever such an event has
 // arrived and its handler ends the process, the event wins: this statement
-// adds no report of its own, lets go of its unit and waits for that end. The
-// end-of-file key (a record of the single byte 1A) is the user's own end.
+// adds no report of its own, lets go of its unit and waits for that end. So
+// it does over a record of the single byte 1A (the end-of-file key), which
+// the end of the input may complete after the event.
 void leave_to_control_event(UnitBlock* unit, int status) {
   if (status != DIAG_END_OF_FILE && status != DIAG_READ_ERROR) return;
-  if (unit->record.record_limit == unit->record.cur + 1 && *unit->record.cur == '\x1a') return;
   if (!control_event_ends_process()) return;
   release_unit(unit);
   await_control_event_exit();

@@ -152,6 +152,24 @@ class IgnoredControlSignals(LinuxOnly):
                     lambda p: int(p.stderr.readline()), signo, None)
                 self.assertEqual(r.err, b"")
 
+    def test_an_ignored_signal_left_blocked_is_no_event_at_the_end_of_input(self):
+        # The parent ignored the signal and left it blocked: sent after the
+        # block, it stays pending for ever, and it is no event. The input
+        # then ends: the end of input is reported, with no wait for an event
+        # that will never come.
+        for limited in (False, True):
+            if limited and harness.target().sanitized():
+                continue
+            for signo in REPORTS:
+                with self.subTest(signal=signo.name, control_thread=not limited):
+                    p = self.start([self.dialogue], starting(ignored=[signo], blocked=[signo], limited=limited))
+                    self.assertEqual(read_exactly(p.stdout, harness.block()), harness.block())
+                    os.kill(p.pid, signo)
+                    r = finish(p)
+                    self.assertEqual(reports(r.err),
+                                     ["riroze: severe (24): end-of-file during read, unit 5, file CONIN$"])
+                    self.assertEqual(r.status, 24)
+
     def test_a_signal_not_ignored_still_ends_the_program(self):
         cases = [(signal.SIGINT, signal.SIGHUP), (signal.SIGQUIT, signal.SIGINT),
                  (signal.SIGHUP, signal.SIGQUIT)]

@@ -127,48 +127,74 @@ class EventWinsOverAFailingWrite(unittest.TestCase):
                         with self.subTest(reader=reader, signal=signo.name, trace=trace, attempt=attempt):
                             expect_event_alone(self, pipeline(reader, signo, trace), signo, trace)
 
-    def test_terminal_hang_up_while_streaming(self):
-        # `yes abc | kova-check-avx` on a terminal that kova-check leads, as a
-        # login session's program: the terminal's window closes (its master
-        # side is closed), the writes to it fail with EIO, and the SIGHUP of the
-        # hang-up arrives.
-        for attempt in range(3 * REPEAT):
-            trace = attempt % 2 == 0
-            master, slave = pty.openpty()
-            producer = subprocess.Popen(["yes", "abc"], stdout=subprocess.PIPE)
+    def test_terminal_hang_up_while_kova_check_leads_it(self):
+        # kova-check leads its terminal, as a login session's program, and
+        # streams `yes abc` to it or waits there at the prompt: the terminal's
+        # window closes (its master side is closed), the writes to it fail with
+        # EIO or the read finds its end, and the kernel's SIGHUP of the hang-up
+        # arrives. Without a control thread that SIGHUP is recorded, and the
+        # backend's own, raised at the failed transfer, must not be taken for
+        # a second event that ends the process unreported.
+        variants = [default_control_signals]
+        if not harness.target().sanitized():
+            variants.append(without_a_thread)
+        for scene in ("stream", "prompt"):
+            for limits in variants:
+                for attempt in range(3 * REPEAT):
+                    trace = attempt % 2 == 0
+                    master, slave = pty.openpty()
+                    producer = None
+                    if scene == "stream":
+                        producer = subprocess.Popen(["yes", "abc"], stdout=subprocess.PIPE)
 
-            def lead_terminal():
-                default_control_signals()
-                os.setsid()
-                fcntl.ioctl(1, termios.TIOCSCTTY, 0)
+                    def lead_terminal(limits=limits):
+                        limits()
+                        os.setsid()
+                        fcntl.ioctl(1, termios.TIOCSCTTY, 0)
 
-            program = subprocess.Popen([self.dialogue], stdin=producer.stdout, stdout=slave,
-                                       stderr=subprocess.PIPE, preexec_fn=lead_terminal,
-                                       env=harness.clean_env(None if trace else NO_TRACE))
-            producer.stdout.close()
-            os.close(slave)
-            got = 0
-            while got < 2 * len(harness.block()):
-                got += len(os.read(master, 65536))
-            os.close(master)
-            r = finish(program)
-            producer.wait()
-            with self.subTest(attempt=attempt, trace=trace):
-                expect_event_alone(self, r, signal.SIGHUP, trace)
+                    program = subprocess.Popen([self.dialogue],
+                                               stdin=producer.stdout if producer else slave, stdout=slave,
+                                               stderr=subprocess.PIPE, preexec_fn=lead_terminal,
+                                               env=harness.clean_env(None if trace else NO_TRACE))
+                    if producer is not None:
+                        producer.stdout.close()
+                    os.close(slave)
+                    got = 0
+                    while got < (2 if producer else 1) * len(harness.block()):
+                        got += len(os.read(master, 65536))
+                    os.close(master)
+                    r = finish(program)
+                    if producer is not None:
+                        producer.wait()
+                    with self.subTest(scene=scene, control_thread=limits is default_control_signals,
+                                      attempt=attempt, trace=trace):
+                        expect_event_alone(self, r, signal.SIGHUP, trace)
 
 
 # A shell that leads the terminal, as a login shell or `sh -c` does: the
 # kernel sends the hang-up's SIGHUP to the leader alone, and to kova-check only
 # once the leader has ended. This leader outlives the hang-up (it catches
-# SIGHUP), so kova-check learns of it only from its own transfers: a write that
-# fails with EIO, a read that finds the end. It reports kova-check's status on
-# descriptor `status_fd`.
+# SIGHUP), so kova-check learns of it from its own transfers: a write that
+# fails with EIO, a read that finds the end; with `passes` set, the leader
+# passes the SIGHUP on to kova-check as well, as a login shell does to its
+# jobs. The terminal is its standard output, or its standard input where the
+# output is not a terminal. It reports kova-check's status on descriptor
+# `status_fd`.
 LEADER = r"""
 import fcntl, os, resource, signal, subprocess, sys, termios
-variant, program, status_fd = sys.argv[1], sys.argv[2], int(sys.argv[3])
-signal.signal(signal.SIGHUP, lambda *_: None)
+variant, passes, program, status_fd = sys.argv[1], sys.argv[2] == "passes", sys.argv[3], int(sys.argv[4])
+child = []
+
+def pass_on(*_):
+    for pid in child if passes else ():
+        try:
+            os.kill(pid, signal.SIGHUP)
+        except ProcessLookupError:  # already ended and collected
+            pass
+
+signal.signal(signal.SIGHUP, pass_on)
 os.setsid()
-fcntl.ioctl(1, termios.TIOCSCTTY, 0)
+fcntl.ioctl(1 if os.isatty(1) else 0, termios.TIOCSCTTY, 0)
 
 def limits():
     for signo in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP):
@@ -179,35 +205,63 @@ def limits():
     if variant == "SIGHUP ignored":
         signal.signal(signal.SIGHUP, signal.SIG_IGN)
 
-status = subprocess.call([program], preexec_fn=limits, pass_fds=())
+p = subprocess.Popen([program], preexec_fn=limits, pass_fds=())
+child.append(p.pid)
+while True:
+    try:
+        status = p.wait()
+        break
+    except InterruptedError:
+        pass
 os.write(status_fd, str(status).encode())
 """
 
 
-def under_a_leading_shell(program, scene, variant, env):
+def under_a_leading_shell(program, scene, variant, env, passes=False):
     """kova-check under LEADER on a new terminal: streaming `yes abc` to it
-    ("stream") or waiting at the prompt for the answer typed there ("prompt");
-    the terminal's window closes (its master side) once a block has been
-    shown. Returns kova-check's result."""
+    ("stream"), waiting at the prompt for the answer typed there ("prompt"),
+    or, with its output a full pipe, waiting to write its first record before
+    it reads its answer from the terminal ("held output"). The terminal's
+    window closes (its master side) once a block has been shown, or while the
+    first record waits; then the held output is drained. Returns kova-check's
+    result."""
     master, slave = pty.openpty()
     status_r, status_w = os.pipe()
     producer = None
+    held_r = held_w = None
+    stdout = slave
     if scene == "stream":
         producer = subprocess.Popen(["yes", "abc"], stdout=subprocess.PIPE)
         stdin = producer.stdout
     else:
         stdin = slave
-    leader = subprocess.Popen([sys.executable, "-c", LEADER, variant, program, str(status_w)],
-                              stdin=stdin, stdout=slave, stderr=subprocess.PIPE,
+    if scene == "held output":
+        held_r, held_w = full_pipe()
+        stdout = held_w
+    leader = subprocess.Popen([sys.executable, "-c", LEADER, variant, "passes" if passes else "keeps",
+                               program, str(status_w)],
+                              stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                               pass_fds=(status_w,), env=env)
     os.close(slave)
     os.close(status_w)
     if producer is not None:
         producer.stdout.close()
-    shown = 0
-    while shown < (2 if scene == "stream" else 1) * len(harness.block()):
-        shown += len(os.read(master, 65536))
-    os.close(master)
+    if held_w is not None:
+        os.close(held_w)
+        wait_blocked_in_write(program_pid_under(leader.pid))
+        os.close(master)
+        drained = b""
+        while len(drained) < 4096 + len(harness.block()):
+            chunk = os.read(held_r, 65536)
+            if not chunk:
+                break
+            drained += chunk
+        os.close(held_r)
+    else:
+        shown = 0
+        while shown < (2 if scene == "stream" else 1) * len(harness.block()):
+            shown += len(os.read(master, 65536))
+        os.close(master)
     try:
         _, err = leader.communicate(timeout=60)
     except subprocess.TimeoutExpired:
@@ -222,9 +276,26 @@ def under_a_leading_shell(program, scene, variant, env):
     return harness.Result(status, b"", err)
 
 
+def program_pid_under(leader_pid):
+    """The process id of the leader's one child, once it has started it."""
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        try:
+            with open("/proc/%d/task/%d/children" % (leader_pid, leader_pid)) as f:
+                children = f.read().split()
+            if children:
+                return int(children[0])
+        except OSError:
+            pass
+        time.sleep(0.005)
+    raise AssertionError("the leader started no program")
+
+
 class HangUpUnderALeadingShell(unittest.TestCase):
     """The terminal's window closes while a shell leads it: the first failed
-    write or end of input on the hung-up terminal is the window-close event.
+    write or end of input on the hung-up terminal is the window-close event,
+    also for a read that begins after the hang-up (the output held until
+    then), and also when the leader passes its SIGHUP on.
     A SIGHUP that the parent left ignored (nohup) stays ignored there too: the
     failure is then reported as it is."""
 
@@ -237,13 +308,14 @@ class HangUpUnderALeadingShell(unittest.TestCase):
         variants = ["control thread", "SIGHUP ignored"]
         if not harness.target().sanitized():
             variants.append("no thread")
-        for scene in ("stream", "prompt"):
+        for scene in ("stream", "prompt", "held output"):
             for variant in variants:
-                for attempt in range(REPEAT):
+                for attempt in range(2 * REPEAT):
                     trace = attempt % 2 == 0
+                    passes = attempt % 3 == 1
                     r = under_a_leading_shell(self.dialogue, scene, variant,
-                                              harness.clean_env(None if trace else NO_TRACE))
-                    with self.subTest(scene=scene, variant=variant, attempt=attempt):
+                                              harness.clean_env(None if trace else NO_TRACE), passes)
+                    with self.subTest(scene=scene, variant=variant, passes_sighup_on=passes, attempt=attempt):
                         if variant != "SIGHUP ignored":
                             expect_event_alone(self, r, signal.SIGHUP, trace)
                         elif scene == "stream":
@@ -300,6 +372,34 @@ class EventAtAWriteWithoutAThread(unittest.TestCase):
                     with self.subTest(reader=reader, signal=signo.name, attempt=attempt):
                         r = pipeline(reader, signo, trace, limits=without_a_thread)
                         expect_event_alone(self, r, signo, trace)
+
+    def test_more_events_while_the_report_waits(self):
+        # The error stream is a full pipe: control-C at the prompt is taken
+        # there and its report waits to be written; two more come 0.2 s apart
+        # while it waits, then the pipe is drained. The event being handled
+        # is not interrupted: its report comes whole, and its status.
+        for trace in (True, False):
+            with self.subTest(trace=trace):
+                held_r, held_w = full_pipe()
+                program = subprocess.Popen([self.dialogue], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                           stderr=held_w, preexec_fn=without_a_thread,
+                                           env=harness.clean_env(None if trace else NO_TRACE))
+                os.close(held_w)
+                self.assertEqual(read_exactly(program.stdout, harness.block()), harness.block())
+                program.send_signal(signal.SIGINT)
+                wait_blocked_in_write(program.pid)
+                for _ in range(2):
+                    time.sleep(0.2)
+                    program.send_signal(signal.SIGINT)
+                err = b""
+                while True:
+                    chunk = os.read(held_r, 65536)
+                    if not chunk:
+                        break
+                    err += chunk
+                os.close(held_r)
+                r = finish(program)
+                expect_event_alone(self, harness.Result(r.status, r.out, err.lstrip(b"x")), signal.SIGINT, trace)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "diagnostics_fake_io.h"
+#include "platform/threads.h"
 #include "runtime/exit_sequence.h"
 #include "support/fake_files.h"
 #include "support/fake_threads.h"
@@ -180,21 +181,34 @@ int32_t show_error_stream() {
   return 0;
 }
 
+// A failure while an event ends the process: a write's adds nothing (no
+// system-error line, no report) and waits for the handler's end; any other
+// condition is the statement's as ever, so one with an end handler meeting
+// the end of input gets its -1 back before the handler ends the process.
 struct EventCase {
   uint32_t event;
   const char* name;
-  uint32_t write_error;
+  int32_t condition;
+  uint32_t os_error;
+  bool end_handler;
+  const char* handed_back;  // what the statement shows it got back; "" when the call never returns
 };
 
 TEST_F(DiagnosticsIoErrorReturn, AWriteThatFailsWhileAControlEventEndsTheProcessAddsNothing) {
   const EventCase kCases[] = {
-      {0, "control-C", 232}, {0, "control-C", 109}, {1, "control-BREAK", 232}, {2, "window-CLOSE", 109}};
+      {0, "control-C", 38, 232, false, ""},
+      {0, "control-C", 38, 109, false, ""},
+      {1, "control-BREAK", 38, 232, false, ""},
+      {2, "window-CLOSE", 38, 109, false, ""},
+      {0, "control-C", 24, 109, true, "<<handed back -1>>"},
+  };
   world().system_texts[232] = "The pipe is being closed.\r\n";
   world().system_texts[109] = "The pipe has been ended.\r\n";
   for (const EventCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const std::string only_the_event =
-        std::string("<<riroze: error \\(200\\): program aborting due to ") + c.name + " event\r\n>>$";
+    SCOPED_TRACE(std::string(c.name) + ", condition " + std::to_string(c.condition));
+    const std::string only_the_event = std::string(c.handed_back) +
+                                       "<<riroze: error \\(200\\): program aborting due to " + c.name +
+                                       " event\r\n>>$";
     EXPECT_EXIT(
         {
           test_support::FakeThreads threads(false);
@@ -205,9 +219,17 @@ TEST_F(DiagnosticsIoErrorReturn, AWriteThatFailsWhileAControlEventEndsTheProcess
             riroze::console_control_handler(c.event);
           });
           while (!g_handler_reporting.load()) std::this_thread::yield();
-          unit_.connection.last_os_error = c.write_error;
-          riroze::io_error_return(riroze::DISPOSE_KEEP, 38, 38, &unit_);
-          // The write's failure was reported as if no event had come.
+          unit_.connection.last_os_error = c.os_error;
+          unit_.marks.end_handler = c.end_handler;
+          const int32_t got = riroze::io_error_return(riroze::DISPOSE_KEEP, c.condition, c.condition, &unit_);
+          const std::string back = "<<handed back " + std::to_string(got) + ">>";
+          (void)!::write(2, back.data(), back.size());
+          if (got == -1) {
+            // The statement goes on to its next wait, where the handler ends
+            // the process.
+            for (;;) riroze::platform::threads().sleep_ms(1);
+          }
+          // The failure was reported as if no event had come.
           show_error_stream();
           std::_Exit(99);
         },

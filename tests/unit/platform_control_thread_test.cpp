@@ -94,6 +94,20 @@ TEST(PlatformControlThread, StartDecisionsAndASignalHeldByTheHandler) {
   EXPECT_FALSE(blocked_here(SIGFPE));
   EXPECT_EQ(p::control_event_state(), p::CONTROL_EVENT_NONE);
 
+  // The ignored signal, blocked here as a parent may leave it and then sent
+  // to this thread, stays pending: it is no event.
+  sigset_t quit;
+  sigemptyset(&quit);
+  sigaddset(&quit, SIGQUIT);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &quit, nullptr), 0);
+  ASSERT_EQ(pthread_kill(pthread_self(), SIGQUIT), 0);
+  sigset_t pending_quit;
+  ASSERT_EQ(sigpending(&pending_quit), 0);
+  EXPECT_EQ(sigismember(&pending_quit, SIGQUIT), 1);
+  EXPECT_EQ(p::control_event_state(), p::CONTROL_EVENT_NONE) << "an ignored signal counted as an event";
+  set_action(SIGQUIT, SIG_IGN);  // discards the pending one
+  ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &quit, nullptr), 0);
+
   // A signal that the control thread has taken off the queue and whose
   // handler has not finished is an event on its way.
   ASSERT_EQ(kill(getpid(), SIGINT), 0);

@@ -9,8 +9,10 @@
 // stay unblocked in the registering thread and a handler that only records
 // the signal takes them: the thread that the signal interrupted calls the
 // handler at its next wait (a read cut short, a sleep), see
-// take_control_event_here. A second signal that arrives before the first is
-// taken ends the process by the signal's own action.
+// take_control_event_here. Every wait is the backend's guarded system call,
+// so a signal recorded just before a wait begins ends it at once. A repeat
+// of the recorded signal is the same event; another control signal that
+// arrives before the first is taken ends the process by its own action.
 //
 // Each of the three is decided on its own when the handler is registered: one
 // that the parent left ignored (nohup, a job that a non-interactive shell
@@ -26,6 +28,7 @@
 #include <atomic>
 
 #include "platform/control.h"
+#include "platform/posix/direct_syscall.h"
 #include "platform/posix/fault_codes.h"
 #include "platform/posix/posix_io.h"
 
@@ -44,9 +47,12 @@ int g_signal_fd = -1;
 // process received is always either pending or announced here.
 std::atomic<int> g_taking{0};
 
-// No control thread: the signals are recorded for the interrupted thread.
+// No control thread: the signals are recorded for the interrupted thread
+// (posix::g_recorded_control_signal). The thread that takes the event sets
+// g_taking_here from then until the handler has declined it; it stays set
+// while the handler ends the process.
 std::atomic<bool> g_on_interrupted_thread{false};
-volatile sig_atomic_t g_recorded_signal = 0;
+std::atomic<bool> g_taking_here{false};
 
 constexpr int kControlSignals[] = {SIGINT, SIGQUIT, SIGHUP};
 
@@ -89,18 +95,18 @@ uint32_t event_of_signal(int signo) {
 void default_handling(int signo) {
   struct sigaction current;
   if (sigaction(signo, nullptr, &current) != 0) return;
-  if ((current.sa_flags & SA_SIGINFO) != 0) {
-    if (current.sa_sigaction != nullptr) {
+  const bool with_info = (current.sa_flags & SA_SIGINFO) != 0;
+  if (!with_info && current.sa_handler == SIG_IGN) return;
+  const void* handler = with_info ? reinterpret_cast<const void*>(current.sa_sigaction)
+                                  : reinterpret_cast<const void*>(current.sa_handler);
+  if (handler != reinterpret_cast<const void*>(SIG_DFL) && !posix::is_runtime_control_handler(handler)) {
+    if (with_info) {
       siginfo_t info = {};
       info.si_signo = signo;
       current.sa_sigaction(signo, &info, nullptr);
+    } else {
+      current.sa_handler(signo);
     }
-    return;
-  }
-  if (current.sa_handler == SIG_IGN) return;
-  if (current.sa_handler != SIG_DFL && !posix::is_runtime_control_handler(
-                                           reinterpret_cast<const void*>(current.sa_handler))) {
-    current.sa_handler(signo);
     return;
   }
   signal(signo, SIG_DFL);
@@ -134,16 +140,22 @@ void* control_thread(void*) {
 }
 
 // The signal handler where no control thread exists: records the signal and
-// returns, so that a wait it cut short ends (no SA_RESTART). Async-signal-safe.
-void record_control_signal(int signo) {
-  if (g_recorded_signal != 0) {
+// returns, so that a wait it cut short ends (no SA_RESTART), and so that one
+// about to begin does not. A repeat of the recorded signal (the kernel's
+// SIGHUP of a hang-up and the one that a leading shell passes on) is the same
+// event. Async-signal-safe.
+void record_control_signal(int signo, siginfo_t*, void* context) {
+  const int recorded = posix::g_recorded_control_signal;
+  if (recorded != 0 && recorded != signo) {
     // The first event was never taken: the thread that it interrupted does
     // not wait. End the process as the signal itself would.
     signal(signo, SIG_DFL);
     raise(signo);
     return;
   }
-  g_recorded_signal = signo;
+  posix::g_recorded_control_signal = signo;
+  // A wait about to begin does not begin.
+  posix::cancel_guarded_call_about_to_begin(context);
 }
 
 bool start_control_thread(const sigset_t& set) {
@@ -160,7 +172,8 @@ bool start_control_thread(const sigset_t& set) {
 
 bool take_on_interrupted_thread(const sigset_t& set) {
   struct sigaction recording = {};
-  recording.sa_handler = &record_control_signal;
+  recording.sa_sigaction = &record_control_signal;
+  recording.sa_flags = SA_SIGINFO;
   recording.sa_mask = set;
   for (int signo : kControlSignals) {
     if (sigismember(&set, signo) == 1 && sigaction(signo, &recording, nullptr) != 0) return false;
@@ -193,7 +206,8 @@ bool register_control_handler(int (*handler)(uint32_t event)) {
 
 ControlEventState control_event_state() {
   if (g_on_interrupted_thread.load()) {
-    return g_recorded_signal != 0 ? CONTROL_EVENT_FOR_THIS_THREAD : CONTROL_EVENT_NONE;
+    if (posix::g_recorded_control_signal != 0) return CONTROL_EVENT_FOR_THIS_THREAD;
+    return g_taking_here.load() ? CONTROL_EVENT_ON_ITS_WAY : CONTROL_EVENT_NONE;
   }
   // Pending first: the control thread announces a signal before it takes it
   // off the queue, so one that is no longer pending is announced by now.
@@ -211,12 +225,16 @@ ControlEventState control_event_state() {
 }
 
 void take_control_event_here() {
-  if (!g_on_interrupted_thread.load() || g_recorded_signal == 0) return;
-  // From here the event is being handled: no further one may interrupt it.
+  if (!g_on_interrupted_thread.load() || posix::g_recorded_control_signal == 0) return;
+  // From here the event is being handled: no further one may interrupt it
+  // (the handler's own writes are waits too), and it is announced until the
+  // handler declines it.
   pthread_sigmask(SIG_BLOCK, &g_taken, nullptr);
-  const int signo = g_recorded_signal;
-  g_recorded_signal = 0;
+  g_taking_here.store(true);
+  const int signo = posix::g_recorded_control_signal;
+  posix::g_recorded_control_signal = 0;
   call_handler(signo);
+  g_taking_here.store(false);
   pthread_sigmask(SIG_UNBLOCK, &g_taken, nullptr);
 }
 

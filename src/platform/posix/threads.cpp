@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/control.h"
+#include "platform/posix/direct_syscall.h"
 #include "platform/posix/futex_mutex.h"
 #include "platform/hot_calls.h"
 #include "platform/threads.h"
@@ -21,17 +22,18 @@ uint32_t current_thread_id() { return posix::thread_id(); }
 
 // 0 gives the processor away once; otherwise sleeps the whole time, going
 // back to sleep when a signal cuts it short. A sleep is a wait where a
-// control event that waits for this thread is taken (see control.h).
+// control event that waits for this thread is taken (see control.h): the
+// guarded call does not begin the sleep while one is recorded.
 void sleep_ms(uint32_t ms) {
   if (ms == 0) {
     sched_yield();
     return;
   }
-  take_control_event_here();
   struct timespec left;
   left.tv_sec = static_cast<time_t>(ms / 1000);
   left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  while (posix::guarded_syscall(SYS_nanosleep, reinterpret_cast<long>(&left), reinterpret_cast<long>(&left), 0) ==
+         -EINTR) {
     take_control_event_here();
   }
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/control.h"
+#include "platform/posix/direct_syscall.h"
 #include "platform/posix/posix_io.h"
 
 namespace riroze::platform::posix {
@@ -19,7 +20,9 @@ bool wait_until_ready(int fd, bool for_writing) {
   // brought a control event that this thread is to take (no control thread
   // exists): the transfer then fails with EINTR and hands the event over.
   for (;;) {
-    if (poll(&one, 1, -1) >= 0) return true;
+    const long result = guarded_syscall(SYS_poll, reinterpret_cast<long>(&one), 1, -1);
+    if (result >= 0) return true;
+    errno = static_cast<int>(-result);
     if (errno != EINTR || control_event_state() == CONTROL_EVENT_FOR_THIS_THREAD) return false;
   }
 }
