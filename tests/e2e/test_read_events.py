@@ -156,6 +156,37 @@ class EventJustBeforeARead(unittest.TestCase):
             with self.subTest(attempt=attempt):
                 self.expect_the_event(self.prompt_then_event(command))
 
+    def test_event_before_a_message_socket_waits(self):
+        # Standard input a socket of sequenced packets, which the program
+        # waits on in its own way (a message is taken whole): the event that
+        # arrives as the prompt ends must end that wait too.
+        import socket
+        if shutil.which("strace") is None:
+            self.skipTest("needs strace")
+        command = ["strace", "-qq", "-o", os.devnull, "-e", "trace=write",
+                   "-e", "inject=write:delay_exit=300000:when=6", harness.target().path("kova-check-avx")]
+        for attempt in range(3):
+            ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+            try:
+                program = subprocess.Popen(command, stdin=theirs, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                           env=harness.clean_env({"FOR_DISABLE_STACK_TRACE": "1"}),
+                                           preexec_fn=without_a_thread)
+                theirs.close()
+                self.assertEqual(read_exactly(program.stdout, harness.block()), harness.block())
+                os.kill(traced_pid(program.pid), signal.SIGINT)
+                try:
+                    program.wait(timeout=HANG)
+                    waited = False
+                except subprocess.TimeoutExpired:
+                    waited = True
+                ours.close()
+                r = finish(program)
+            finally:
+                ours.close()
+            with self.subTest(attempt=attempt):
+                self.assertFalse(waited, "the event waited for a message")
+                self.expect_the_event(r)
+
 
 def traced_pid(strace_pid):
     """The process id of the program that strace started."""

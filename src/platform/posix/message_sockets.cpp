@@ -40,9 +40,11 @@ struct HeldMessage {
 HeldMessage g_held[3];
 
 // Waits for the next message and gives its size; -1 with errno on failure.
+// The wait is the backend's guarded poll, never a blocking recv, so that a
+// control event recorded just before it ends it as it ends every other wait.
 ssize_t next_message_size(int fd) {
   for (;;) {
-    const ssize_t size = recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+    const ssize_t size = recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
     if (size >= 0) return size;
     if (!(would_block(errno) && wait_until_ready(fd, false))) return -1;
   }
