@@ -2,7 +2,10 @@
 # test programs:
 # - win_*.cpp programs on the run-time layer (faults with the heap locked);
 # - win_debugger.exe, a minimal debugger that passes every exception on;
-# - win_console_probe.exe, which tells how many processes share its console;
+# - win_console_probe.exe, which tells how many processes share its console
+#   and whether the console has a window;
+# - win_console_launcher.exe, which starts a program on a console nobody sees
+#   (no window, or a hidden one);
 # - win_group_launcher.exe, which starts a program in a process group of its
 #   own and sends it control events;
 # - kova-check-below.exe, kova-check with a processor below the gate at the
@@ -18,6 +21,7 @@ endforeach()
 
 add_executable(win_debugger ${CMAKE_CURRENT_LIST_DIR}/tools/win_debugger.c)
 add_executable(win_console_probe ${CMAKE_CURRENT_LIST_DIR}/tools/win_console_probe.c)
+add_executable(win_console_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_console_launcher.c)
 add_executable(win_group_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_group_launcher.c)
 riroze_add_program(kova-check-below ${CMAKE_SOURCE_DIR}/src/app/main_program.cpp
                    ${CMAKE_CURRENT_LIST_DIR}/tools/below_gate_processor.cpp)
