@@ -202,6 +202,22 @@ class WindowsConsoleAlone(unittest.TestCase):
             term.close()
         self.assertEqual(alone.status, 29)
 
+    def test_stack_overflow_alone_waits_with_the_output_stream_locked(self):
+        # The overflow's report and its wait run on the reporter thread while
+        # the faulting thread holds the C library's standard output stream:
+        # the wait must not touch that stream (a flush would wait forever).
+        term = Terminal(harness.target().program("win_overflow_stdout_locked"))
+        try:
+            term.wait_for(PROMPT)
+            self.assertTrue(term.still_running_after(1), "ended without waiting for Enter")
+            term.type(harness.target().enter)
+            r = term.finish()
+        finally:
+            term.close()
+        self.assertEqual(r.status, 170)
+        self.assertTrue(screen(r.out).startswith(
+            b"riroze: severe (170): Program Exception - stack overflow\n"), r.out)
+
     def test_control_c_at_the_prompt_only_ends_the_wait(self):
         # The status stays the refusal's 1 or the report's 29, never the
         # event's 0, and no report 200 follows the prompt. Wine's console

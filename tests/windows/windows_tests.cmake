@@ -1,6 +1,7 @@
 # Windows-only tests, built into the Windows build folder beside the other
 # test programs:
-# - win_*.cpp programs on the run-time layer (faults with the heap locked);
+# - win_*.cpp programs on the run-time layer (faults with the heap or the
+#   standard output stream locked);
 # - win_debugger.exe, a minimal debugger that passes every exception on;
 # - win_console_probe.exe, which tells how many processes share its console
 #   and whether the console has a window;
