@@ -83,6 +83,7 @@ struct ProcessApi {
                                 std::size_t out_size);
   void (*free_message_module)(void* module);
   bool (*alone_on_console)();
+  bool (*console_window_shown)();
   bool (*standard_handles_on_console)();
   void (*wait_for_enter_on_console)(const char* prompt, std::size_t len);
 };

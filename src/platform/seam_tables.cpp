@@ -21,8 +21,8 @@ const ProcessApi kNativeProcess = {
     &stderr_stream_write,     &stderr_stream_reopen_append, &stderr_handle_write_raw,
     &system_error_text,       &debugger_present,            &breakpoint_trap,
     &thread_locale,           &load_message_module,         &module_message,
-    &free_message_module,     &alone_on_console,            &standard_handles_on_console,
-    &wait_for_enter_on_console,
+    &free_message_module,     &alone_on_console,            &console_window_shown,
+    &standard_handles_on_console, &wait_for_enter_on_console,
 };
 }  // namespace
 

@@ -5,8 +5,11 @@ a wait for Enter; everywhere else (a command prompt's window, a redirected
 handle, after OK or a control event) the bytes and statuses are as ever.
 
 Under Wine, a program started on a pseudo-terminal is alone on its console,
-as a double-clicked one is; under `cmd /c` it shares it. On Linux a program
-is never alone in that sense: the refusal on a terminal never waits."""
+as a double-clicked one is; under `cmd /c` it shares it. Started with
+CREATE_NO_WINDOW (win_console_launcher) it is alone on a console without a
+window, every handle that console, as on Windows: nobody could press Enter,
+so it never waits. On Linux a program is never alone in that sense: the
+refusal on a terminal never waits."""
 import fcntl
 import os
 import pty
@@ -15,6 +18,7 @@ import select
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 import unittest
@@ -148,11 +152,11 @@ class WindowsConsoleAlone(unittest.TestCase):
     def test_processes_on_the_console_alone_and_under_cmd(self):
         probe = harness.target().path("win_console_probe")
         self.assertEqual(self.probe([WINE, probe], stderr_pipe=False),
-                         b"processes=1 in=1 out=1 err=1")
+                         b"processes=1 in=1 out=1 err=1 window=1")
         self.assertEqual(self.probe([WINE, probe], stderr_pipe=True),
-                         b"processes=1 in=1 out=1 err=0")
+                         b"processes=1 in=1 out=1 err=0 window=1")
         self.assertEqual(self.probe([WINE, "cmd", "/c", probe], stderr_pipe=False),
-                         b"processes=3 in=1 out=1 err=1")
+                         b"processes=3 in=1 out=1 err=1 window=1")
 
     def test_refusal_alone_waits_for_enter_then_ends_with_1(self):
         term = Terminal(refusing_command())
@@ -198,6 +202,44 @@ class WindowsConsoleAlone(unittest.TestCase):
             term.close()
         self.assertEqual(alone.status, 29)
 
+    def test_stack_overflow_alone_waits_with_the_output_stream_locked(self):
+        # The overflow's report and its wait run on the reporter thread while
+        # the faulting thread holds the C library's standard output stream:
+        # the wait must not touch that stream (a flush would wait forever).
+        term = Terminal(harness.target().program("win_overflow_stdout_locked"))
+        try:
+            term.wait_for(PROMPT)
+            self.assertTrue(term.still_running_after(1), "ended without waiting for Enter")
+            term.type(harness.target().enter)
+            r = term.finish()
+        finally:
+            term.close()
+        self.assertEqual(r.status, 170)
+        self.assertTrue(screen(r.out).startswith(
+            b"riroze: severe (170): Program Exception - stack overflow\n"), r.out)
+
+    def test_control_c_at_the_prompt_only_ends_the_wait(self):
+        # The status stays the refusal's 1 or the report's 29, never the
+        # event's 0, and no report 200 follows the prompt. Wine's console
+        # does not cut the read short: the control handler ends the wait.
+        t = harness.target()
+        severe = {"FORT6": "no such folder\\out.txt", "FOR_DISABLE_STACK_TRACE": "y"}
+        for cmd, env, status in [(refusing_command(), {}, 1),
+                                 (t.dialogue_command(), severe, 29)]:
+            with self.subTest(status=status):
+                term = Terminal(cmd, env=env)
+                try:
+                    term.wait_for(PROMPT)
+                    term.still_running_after(1)
+                    term.type(b"\x03")
+                    r = term.finish()
+                finally:
+                    term.close()
+                self.assertEqual(r.status, status)
+                shown = screen(r.out)
+                self.assertTrue(shown.rstrip(b"\n").endswith(PROMPT), shown)
+                self.assertNotIn(b"(200)", shown)
+
     def test_no_wait_after_ok_or_a_control_event(self):
         t = harness.target()
         control_c = b"riroze: error (200): program aborting due to control-C event\n"
@@ -216,6 +258,42 @@ class WindowsConsoleAlone(unittest.TestCase):
                 self.assertNotIn(PROMPT, shown)
                 if report:
                     self.assertIn(report, shown)
+
+
+class WindowsConsoleNobodySees(unittest.TestCase):
+    """Started on a console of its own that has no window (CREATE_NO_WINDOW)
+    or a hidden one: a refusal and a severe report end at once with their
+    statuses. Under Wine a console made with CREATE_NEW_CONSOLE gives the
+    program no console handles at all, so the hidden window's own check is
+    shown at the seam only (the unit tests); its row here holds the status."""
+
+    def setUp(self):
+        if not harness.target().windows:
+            self.skipTest("Windows build only")
+
+    def launch(self, how, program, argument=None, env=None, cwd=None):
+        cmd = [WINE, harness.target().path("win_console_launcher"), how, program]
+        return harness.run(cmd + ([argument] if argument else []), env=env, cwd=cwd)
+
+    def test_a_console_without_a_window_is_alone_and_every_handle_is_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            r = self.launch("no-window", harness.target().path("win_console_probe"),
+                            "probe.txt", cwd=folder)
+            self.assertEqual(r.status, 0, r)
+            with open(os.path.join(folder, "probe.txt"), "rb") as f:
+                self.assertEqual(f.read().strip(), b"processes=1 in=1 out=1 err=1 window=0")
+
+    def test_refusal_and_severe_report_end_without_waiting(self):
+        t = harness.target()
+        for how in ("no-window", "hidden-window"):
+            with self.subTest(how=how, ending="refusal"):
+                r = self.launch(how, t.path("kova-check-below"))
+                self.assertEqual(r.status, 1, r)
+            with self.subTest(how=how, ending="severe report"):
+                with tempfile.TemporaryDirectory() as folder:
+                    r = self.launch(how, t.dialogue_command()[-1], env={"FORT5": "missing.txt"},
+                                    cwd=folder)
+                self.assertEqual(r.status, 29, r)
 
 
 class LinuxTerminal(unittest.TestCase):

@@ -63,6 +63,7 @@ std::size_t module_message(void* module, uint32_t id, uint32_t lang, char* out,
 void free_message_module(void*) { ++state().module_frees; }
 
 bool alone_on_console() { return state().alone_on_console; }
+bool console_window_shown() { return state().console_window_shown; }
 bool standard_handles_on_console() { return state().handles_on_console; }
 void wait_for_enter_on_console(const char* prompt, std::size_t len) {
   state().console_prompts.emplace_back(prompt, len);
@@ -72,8 +73,8 @@ void wait_for_enter_on_console(const char* prompt, std::size_t len) {
 const riroze::platform::ProcessApi kFakeProcess = {
     stderr_write,  stderr_reopen_append, stderr_raw,     system_error_text,
     debugger_present, breakpoint_trap,   thread_locale,  load_message_module,
-    module_message, free_message_module, alone_on_console, standard_handles_on_console,
-    wait_for_enter_on_console,
+    module_message, free_message_module, alone_on_console, console_window_shown,
+    standard_handles_on_console, wait_for_enter_on_console,
 };
 
 }  // namespace

@@ -32,9 +32,12 @@ struct FakeProcessState {
   std::vector<uint32_t> module_languages;  // the language of every message request
   int module_frees = 0;
 
-  // The console window: whether the process is alone on it, whether all
-  // three standard handles are it, and every prompt of a wait for Enter.
+  // The console window: whether the process is alone on it, whether the
+  // console's window is shown (the Windows answer: none under
+  // CREATE_NO_WINDOW, hidden under SW_HIDE), whether all three standard
+  // handles are it, and every prompt of a wait for Enter.
   bool alone_on_console = false;
+  bool console_window_shown = false;
   bool handles_on_console = false;
   std::vector<std::string> console_prompts;
   void (*on_console_wait)() = nullptr;  // run by every wait after it is recorded

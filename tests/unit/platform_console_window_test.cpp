@@ -1,5 +1,5 @@
 // The console window on Linux, in child processes on a pseudo-terminal: never
-// alone on it; the wait for Enter writes its prompt to the terminal and ends
+// alone on it; shown only with a controlling terminal; the wait for Enter writes its prompt to the terminal and ends
 // with a typed line or the end of the input, and does nothing when standard
 // output is not the terminal.
 #include <fcntl.h>
@@ -88,6 +88,29 @@ struct WaitingChild {
 
 TEST(PlatformConsoleWindow, LinuxIsNeverAloneOnItsTerminal) {
   EXPECT_FALSE(p::alone_on_console());
+}
+
+// A new session has no controlling terminal (a service, a cron job) until
+// its leader opens a terminal, which becomes it. Exit status: 0 as expected,
+// 2 or 3 for the first answer that was wrong.
+TEST(PlatformConsoleWindow, ShownOnlyWithAControllingTerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string name = ptsname(master);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setsid() < 0 || p::console_window_shown()) _exit(2);
+    if (open(name.c_str(), O_RDWR) < 0 || !p::console_window_shown()) _exit(3);
+    _exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
 }
 
 TEST(PlatformConsoleWindow, WaitShowsThePromptAndEndsWithATypedLine) {

@@ -1,8 +1,12 @@
 # Windows-only tests, built into the Windows build folder beside the other
 # test programs:
-# - win_*.cpp programs on the run-time layer (faults with the heap locked);
+# - win_*.cpp programs on the run-time layer (faults with the heap or the
+#   standard output stream locked);
 # - win_debugger.exe, a minimal debugger that passes every exception on;
-# - win_console_probe.exe, which tells how many processes share its console;
+# - win_console_probe.exe, which tells how many processes share its console
+#   and whether the console has a window;
+# - win_console_launcher.exe, which starts a program on a console nobody sees
+#   (no window, or a hidden one);
 # - win_group_launcher.exe, which starts a program in a process group of its
 #   own and sends it control events;
 # - win_append_launcher.exe, which starts a program with its standard output
@@ -23,6 +27,7 @@ endforeach()
 
 add_executable(win_debugger ${CMAKE_CURRENT_LIST_DIR}/tools/win_debugger.c)
 add_executable(win_console_probe ${CMAKE_CURRENT_LIST_DIR}/tools/win_console_probe.c)
+add_executable(win_console_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_console_launcher.c)
 add_executable(win_group_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_group_launcher.c)
 add_executable(win_append_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_append_launcher.c)
 add_executable(win_detached_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_detached_launcher.c)

@@ -1,6 +1,7 @@
 // Linux backend: a terminal is never owned alone in the Windows sense, so
 // the run-time layer never keeps a window open here; the wait itself works
 // on any terminal all the same.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,15 @@ namespace riroze::platform {
 // terminal"); nothing on it tells the program whether the window closes
 // when the program ends. So the answer is "not started alone".
 bool alone_on_console() { return false; }
+
+// The process's controlling terminal opens through /dev/tty; without one
+// (setsid, a service, cron) the open fails and nobody types on it.
+bool console_window_shown() {
+  const int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
 
 bool standard_handles_on_console() {
   return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1;

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/control.h"
+#include "platform/win32/console_wait.h"
 
 namespace riroze::platform {
 
@@ -18,6 +19,8 @@ std::atomic<int> g_in_handler{0};
 BOOL WINAPI console_handler(DWORD event) {
   int (*handler)(uint32_t) = g_handler.load();
   g_in_handler.fetch_add(1);
+  // A wait for Enter before the window closes ends with any event.
+  win32::end_wait_for_enter();
   const BOOL taken = handler != nullptr && handler(event) != 0 ? TRUE : FALSE;
   g_in_handler.fetch_sub(1);
   return taken;
