@@ -1,25 +1,5 @@
 // Test program: unbounded recursion until the stack is exhausted.
-#include <cstdint>
-
 #include "driver/main_program.h"
+#include "stack_overflow_descent.h"
 
-namespace {
-volatile bool g_bottom_reached = false;  // never set: keeps the recursion unbounded
-
-// Each level keeps 1 KiB alive (under a page, so the toolchain's stack probe
-// helper, which carries no unwind data, never runs), and first touches the
-// stack 8 KiB below its frame, as a stack probe does: the guard area is hit
-// while the faulting frame still has room below it for the platform's
-// exception dispatch.
-__attribute__((noinline)) int descend(int depth) {
-  if (g_bottom_reached) return depth;
-  volatile char page[1024];
-  const auto* probe =
-      reinterpret_cast<const volatile char*>(reinterpret_cast<uintptr_t>(page) - 8192);
-  page[0] = static_cast<char>(depth + *probe);
-  page[sizeof page - 1] = page[0];
-  return descend(depth + 1) + page[sizeof page - 1];
-}
-}  // namespace
-
-extern "C" void main_program() { (void)descend(0); }
+extern "C" void main_program() { (void)stack_overflow::descend(0); }
