@@ -1,8 +1,8 @@
 """Windows only: the files that FORT0 and FOR_DIAGNOSTIC_LOG_FILE name get the
 reports whatever the process started with and wherever the report comes from:
 a process without a console and without standard handles (DETACHED_PROCESS,
-as a service or a scheduled task may start it; win_detached_launcher starts
-the dialogue so), and a processor exception while the faulting thread holds
+as a service or a scheduled task may start it; win_console_launcher detached
+starts the dialogue so), and a processor exception while the faulting thread holds
 the process heap's lock: its report reads both names and opens both files
 without the heap (a stack overflow is reported by another thread, which
 would wait for that lock forever)."""
@@ -35,7 +35,7 @@ class Detached(unittest.TestCase):
     def launch(self, env):
         t = harness.target()
         program = windows_path(t.dialogue_command()[-1])
-        return harness.run([harness.WINE, t.path("win_detached_launcher"), program],
+        return harness.run([harness.WINE, t.path("win_console_launcher"), "detached", program],
                            env=dict(env, FORT5="missing.txt"), cwd=self.dir, timeout=TIMEOUT)
 
     def read(self, name):

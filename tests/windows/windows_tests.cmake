@@ -6,14 +6,13 @@
 # - win_console_probe.exe, which tells how many processes share its console
 #   and whether the console has a window;
 # - win_console_launcher.exe, which starts a program on a console nobody sees
-#   (no window, or a hidden one);
+#   (no window, or a hidden one), or with no console and no standard handles
+#   (DETACHED_PROCESS);
 # - win_group_launcher.exe, which starts a program in a process group of its
 #   own and sends it control events;
 # - win_append_launcher.exe, which starts a program with its standard output
 #   on a file opened for appending or positioned at its end, and appends to
 #   that file beside it;
-# - win_detached_launcher.exe, which starts a program without a console and
-#   without standard handles (DETACHED_PROCESS);
 # - kova-check-below.exe, kova-check with a processor below the gate at the
 #   processor seam, for the refusal on any host;
 # - planted/dbghelp.dll beside a copy of kova-check-avx.exe and of
@@ -30,7 +29,6 @@ add_executable(win_console_probe ${CMAKE_CURRENT_LIST_DIR}/tools/win_console_pro
 add_executable(win_console_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_console_launcher.c)
 add_executable(win_group_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_group_launcher.c)
 add_executable(win_append_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_append_launcher.c)
-add_executable(win_detached_launcher ${CMAKE_CURRENT_LIST_DIR}/tools/win_detached_launcher.c)
 riroze_add_program(kova-check-below ${CMAKE_SOURCE_DIR}/src/app/main_program.cpp
                    ${CMAKE_CURRENT_LIST_DIR}/tools/below_gate_processor.cpp)
 

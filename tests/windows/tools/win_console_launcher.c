@@ -1,16 +1,20 @@
 /* Windows test tool: starts a program on a console of its own that nobody
-   sees, as a scheduled task, a hidden Start-Process or a launcher of a
-   graphical program does, and waits for it to end.
+   sees, or on none, as a scheduled task, a service, a hidden Start-Process
+   or a launcher of a graphical program does, and waits for it to end.
 
      win_console_launcher HOW PROGRAM [ARGUMENT]
 
    HOW is one of
      no-window      CREATE_NO_WINDOW: a new console without a window;
      hidden-window  CREATE_NEW_CONSOLE with its window hidden
-                    (STARTF_USESHOWWINDOW, SW_HIDE).
-   No standard handle is given: PROGRAM's are those of its new console. The
-   environment is this program's. The exit status is PROGRAM's; 250 when it
-   could not be started. */
+                    (STARTF_USESHOWWINDOW, SW_HIDE);
+     detached       DETACHED_PROCESS: no console at all, so GetStdHandle
+                    answers null for all three handles and the C library's
+                    descriptors 0 to 2 are not open.
+   No handle is inherited and no standard handle is given: PROGRAM's are
+   those of its new console, or none. The environment and the current folder
+   are this program's. The exit status is PROGRAM's; 250 when it could not
+   be started. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -29,6 +33,8 @@ int main(int argc, char** argv) {
     flags = CREATE_NEW_CONSOLE;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
+  } else if (strcmp(argv[1], "detached") == 0) {
+    flags = DETACHED_PROCESS;
   } else {
     return 250;
   }
