@@ -82,10 +82,16 @@ class PlatformProbe(unittest.TestCase):
 
     def test_broken_pipe_fails_the_write(self):
         t = harness.target()
-        p = subprocess.Popen(t.program("platform_probe"), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, env=harness.clean_env({"PLATFORM_PROBE": "broken-pipe"}),
-                             cwd=self.dir)
-        p.stdout.close()
+        # The reader is gone before the program starts, so that its write
+        # cannot land in the pipe first.
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            p = subprocess.Popen(t.program("platform_probe"), stdin=subprocess.DEVNULL, stdout=writer,
+                                 stderr=subprocess.PIPE, env=harness.clean_env({"PLATFORM_PROBE": "broken-pipe"}),
+                                 cwd=self.dir)
+        finally:
+            os.close(writer)
         err = p.stderr.read()
         self.assertEqual(p.wait(timeout=120), 1)
         # Linux: EPIPE is 109. Windows says 232; Wine says 233.
