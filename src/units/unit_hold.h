@@ -50,7 +50,7 @@ inline void link_statement(UnitBlock* unit, int32_t kind, uint64_t* statement) {
   unit->marks.silent_conversion = false;
   unit->marks.closing_at_exit = false;
   const FileNode* const node = unit->connection.file_node;
-  if ((node != nullptr && node->has(NODE_OUTPUT_PENDING) && unit->connection.formatted) || unit->connection.console_switch) {
+  if ((node != nullptr && node->has(NODE_OUTPUT_PENDING) && unit->connection.has(UNIT_FORMATTED)) || unit->connection.has(UNIT_CONSOLE_SWITCH)) {
     settle_earlier_statement(unit, kind);
   }
 }
