@@ -20,12 +20,13 @@
 
 namespace riroze {
 
-// Of the connection's word: records that go straight out, opened, formatted
-// and not read-only; then not direct, and on the node no input record
-// waiting either.
+// Of the connection's word: records that go straight out, opened for
+// formatted sequential access and not read-only; on the node no input
+// record waiting either.
 inline constexpr uint64_t kPlainWriteTested = mode_bit(UNIT_STRAIGHT_OUT) | mode_bit(UNIT_OPENED) |
-                                              mode_bit(UNIT_FORMATTED) | mode_bit(UNIT_READ_ONLY);
-inline constexpr uint64_t kPlainWriteWanted = kPlainWriteTested & ~mode_bit(UNIT_READ_ONLY);
+                                              mode_bit(UNIT_FORMATTED) | mode_bit(UNIT_READ_ONLY) | kAccessField;
+inline constexpr uint64_t kPlainWriteWanted = mode_bit(UNIT_STRAIGHT_OUT) | mode_bit(UNIT_OPENED) |
+                                              mode_bit(UNIT_FORMATTED) | uint64_t{ACCESS_SEQUENTIAL} << kAccessShift;
 
 // The unit side: connected for formatted sequential output, records ended by
 // their own terminator (LF or CR LF under LIST or NONE carriage control), no
@@ -35,7 +36,7 @@ inline constexpr uint64_t kPlainWriteWanted = kPlainWriteTested & ~mode_bit(UNIT
 inline bool unit_takes_plain_write(const UnitBlock* unit) {
   const UnitConnection& c = unit->connection;
   const RecordCursor& r = unit->record;
-  if ((c.mode & kPlainWriteTested) != kPlainWriteWanted || c.access() == ACCESS_DIRECT) return false;
+  if ((c.mode & kPlainWriteTested) != kPlainWriteWanted) return false;
   if (r.pending_output != nullptr || node_holds(c.file_node, kNodeHoldsOutput | node_bit(NODE_INPUT_PENDING))) {
     return false;
   }

@@ -114,6 +114,10 @@ constexpr bool word_goes_straight_out(uint64_t word) {
          (word & (mode_bit(UNIT_BUFFERED) | mode_bit(UNIT_TRUNCATE_AFTER_WRITE))) == 0;
 }
 
+// What word_goes_straight_out reads of the word, and the bit it decides.
+inline constexpr uint64_t kStraightOutInputs = kRecordTypeField | kCarriageControlField | mode_bit(UNIT_BUFFERED) |
+                                               mode_bit(UNIT_TRUNCATE_AFTER_WRITE) | mode_bit(UNIT_STRAIGHT_OUT);
+
 // The marks of a file node, bits of its `marks` byte.
 enum NodeMark : int {
   NODE_OUTPUT_PENDING = 0,  // an output record waits (non-advancing output)
@@ -189,9 +193,16 @@ struct UnitConnection {
   void set_access(UnitAccess kind) {
     set_word((mode & ~kAccessField) | (static_cast<uint64_t>(kind) << kAccessShift & kAccessField));
   }
-  void set(ConnectionBit bit, bool on) { set_word(on ? mode | mode_bit(bit) : mode & ~mode_bit(bit)); }
-  // Every change of the word passes here, which decides UNIT_STRAIGHT_OUT
-  // again from what it depends on.
+  void set(ConnectionBit bit, bool on) {
+    const uint64_t word = on ? mode | mode_bit(bit) : mode & ~mode_bit(bit);
+    if ((mode_bit(bit) & kStraightOutInputs) != 0) {
+      set_word(word);
+    } else {
+      mode = word;
+    }
+  }
+  // Every change of the word that UNIT_STRAIGHT_OUT depends on passes here,
+  // which decides the bit again.
   void set_word(uint64_t word) {
     word &= ~mode_bit(UNIT_STRAIGHT_OUT);
     mode = word_goes_straight_out(word) ? word | mode_bit(UNIT_STRAIGHT_OUT) : word;
