@@ -231,7 +231,8 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
     }
   }
 
-  if (!unit->connection.has(UNIT_APPEND) && unit->connection.has(UNIT_SEEKABLE) && (unit->connection.has(UNIT_FORMATTED) || unit->connection.access() != ACCESS_STREAM) &&
+  const UnitConnection& c = unit->connection;
+  if (!c.has(UNIT_APPEND) && c.has(UNIT_SEEKABLE) && (c.has(UNIT_FORMATTED) || c.access() != ACCESS_STREAM) &&
       first_record_may_cut(unit)) {
     unit->connection.set(UNIT_TRUNCATE_AFTER_WRITE, true);
   }

@@ -22,7 +22,8 @@ namespace riroze {
 inline bool unit_takes_plain_read(const UnitBlock* unit) {
   const UnitConnection& c = unit->connection;
   constexpr uint64_t kTested = mode_bit(UNIT_OPENED) | mode_bit(UNIT_FORMATTED) | kAccessField;
-  constexpr uint64_t kWanted = mode_bit(UNIT_OPENED) | mode_bit(UNIT_FORMATTED) | uint64_t{ACCESS_SEQUENTIAL} << kAccessShift;
+  constexpr uint64_t kWanted =
+      mode_bit(UNIT_OPENED) | mode_bit(UNIT_FORMATTED) | uint64_t{ACCESS_SEQUENTIAL} << kAccessShift;
   if ((c.mode & kTested) != kWanted || c.format_state == nullptr) return false;
   return c.file_node == nullptr || !c.file_node->has(NODE_INPUT_PENDING);
 }

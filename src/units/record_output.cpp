@@ -111,7 +111,8 @@ int begin_record(UnitBlock* unit) {
 }
 
 int grow_record(UnitBlock* unit, uint64_t extra) {
-  if (!unit->connection.has(UNIT_RECL_DEFAULTED) || unit->connection.record_type() == FIXED || unit->connection.record_type() == SEGMENTED) {
+  const uint8_t type = unit->connection.record_type();
+  if (!unit->connection.has(UNIT_RECL_DEFAULTED) || type == FIXED || type == SEGMENTED) {
     return DIAG_NO_MEMORY;
   }
   const uint64_t limit_offset = static_cast<uint64_t>(unit->record.record_limit - unit->record.buffer) + extra;

@@ -188,7 +188,8 @@ struct UnitConnection {
     set_word((mode & ~kCarriageControlField) | static_cast<uint64_t>(control) << 8);
   }
   void set_preconnection(uint8_t kind) {
-    set_word((mode & ~kPreconnectionField) | (static_cast<uint64_t>(kind) << kPreconnectionShift & kPreconnectionField));
+    const uint64_t field = static_cast<uint64_t>(kind) << kPreconnectionShift & kPreconnectionField;
+    set_word((mode & ~kPreconnectionField) | field);
   }
   void set_access(UnitAccess kind) {
     set_word((mode & ~kAccessField) | (static_cast<uint64_t>(kind) << kAccessShift & kAccessField));
