@@ -79,15 +79,17 @@ enum ConnectionBit : int {
   UNIT_FORMATTED = 24,
   // Completed records go straight to the platform, one write each with its
   // terminator (records_go_straight_out). Never set by hand: every change of
-  // the word keeps it (UnitConnection::set_word).
+  // what it depends on decides it again (UnitConnection::set_word).
   UNIT_STRAIGHT_OUT = 25,
   // Records are gathered in the buffer and written when it fills.
   UNIT_BUFFERED = 26,
   // The first write cuts a disk file there.
   UNIT_TRUNCATE_AFTER_WRITE = 27,
-  // The handle is standard output and a console: text-mode writes.
+  // What the handle is, decided whenever the handle is set (connection and
+  // console switch) so that statements need not ask the platform each time:
+  // standard output and a console (text-mode writes), standard input.
   UNIT_CONSOLE_OUTPUT = 28,
-  UNIT_STANDARD_INPUT = 29,  // the handle is standard input
+  UNIT_STANDARD_INPUT = 29,
   UNIT_PAD_ON = 30,          // input records shorter than a field are padded
   UNIT_MUST_EXIST = 31,      // opened as an existing file
   UNIT_APPEND = 32,          // access APPEND: sequential, at the file's end
