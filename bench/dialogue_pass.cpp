@@ -80,14 +80,15 @@ void connect(UnitBlock* unit, int32_t number, rp::Handle handle) {
   unit->record.buffer = static_cast<char*>(std::malloc(8192));
   unit->record.area_length = 134;
   unit->connection.recl = 132;
-  unit->connection.recl_defaulted = true;
+  unit->connection.set(UNIT_RECL_DEFAULTED, true);
   unit->connection.set_record_type(STREAM_CRLF);
   unit->connection.set_carriage_control(LIST);
-  unit->connection.pad_on = true;
+  unit->connection.set(UNIT_PAD_ON, true);
   unit->connection.organisation = 1;
   unit->connection.device_code = number == 5 ? kDeviceStandardInput : kDeviceStandardOutput;
   unit->connection.set(UNIT_OPENED, true);
-  unit->connection.formatted = unit->connection.sequential = true;
+  unit->connection.set(UNIT_FORMATTED, true);
+  unit->connection.set_access(ACCESS_SEQUENTIAL);
   unit->record.cur = unit->record.buffer;
   unit->record.record_limit = unit->record.buffer + unit->record.area_length;
   unit->connection.format_state = allocate_format_state();

@@ -92,7 +92,7 @@ __attribute__((always_inline)) inline int edit_a_input(UnitBlock* unit, const Ch
   uint64_t taken = field;
   if (available < field) {
     taken = available;
-    if (unit->connection.pad_on) {
+    if (unit->connection.has(UNIT_PAD_ON)) {
       unit->record.pad_count += field - available;
     } else if (flag_set(flags, FLAG_PAD_SHORT_RECORDS)) {
       return DIAG_TOO_MUCH_DATA;

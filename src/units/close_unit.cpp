@@ -15,7 +15,7 @@ namespace riroze {
 int close_unit(UnitBlock* unit) {
   const platform::FileApi& api = platform::files();
   int result = 0;
-  if (unit->connection.formatted && unit->connection.file_node != nullptr) {
+  if (unit->connection.has(UNIT_FORMATTED) && unit->connection.file_node != nullptr) {
     // The node may be shared with a unit that another thread is using (the
     // console's input and output units share one): write only what is set.
     FileNode* node = unit->connection.file_node;
@@ -34,7 +34,7 @@ int close_unit(UnitBlock* unit) {
     }
     unit->connection.handle = platform::kInvalidHandle;
   } else if (unit->record.unread_count != 0 && unit->connection.handle == api.std_handle(platform::STD_INPUT)) {
-    if (unit->connection.seekable) {
+    if (unit->connection.has(UNIT_SEEKABLE)) {
       int64_t position = 0;
       if (!api.set_file_pointer(unit->connection.handle, -static_cast<int64_t>(unit->record.unread_count),
                                 platform::SEEK_FROM_CURRENT, &position)) {

@@ -34,7 +34,7 @@ enum DefaultDirection { DEFAULT_INPUT, DEFAULT_OUTPUT, DEFAULT_BOTH };
 // preconnected unit. Units -4 to -1 keep the statement's arguments, and are
 // preconnected to the environment instead, when their variable names a file.
 void apply_preconnection_defaults(UnitBlock* unit, ConnectionRequest* request) {
-  if (unit->connection.preconnection != 1) return;
+  if (unit->connection.preconnection() != 1) return;
   DefaultDirection direction;
   switch (unit->unit_number) {
     case -4: case -3: case 5: direction = DEFAULT_INPUT; break;
@@ -44,7 +44,7 @@ void apply_preconnection_defaults(UnitBlock* unit, ConnectionRequest* request) {
   }
   EnvName variable;
   if (reader_variable_value(unit->unit_number, unit->connection_flags, &variable) != nullptr) {
-    unit->connection.preconnection = 2;
+    unit->connection.set_preconnection(2);
     return;
   }
   request->access = "SEQUENTIAL";
@@ -79,7 +79,7 @@ uint8_t default_carriage_control(const UnitBlock* unit) {
     const uint8_t chosen = carriage_control_default(flags);
     if (chosen != 0) return chosen;
   }
-  if (flag_set(flags, FLAG_CONSOLE_CONTROL) && unit->connection.formatted &&
+  if (flag_set(flags, FLAG_CONSOLE_CONTROL) && unit->connection.has(UNIT_FORMATTED) &&
       unit->connection.file_type == platform::FILE_KIND_CHAR) {
     return FIRST_CHARACTER;
   }
@@ -97,8 +97,8 @@ uint8_t default_carriage_control(const UnitBlock* unit) {
 bool first_record_may_cut(UnitBlock* unit) {
   if (unit->connection.has(UNIT_READ_ONLY)) return true;
   const platform::FileApi& files = platform::files();
-  unit->connection.appends = files.writes_at_end(unit->connection.handle);
-  if (unit->connection.appends) return false;
+  unit->connection.set(UNIT_APPENDS, files.writes_at_end(unit->connection.handle));
+  if (unit->connection.has(UNIT_APPENDS)) return false;
   int64_t position = -1;
   return files.set_file_pointer(unit->connection.handle, 0, platform::SEEK_FROM_CURRENT, &position) && position == 0;
 }
@@ -112,7 +112,7 @@ int connect_implicitly(UnitBlock* unit, const char* access, const char* status, 
   request.form = form;
   apply_preconnection_defaults(unit, &request);
   if (equals(request.form, "FORMATTED")) {
-    const bool pad = unit->connection.pad_on || flag_set(unit->connection_flags, FLAG_PAD_SHORT_RECORDS);
+    const bool pad = unit->connection.has(UNIT_PAD_ON) || flag_set(unit->connection_flags, FLAG_PAD_SHORT_RECORDS);
     request.pad = pad ? "YES" : "NO";
   }
   return open_connection(request, unit);
@@ -135,29 +135,32 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
     unit->connection.set(UNIT_READ_ONLY, true);
   } else if (equals(request.action, "WRITE")) {
     access = platform::ACCESS_WRITE;
-    unit->connection.write_only = true;
+    unit->connection.set(UNIT_WRITE_ONLY, true);
   }
 
-  if (equals(request.access, "SEQUENTIAL")) unit->connection.sequential = true;
-  if (equals(request.access, "APPEND")) unit->connection.sequential = unit->connection.append = true;
+  if (equals(request.access, "SEQUENTIAL")) unit->connection.set_access(ACCESS_SEQUENTIAL);
+  if (equals(request.access, "APPEND")) {
+    unit->connection.set_access(ACCESS_SEQUENTIAL);
+    unit->connection.set(UNIT_APPEND, true);
+  }
 
   uint32_t disposition = platform::DISPOSITION_OPEN_ALWAYS;
   if (equals(request.status, "OLD") || (equals(request.status, "UNKNOWN") && unit->connection.has(UNIT_READ_ONLY))) {
     disposition = platform::DISPOSITION_OPEN_EXISTING;
-    unit->connection.must_exist = true;
+    unit->connection.set(UNIT_MUST_EXIST, true);
   } else if (equals(request.status, "NEW")) {
     disposition = platform::DISPOSITION_CREATE_NEW;
   } else if (equals(request.status, "REPLACE")) {
     disposition = platform::DISPOSITION_CREATE_ALWAYS;
   }
 
-  if (equals(request.form, "FORMATTED")) unit->connection.formatted = true;
-  if (equals(request.form, "UNFORMATTED")) unit->connection.set(UNIT_UNFORMATTED, true);
+  // Any other form is UNFORMATTED: an opened unit is one or the other.
+  unit->connection.set(UNIT_FORMATTED, equals(request.form, "FORMATTED"));
 
   const bool record_type_given = request.record_type != 0;
   if (record_type_given) {
     unit->connection.set_record_type(request.record_type);
-  } else if (unit->connection.formatted && unit->connection.sequential) {
+  } else if (unit->connection.has(UNIT_FORMATTED) && unit->connection.access() == ACCESS_SEQUENTIAL) {
     unit->connection.set_record_type(unit->connection.carriage_control() == NONE ? STREAM : STREAM_CRLF);
   }
 
@@ -172,11 +175,11 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   } else {
     unit->connection.recl = kDefaultRecl;
     unit->record.area_length = kDefaultRecl + 1;
-    unit->connection.recl_defaulted = true;
+    unit->connection.set(UNIT_RECL_DEFAULTED, true);
   }
 
-  if (equals(request.pad, "YES")) unit->connection.pad_on = flag_set(flags, FLAG_PAD_SHORT_RECORDS);
-  if (equals(request.pad, "NO")) unit->connection.pad_on = false;
+  if (equals(request.pad, "YES")) unit->connection.set(UNIT_PAD_ON, flag_set(flags, FLAG_PAD_SHORT_RECORDS));
+  if (equals(request.pad, "NO")) unit->connection.set(UNIT_PAD_ON, false);
 
   if (std::strcmp(unit->connection.file_name, "USER") == 0 && store_name(unit, "CON") != 0) {
     return DIAG_NO_MEMORY;
@@ -190,7 +193,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   const bool buffer_by_default = flag_set(flags, FLAG_BUFFER_BY_DEFAULT);
   unit->connection.set(UNIT_BUFFERED,
                        (buffer_by_default || env_on(EnvFlag::FORT_BUFFERED)) && device_code == kDeviceOrdinaryFile);
-  if (unit->connection.formatted && unit->connection.sequential) {
+  if (unit->connection.has(UNIT_FORMATTED) && unit->connection.access() == ACCESS_SEQUENTIAL) {
     unit->connection.organisation = device_code == kDeviceOrdinaryFile ? 3 : 1;
   }
 
@@ -201,7 +204,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
     unit->connection.handle = name.handle;
     // CON is filed as standard output; a first statement that reads takes
     // standard input, as every later one does.
-    if (unit->connection.console_switch) {
+    if (unit->connection.has(UNIT_CONSOLE_SWITCH)) {
       unit->connection.device_code = device_code;
       follow_statement_direction(unit, unit->statement_kind);
       device_code = unit->connection.device_code;
@@ -219,16 +222,17 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
     unit->record.area_length += 1;
     if (unit->connection.carriage_control() == FIRST_CHARACTER) unit->record.area_length += 5;
   }
-  unit->connection.seekable = unit->connection.file_type == platform::FILE_KIND_DISK;
+  unit->connection.set(UNIT_SEEKABLE, unit->connection.file_type == platform::FILE_KIND_DISK);
 
-  if (unit->connection.formatted) {
+  if (unit->connection.has(UNIT_FORMATTED)) {
     attach_file_node(unit);
     if (unit->connection.file_node != nullptr && unit->connection.file_node->has(NODE_OUTPUT_PENDING)) {
       finish_waiting_output(unit->connection.file_node);
     }
   }
 
-  if (!unit->connection.append && unit->connection.seekable && (unit->connection.formatted || !unit->connection.stream) &&
+  const UnitConnection& c = unit->connection;
+  if (!c.has(UNIT_APPEND) && c.has(UNIT_SEEKABLE) && (c.has(UNIT_FORMATTED) || c.access() != ACCESS_STREAM) &&
       first_record_may_cut(unit)) {
     unit->connection.set(UNIT_TRUNCATE_AFTER_WRITE, true);
   }
@@ -246,12 +250,12 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   unit->record.buffer_capacity = buffer_count * buffer_unit;
   if (unit->record.buffer_capacity < unit->record.area_length + 4) unit->record.buffer_capacity = unit->record.area_length + 4;
 
-  if (unit->connection.formatted) {
+  if (unit->connection.has(UNIT_FORMATTED)) {
     unit->connection.format_state = allocate_format_state();
     if (unit->connection.format_state == nullptr) return DIAG_NO_MEMORY;
   }
 
-  if (unit->connection.formatted && !record_type_given) {
+  if (unit->connection.has(UNIT_FORMATTED) && !record_type_given) {
     const uint8_t terminator = terminator_for_unit(process_terminator_setting(), unit->unit_number);
     if (terminator != 0) {
       unit->connection.set_record_type(terminator);

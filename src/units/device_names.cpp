@@ -54,7 +54,7 @@ int64_t device_code_of(UnitBlock* unit, char* name) {
     }
   }
   if (dot != nullptr) *dot = '\0';
-  if (unit != nullptr) unit->connection.console_switch = row->console_switch;
+  if (unit != nullptr) unit->connection.set(UNIT_CONSOLE_SWITCH, row->console_switch);
   return row->code;
 }
 

@@ -20,10 +20,10 @@ extern const DeviceName DeviceNameTable[kDeviceNameCount];
 
 // The device code of a name, or -1 (kDeviceOrdinaryFile) for an ordinary
 // file. For a device the name is cut in place at its extension and, when
-// `unit` is given, its console_switch takes the row's flag.
+// `unit` is given, its UNIT_CONSOLE_SWITCH takes the row's flag.
 int64_t device_code_of(UnitBlock* unit, char* name);
 
-// A unit whose console_switch is set (named CON) reads the standard input
+// A unit with UNIT_CONSOLE_SWITCH (named CON) reads the standard input
 // handle, as device code 0, and writes the standard output handle, as device
 // code 1: each statement, its first included, takes the handle of its
 // direction (`kind`, a statement kind of unit_table.h). Other kinds keep the

@@ -29,7 +29,7 @@ int32_t g_countdown = 4;
 bool untouched_preconnected_block(UnitSlot& slot) {
   if (slot.lock.lock_word.exchange(1, std::memory_order_acquire) != 0) return false;
   const UnitBlock* unit = slot.first;
-  const bool untouched = unit != nullptr && unit->static_block && unit->connection.preconnection == 1 &&
+  const bool untouched = unit != nullptr && unit->static_block && unit->connection.preconnection() == 1 &&
                          !unit->connection.has(UNIT_OPENED) && unit->connection.file_name == nullptr &&
                          unit->record.buffer == nullptr && unit->connection.file_node == nullptr &&
                          unit->connection.handle == platform::kInvalidHandle;

@@ -28,7 +28,7 @@ constexpr char kControlZ = 0x1A;
 
 ReadMode read_mode_of(const UnitBlock* unit) {
   if (!on_standard_input(unit) || unit->connection.file_type == platform::FILE_KIND_CHAR) return READ_BLOCKS;
-  return unit->connection.seekable ? READ_DISK_CHUNKS : READ_BYTES;
+  return unit->connection.has(UNIT_SEEKABLE) ? READ_DISK_CHUNKS : READ_BYTES;
 }
 
 inline bool read_once(platform::Handle h, char* to, uint32_t ask, uint32_t* n) {
@@ -130,7 +130,7 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
     const char last = unit->record.buffer[*filled - 1];
     const bool short_read = got != 0 && got < want && last != '\n' &&
                             !(mode == READ_BLOCKS && unit->connection.file_type == platform::FILE_KIND_PIPE);
-    if (unit->connection.formatted && (got == 0 || short_read) && last != terminator) {
+    if (unit->connection.has(UNIT_FORMATTED) && (got == 0 || short_read) && last != terminator) {
       unit->record.buffer[(*filled)++] = terminator;
       unit->record.terminator_added = true;
     }
@@ -158,7 +158,7 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
 
 int get_record(UnitBlock* unit) {
   FileNode* node = unit->connection.file_node;
-  if (unit->connection.formatted && node != nullptr && node->has(NODE_LINE_FEED_OWED)) {
+  if (unit->connection.has(UNIT_FORMATTED) && node != nullptr && node->has(NODE_LINE_FEED_OWED)) {
     UnitBlock* owner = node->first_char_unit != nullptr ? node->first_char_unit : unit;
     if (write_bytes(owner, "\n", 1) < 0) return platform_error(unit, DIAG_WRITE_ERROR);
     node->set(NODE_LINE_FEED_OWED, false);
@@ -221,7 +221,7 @@ int get_record(UnitBlock* unit) {
   unit->record.pad_count = 0;
   // A record read is counted, the end-of-file key's record too.
   unit->connection.next_record_number += 1;
-  if (unit->connection.formatted && unit->record.record_limit - record == 1 && record[0] == kControlZ) {
+  if (unit->connection.has(UNIT_FORMATTED) && unit->record.record_limit - record == 1 && record[0] == kControlZ) {
     return DIAG_END_OF_FILE;
   }
   return 0;

@@ -39,7 +39,7 @@ int flush(UnitBlock* unit) {
 }  // namespace
 
 __attribute__((noinline)) bool undo_partial_write(UnitBlock* unit, uint64_t counted, uint64_t taken) {
-  if (taken == 0 || !unit->connection.seekable || unit->connection.appends) return false;
+  if (taken == 0 || !unit->connection.has(UNIT_SEEKABLE) || unit->connection.has(UNIT_APPENDS)) return false;
   const platform::FileApi& files = platform::files();
   const uint32_t error = files.get_last_error();
   const platform::Handle handle = unit->connection.handle;

@@ -16,13 +16,15 @@
 
 namespace riroze {
 
-// The unit side: opened, neither unformatted nor direct, with its format
+// The unit side: opened for formatted sequential access, with its format
 // state, and no input record already waiting on the file's node (the
 // statement would then not read one).
 inline bool unit_takes_plain_read(const UnitBlock* unit) {
   const UnitConnection& c = unit->connection;
-  constexpr uint32_t kTested = mode_bit(UNIT_OPENED) | mode_bit(UNIT_UNFORMATTED) | mode_bit(UNIT_DIRECT);
-  if ((c.mode & kTested) != mode_bit(UNIT_OPENED) || c.format_state == nullptr) return false;
+  constexpr uint64_t kTested = mode_bit(UNIT_OPENED) | mode_bit(UNIT_FORMATTED) | kAccessField;
+  constexpr uint64_t kWanted =
+      mode_bit(UNIT_OPENED) | mode_bit(UNIT_FORMATTED) | uint64_t{ACCESS_SEQUENTIAL} << kAccessShift;
+  if ((c.mode & kTested) != kWanted || c.format_state == nullptr) return false;
   return c.file_node == nullptr || !c.file_node->has(NODE_INPUT_PENDING);
 }
 

@@ -20,13 +20,13 @@
 
 namespace riroze {
 
-// Of the mode word: records that go straight out (record_output.h), and
-// opened, neither read-only, unformatted nor direct; of the node's marks, no
-// input record waiting either.
-inline constexpr ModeTest kPlainWriteMode = records_end_themselves(
-    mode_bit(UNIT_OPENED), mode_bit(UNIT_READ_ONLY) | mode_bit(UNIT_UNFORMATTED) | mode_bit(UNIT_DIRECT) |
-                               mode_bit(UNIT_BUFFERED) | mode_bit(UNIT_TRUNCATE_AFTER_WRITE));
-inline constexpr uint8_t kPlainWriteNodeMarks = kNodeHoldsOutput | node_bit(NODE_INPUT_PENDING);
+// Of the connection's word: records that go straight out, opened for
+// formatted sequential access and not read-only; on the node no input
+// record waiting either.
+inline constexpr uint64_t kPlainWriteTested = mode_bit(UNIT_STRAIGHT_OUT) | mode_bit(UNIT_OPENED) |
+                                              mode_bit(UNIT_FORMATTED) | mode_bit(UNIT_READ_ONLY) | kAccessField;
+inline constexpr uint64_t kPlainWriteWanted = mode_bit(UNIT_STRAIGHT_OUT) | mode_bit(UNIT_OPENED) |
+                                              mode_bit(UNIT_FORMATTED) | uint64_t{ACCESS_SEQUENTIAL} << kAccessShift;
 
 // The unit side: connected for formatted sequential output, records ended by
 // their own terminator (LF or CR LF under LIST or NONE carriage control), no
@@ -36,7 +36,10 @@ inline constexpr uint8_t kPlainWriteNodeMarks = kNodeHoldsOutput | node_bit(NODE
 inline bool unit_takes_plain_write(const UnitBlock* unit) {
   const UnitConnection& c = unit->connection;
   const RecordCursor& r = unit->record;
-  if (!records_go_straight_out(unit, kPlainWriteMode, kPlainWriteNodeMarks)) return false;
+  if ((c.mode & kPlainWriteTested) != kPlainWriteWanted) return false;
+  if (r.pending_output != nullptr || node_holds(c.file_node, kNodeHoldsOutput | node_bit(NODE_INPUT_PENDING))) {
+    return false;
+  }
   if (c.format_state == nullptr || r.read_ahead_present) return false;
   // The items fit the area less one byte, which leaves kTerminatorRoom behind them.
   return r.area_length != 0 && (r.area_length - 1) + kTerminatorRoom <= r.buffer_capacity;

@@ -35,11 +35,11 @@ int resize_buffer(UnitBlock* unit, uint64_t new_capacity) {
 
 void note_standard_handle(UnitBlock* unit) {
   const platform::FileApi& files = platform::files();
-  unit->connection.is_standard_input = unit->connection.handle == files.std_handle(platform::STD_INPUT);
-  unit->connection.is_console_output = unit->connection.file_type == platform::FILE_KIND_CHAR &&
-                            unit->connection.handle == files.std_handle(platform::STD_OUTPUT);
+  unit->connection.set(UNIT_STANDARD_INPUT, unit->connection.handle == files.std_handle(platform::STD_INPUT));
+  unit->connection.set(UNIT_CONSOLE_OUTPUT, unit->connection.file_type == platform::FILE_KIND_CHAR &&
+                                                unit->connection.handle == files.std_handle(platform::STD_OUTPUT));
 }
 
-bool on_standard_input(const UnitBlock* unit) { return unit->connection.is_standard_input; }
+bool on_standard_input(const UnitBlock* unit) { return unit->connection.has(UNIT_STANDARD_INPUT); }
 
 }  // namespace riroze

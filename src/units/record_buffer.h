@@ -13,7 +13,7 @@ struct UnitBlock;
 // unchanged).
 int resize_buffer(UnitBlock* unit, uint64_t new_capacity);
 
-// Sets is_console_output and is_standard_input from the unit's handle and
+// Sets UNIT_CONSOLE_OUTPUT and UNIT_STANDARD_INPUT from the unit's handle and
 // file type and the process's standard handles.
 void note_standard_handle(UnitBlock* unit);
 

@@ -28,7 +28,7 @@ char* record_end(const UnitBlock* unit) {
 
 // Leaves input mode: a seekable handle gets back the read-ahead it gave us.
 int drop_read_ahead(UnitBlock* unit) {
-  if (unit->connection.seekable && unit->record.unread_count != 0) {
+  if (unit->connection.has(UNIT_SEEKABLE) && unit->record.unread_count != 0) {
     if (!platform::files().set_file_pointer(unit->connection.handle, -static_cast<int64_t>(unit->record.unread_count),
                                             platform::SEEK_FROM_CURRENT, nullptr)) {
       return platform_error(unit, DIAG_WRITE_ERROR);
@@ -111,7 +111,8 @@ int begin_record(UnitBlock* unit) {
 }
 
 int grow_record(UnitBlock* unit, uint64_t extra) {
-  if (!unit->connection.recl_defaulted || unit->connection.record_type() == FIXED || unit->connection.record_type() == SEGMENTED) {
+  const uint8_t type = unit->connection.record_type();
+  if (!unit->connection.has(UNIT_RECL_DEFAULTED) || type == FIXED || type == SEGMENTED) {
     return DIAG_NO_MEMORY;
   }
   const uint64_t limit_offset = static_cast<uint64_t>(unit->record.record_limit - unit->record.buffer) + extra;
@@ -123,7 +124,7 @@ int grow_record(UnitBlock* unit, uint64_t extra) {
   unit->record.record_limit = unit->record.buffer + limit_offset;
   unit->record.area_length += extra;
   unit->connection.recl += extra;
-  if (unit->connection.formatted && unit->record.record_limit > blank_from) {
+  if (unit->connection.has(UNIT_FORMATTED) && unit->record.record_limit > blank_from) {
     std::memset(blank_from, ' ', static_cast<std::size_t>(unit->record.record_limit - blank_from));
   }
   return 0;

@@ -11,42 +11,23 @@ namespace riroze {
 // terminator and a line feed after it.
 inline constexpr uint64_t kTerminatorRoom = 4;
 
-// A test of a connection's mode word: the word passes when, less `lowest`,
-// it leaves no bit of `mask`.
-struct ModeTest {
-  uint32_t lowest;
-  uint32_t mask;
-};
-constexpr bool mode_passes(uint32_t mode, ModeTest test) { return ((mode - test.lowest) & test.mask) == 0; }
-
-// Records that their own terminator ends: STREAM_LF or STREAM_CRLF under LIST
-// or NONE. Less the lowest of the four words, the allowed ones leave at most
-// the bits that tell them apart; any other type or control leaves another
-// bit of its field (a smaller one borrows through the field). `also_set` and
-// `also_clear` are further bits that must be set and clear; the set ones sit
-// just above the carriage control, the bits told from them right above, so
-// that a borrow from them reaches a bit of the mask.
-constexpr ModeTest records_end_themselves(uint32_t also_set, uint32_t also_clear) {
-  static_assert(STREAM_CRLF - STREAM_LF == 2 && NONE - LIST == 1, "each choice is one bit of its field");
-  constexpr uint32_t kChoices = (STREAM_CRLF - STREAM_LF) | (NONE - LIST) << 8;
-  return ModeTest{mode_word(STREAM_LF, LIST, also_set),
-                  (kRecordTypeField | kCarriageControlField | also_set | also_clear) & ~kChoices};
+// The marks of a file node under which its units' records do not go
+// straight out: an output record waiting, a line feed owed, a line left open.
+inline constexpr uint8_t kNodeHoldsOutput =
+    node_bit(NODE_OUTPUT_PENDING) | node_bit(NODE_LINE_FEED_OWED) | node_bit(NODE_LINE_OPEN);
+inline bool node_holds(const FileNode* node, uint8_t marks) {
+  return node != nullptr && (node->marks.bits() & marks) != 0;
 }
 
 // A unit whose completed records go straight to the platform, one write each
-// with its terminator: records that end themselves, not buffered, no file cut
-// pending, nothing waiting in the buffer, and on the file's node no output
-// record waiting, no line feed owed and no line left open. The completion of
-// every record asks this; the plain write asks it with more (plain_write.h).
-inline constexpr ModeTest kStraightOutMode =
-    records_end_themselves(0, mode_bit(UNIT_BUFFERED) | mode_bit(UNIT_TRUNCATE_AFTER_WRITE));
-inline constexpr uint8_t kNodeHoldsOutput =
-    node_bit(NODE_OUTPUT_PENDING) | node_bit(NODE_LINE_FEED_OWED) | node_bit(NODE_LINE_OPEN);
-inline bool records_go_straight_out(const UnitBlock* unit, ModeTest mode = kStraightOutMode,
-                                    uint8_t node_marks = kNodeHoldsOutput) {
-  const FileNode* const node = unit->connection.file_node;
-  return mode_passes(unit->connection.mode, mode) && unit->record.pending_output == nullptr &&
-         (node == nullptr || (node->marks.bits() & node_marks) == 0);
+// with its terminator: its connection says so (UNIT_STRAIGHT_OUT, kept with
+// the word), nothing waits in its buffer, and its file's node, which the
+// units of one file share and change each under its own lock, holds no
+// output. The completion of every record asks this; the plain write asks it
+// with more (plain_write.h).
+inline bool records_go_straight_out(const UnitBlock* unit) {
+  return unit->connection.has(UNIT_STRAIGHT_OUT) && unit->record.pending_output == nullptr &&
+         !node_holds(unit->connection.file_node, kNodeHoldsOutput);
 }
 
 // Begins an output record at the end of waiting output (0, or 38 when leaving

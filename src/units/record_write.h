@@ -31,7 +31,7 @@ bool undo_partial_write(UnitBlock* unit, uint64_t counted, uint64_t taken);
 // of every record.
 __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
   const platform::FileApi& files = platform::files();
-  const bool console = unit->connection.is_console_output;
+  const bool console = unit->connection.has(UNIT_CONSOLE_OUTPUT);
   const platform::Handle handle = unit->connection.handle;
   const char* const start = data;
   uint64_t limit = transfer_limit(unit);
@@ -83,7 +83,7 @@ __attribute__((always_inline)) inline int write_through(UnitBlock* unit, const c
 // rather than copy the record. Inline: every record of the plain write and
 // of the direct completion passes here.
 __attribute__((always_inline)) inline int write_record_through(UnitBlock* unit, char* data, uint64_t len, bool line) {
-  if (!unit->connection.is_console_output || len == 0 || len > transfer_limit(unit) || len > kMaxPlatformTransfer) {
+  if (!unit->connection.has(UNIT_CONSOLE_OUTPUT) || len == 0 || len > transfer_limit(unit) || len > kMaxPlatformTransfer) {
     return write_through(unit, data, len);
   }
   uint32_t put = 0;

@@ -37,8 +37,8 @@ StatementResult start_general_statement(UnitBlock* unit, uint64_t flags, const u
     if (status != 0) return {status, DISPOSE_RESET_CONNECTION, nullptr, CHECK_NONE};
   }
   if (!input && c.has(UNIT_READ_ONLY)) return statement_failed(DIAG_READONLY);
-  if (c.has(UNIT_UNFORMATTED)) return statement_failed(DIAG_UNFORMATTED);
-  if (c.has(UNIT_DIRECT)) return statement_failed(DIAG_DIRECT);
+  if (!c.has(UNIT_FORMATTED)) return statement_failed(DIAG_UNFORMATTED);
+  if (c.access() == ACCESS_DIRECT) return statement_failed(DIAG_DIRECT);
   const char* const checked_in = input ? kCheckedInRead : kCheckedInWrite;
   const InternalCheck left_out = left_out_statement_part(flags);
   if (left_out != CHECK_NONE) return statement_check_failed(checked_in, left_out);

@@ -51,26 +51,74 @@ struct UnitLock {
   std::atomic<uint32_t> lock_waiters;
 };
 
-// The connection's mode word: the record type in its lowest byte, the
-// carriage control in the next, then one bit for each mark below. Every bit
-// a statement reads of it has one name here.
-inline constexpr uint32_t kRecordTypeField = 0xFFu;        // RecordType
-inline constexpr uint32_t kCarriageControlField = 0xFF00u;  // CarriageControl
-enum ConnectionBit : int {
-  UNIT_OPENED = 16,
-  UNIT_READ_ONLY = 17,
-  UNIT_UNFORMATTED = 18,
-  UNIT_DIRECT = 19,
-  // Records are gathered in the buffer and written when it fills.
-  UNIT_BUFFERED = 20,
-  // The first write cuts a disk file there.
-  UNIT_TRUNCATE_AFTER_WRITE = 21,
+// The connection's word: the record type in its lowest byte, the carriage
+// control in the next, the preconnection and the access kind in small fields
+// above them, then one bit for each fact of the connection. Every fact of a
+// connection is held here once; a statement tests several in one mask.
+inline constexpr uint64_t kRecordTypeField = 0xFFu;        // RecordType
+inline constexpr uint64_t kCarriageControlField = 0xFF00u;  // CarriageControl
+inline constexpr int kPreconnectionShift = 16;
+inline constexpr uint64_t kPreconnectionField = uint64_t{3} << kPreconnectionShift;
+inline constexpr int kAccessShift = 18;
+inline constexpr uint64_t kAccessField = uint64_t{7} << kAccessShift;  // UnitAccess
+
+// How the records of a connection are reached: 0 before a connection.
+enum UnitAccess : uint8_t {
+  ACCESS_NONE = 0,
+  ACCESS_SEQUENTIAL = 1,  // also with UNIT_APPEND
+  ACCESS_DIRECT = 2,
+  ACCESS_KEYED = 3,
+  ACCESS_STREAM = 4,
 };
-constexpr uint32_t mode_bit(ConnectionBit bit) { return uint32_t{1} << bit; }
-// The mode word of a record type, a carriage control and some bits.
-constexpr uint32_t mode_word(uint8_t type, uint8_t control, uint32_t bits = 0) {
-  return type | static_cast<uint32_t>(control) << 8 | bits;
+
+enum ConnectionBit : int {
+  UNIT_OPENED = 21,
+  UNIT_READ_ONLY = 22,   // action READ
+  UNIT_WRITE_ONLY = 23,  // action WRITE; neither: read and write
+  // Form FORMATTED; an opened unit without it is unformatted.
+  UNIT_FORMATTED = 24,
+  // Completed records go straight to the platform, one write each with its
+  // terminator (records_go_straight_out). Never set by hand: every change of
+  // what it depends on decides it again (UnitConnection::set_word).
+  UNIT_STRAIGHT_OUT = 25,
+  // Records are gathered in the buffer and written when it fills.
+  UNIT_BUFFERED = 26,
+  // The first write cuts a disk file there.
+  UNIT_TRUNCATE_AFTER_WRITE = 27,
+  // What the handle is, decided whenever the handle is set (connection and
+  // console switch) so that statements need not ask the platform each time:
+  // standard output and a console (text-mode writes), standard input.
+  UNIT_CONSOLE_OUTPUT = 28,
+  UNIT_STANDARD_INPUT = 29,
+  UNIT_PAD_ON = 30,          // input records shorter than a field are padded
+  UNIT_MUST_EXIST = 31,      // opened as an existing file
+  UNIT_APPEND = 32,          // access APPEND: sequential, at the file's end
+  UNIT_RECL_DEFAULTED = 33,  // records may grow
+  UNIT_SEEKABLE = 34,        // the handle is a disk file
+  // The handle writes at the end of its file wherever its position is (it
+  // was opened for appending): nothing of the file is ever cut through it.
+  UNIT_APPENDS = 35,
+  UNIT_CONSOLE_SWITCH = 36,  // named CON: the handle follows each statement's direction
+};
+constexpr uint64_t mode_bit(ConnectionBit bit) { return uint64_t{1} << bit; }
+// The word of a record type, a carriage control and some bits.
+constexpr uint64_t mode_word(uint8_t type, uint8_t control, uint64_t bits = 0) {
+  return type | static_cast<uint64_t>(control) << 8 | bits;
 }
+
+// Whether completed records of a connection word go straight out: records
+// that their own terminator ends (STREAM_LF or STREAM_CRLF under LIST or
+// NONE), not buffered, no file cut pending.
+constexpr bool word_goes_straight_out(uint64_t word) {
+  const uint64_t type = word & kRecordTypeField;
+  const uint64_t control = (word & kCarriageControlField) >> 8;
+  return (type == STREAM_LF || type == STREAM_CRLF) && (control == LIST || control == NONE) &&
+         (word & (mode_bit(UNIT_BUFFERED) | mode_bit(UNIT_TRUNCATE_AFTER_WRITE))) == 0;
+}
+
+// What word_goes_straight_out reads of the word, and the bit it decides.
+inline constexpr uint64_t kStraightOutInputs = kRecordTypeField | kCarriageControlField | mode_bit(UNIT_BUFFERED) |
+                                               mode_bit(UNIT_TRUNCATE_AFTER_WRITE) | mode_bit(UNIT_STRAIGHT_OUT);
 
 // The marks of a file node, bits of its `marks` byte.
 enum NodeMark : int {
@@ -117,25 +165,14 @@ struct UnitConnection {
   uint32_t last_os_error;
   int64_t device_code;
   uint8_t file_type;  // platform::FileType of the handle
-  // What the handle is, decided whenever the handle is set (connection and
-  // console switch) so that statements need not ask the platform each time.
-  bool is_console_output;  // the standard output handle and a console: text-mode writes
-  bool is_standard_input;  // the standard input handle
 
   FormatState* format_state;
   uint64_t recl;
   int32_t organisation;  // 3 by file name, 1 by device name
   uint64_t block_size;   // 0 means 131072
-  // The record type, the carriage control and the marks of ConnectionBit,
-  // in one word so that a statement tests them together (record_output.h).
-  uint32_t mode;
-  uint8_t preconnection;     // 0 none, 1 default pending, 2 from the environment
-  bool write_only, formatted, must_exist;
-  bool sequential, append, keyed, stream;
-  bool recl_defaulted, seekable, pad_on, console_switch;
-  // The handle writes at the end of its file wherever its position is (it was
-  // opened for appending): nothing of the file is ever cut through it.
-  bool appends;
+  // The record type, the carriage control, the preconnection, the access
+  // kind and every ConnectionBit, in one word (above); through the accessors.
+  uint64_t mode;
 
   uint64_t next_record_number;
   uint64_t bytes_written;
@@ -143,12 +180,36 @@ struct UnitConnection {
 
   uint8_t record_type() const { return static_cast<uint8_t>(mode & kRecordTypeField); }
   uint8_t carriage_control() const { return static_cast<uint8_t>((mode & kCarriageControlField) >> 8); }
-  void set_record_type(uint8_t type) { mode = (mode & ~kRecordTypeField) | type; }
-  void set_carriage_control(uint8_t control) {
-    mode = (mode & ~kCarriageControlField) | static_cast<uint32_t>(control) << 8;
-  }
+  // 0 not preconnected, 1 default connection pending, 2 from the environment.
+  uint8_t preconnection() const { return static_cast<uint8_t>((mode & kPreconnectionField) >> kPreconnectionShift); }
+  UnitAccess access() const { return static_cast<UnitAccess>((mode & kAccessField) >> kAccessShift); }
   bool has(ConnectionBit bit) const { return (mode & mode_bit(bit)) != 0; }
-  void set(ConnectionBit bit, bool on) { mode = on ? mode | mode_bit(bit) : mode & ~mode_bit(bit); }
+
+  void set_record_type(uint8_t type) { set_word((mode & ~kRecordTypeField) | type); }
+  void set_carriage_control(uint8_t control) {
+    set_word((mode & ~kCarriageControlField) | static_cast<uint64_t>(control) << 8);
+  }
+  void set_preconnection(uint8_t kind) {
+    const uint64_t field = static_cast<uint64_t>(kind) << kPreconnectionShift & kPreconnectionField;
+    set_word((mode & ~kPreconnectionField) | field);
+  }
+  void set_access(UnitAccess kind) {
+    set_word((mode & ~kAccessField) | (static_cast<uint64_t>(kind) << kAccessShift & kAccessField));
+  }
+  void set(ConnectionBit bit, bool on) {
+    const uint64_t word = on ? mode | mode_bit(bit) : mode & ~mode_bit(bit);
+    if ((mode_bit(bit) & kStraightOutInputs) != 0) {
+      set_word(word);
+    } else {
+      mode = word;
+    }
+  }
+  // Every change of the word that UNIT_STRAIGHT_OUT depends on passes here,
+  // which decides the bit again.
+  void set_word(uint64_t word) {
+    word &= ~mode_bit(UNIT_STRAIGHT_OUT);
+    mode = word_goes_straight_out(word) ? word | mode_bit(UNIT_STRAIGHT_OUT) : word;
+  }
 };
 
 // The record buffer and the place of the current record in it.

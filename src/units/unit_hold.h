@@ -50,7 +50,8 @@ inline void link_statement(UnitBlock* unit, int32_t kind, uint64_t* statement) {
   unit->marks.silent_conversion = false;
   unit->marks.closing_at_exit = false;
   const FileNode* const node = unit->connection.file_node;
-  if ((node != nullptr && node->has(NODE_OUTPUT_PENDING) && unit->connection.formatted) || unit->connection.console_switch) {
+  const UnitConnection& c = unit->connection;
+  if ((node != nullptr && node->has(NODE_OUTPUT_PENDING) && c.has(UNIT_FORMATTED)) || c.has(UNIT_CONSOLE_SWITCH)) {
     settle_earlier_statement(unit, kind);
   }
 }

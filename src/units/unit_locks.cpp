@@ -163,11 +163,11 @@ bool is_output_statement(int32_t kind) { return kind == STATEMENT_FORMATTED_SEQU
 // each statement.
 void settle_earlier_statement(UnitBlock* unit, int32_t kind) {
   FileNode* node = unit->connection.file_node;
-  if (unit->connection.formatted && node != nullptr && node->has(NODE_OUTPUT_PENDING) &&
+  if (unit->connection.has(UNIT_FORMATTED) && node != nullptr && node->has(NODE_OUTPUT_PENDING) &&
       (node->pending_unit != unit || !is_output_statement(kind))) {
     finish_waiting_output(node);
   }
-  if (unit->connection.console_switch) follow_statement_direction(unit, kind);
+  if (unit->connection.has(UNIT_CONSOLE_SWITCH)) follow_statement_direction(unit, kind);
 }
 
 LockRef slot_lock_ref(SlotLock& lock) {

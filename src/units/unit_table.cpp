@@ -80,7 +80,7 @@ void preconnect_units() {
     clear_connection_fields(unit);
     EnvName variable;
     if (unit->unit_number >= 0 && env_unit_file(unit->unit_number, &variable) != nullptr) {
-      unit->connection.preconnection = 2;
+      unit->connection.set_preconnection(2);
     }
     UnitSlot& slot = g_unit_table.slots[unit_slot_index(unit->unit_number)];
     unit->slot_lock = &slot.lock;
@@ -135,7 +135,7 @@ const char* unit_display_name(const UnitBlock* unit) {
 void clear_connection_fields(UnitBlock* unit) {
   unit->connection = UnitConnection{};
   unit->connection.handle = platform::kInvalidHandle;
-  unit->connection.preconnection = unit->static_block ? 1 : 0;
+  unit->connection.set_preconnection(unit->static_block ? 1 : 0);
   unit->record = RecordCursor{};
   unit->marks = StatementMarks{};
 }

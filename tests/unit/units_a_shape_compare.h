@@ -63,8 +63,8 @@ inline ShapeRun run_shape_case(const ShapeCase& c, bool by_shape, Handle handle)
   riroze::UnitBlock* u = unit.get();
   u->connection.set_record_type(c.record_type);
   u->connection.set_carriage_control(c.carriage_control);
-  u->connection.pad_on = c.pad_on;
-  u->connection.recl_defaulted = c.recl_defaulted;
+  u->connection.set(riroze::UNIT_PAD_ON, c.pad_on);
+  u->connection.set(riroze::UNIT_RECL_DEFAULTED, c.recl_defaulted);
   u->record.area_length = c.area_length;
   u->connection.recl = c.area_length - 2;
   u->record.record_limit = u->record.buffer + u->record.area_length;

@@ -62,7 +62,7 @@ TEST_F(UnitsConnectCutTest, TheFirstRecordCutsOnlyAFileWrittenFromItsStart) {
     out.appends = c.appends;
     if (c.position_unknown) files.fail_call(FakeCall::SET_FILE_POINTER, 1, p::err::kInvalidParameter);
     ASSERT_EQ(0, write("one"));
-    EXPECT_EQ(c.appends, six()->connection.appends);
+    EXPECT_EQ(c.appends, six()->connection.has(riroze::UNIT_APPENDS));
     ASSERT_EQ(0, write("two"));
     EXPECT_EQ(c.after, out.content);
     EXPECT_EQ(c.cut ? 1 : 0, out.truncations);

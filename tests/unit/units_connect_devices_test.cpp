@@ -18,9 +18,9 @@ TEST(UnitsConnectDeviceNames, EveryRowNamesItsDeviceAndConsoleSwitch) {
     char name[16];
     std::strcpy(name, row.name);
     riroze::UnitBlock unit{};
-    unit.connection.console_switch = !row.console_switch;
+    unit.connection.set(riroze::UNIT_CONSOLE_SWITCH, !row.console_switch);
     EXPECT_EQ(row.code, device_code_of(&unit, name));
-    EXPECT_EQ(row.console_switch, unit.connection.console_switch);
+    EXPECT_EQ(row.console_switch, unit.connection.has(riroze::UNIT_CONSOLE_SWITCH));
     EXPECT_STREQ(row.name, name);
   }
 }
@@ -68,7 +68,7 @@ TEST(UnitsConnectDeviceNames, ExtensionsAndSpellingsDecideBetweenDeviceAndFile) 
     riroze::UnitBlock unit{};
     EXPECT_EQ(c.code, device_code_of(&unit, name));
     EXPECT_STREQ(c.name_after, name);
-    EXPECT_EQ(c.console_switch, unit.connection.console_switch);
+    EXPECT_EQ(c.console_switch, unit.connection.has(riroze::UNIT_CONSOLE_SWITCH));
   }
 }
 

@@ -67,24 +67,24 @@ TEST_F(UnitsConnectTest, DialogueUnitsTakeTheStandardHandlesOfEveryType) {
       EXPECT_EQ(type, u->connection.file_type);
       EXPECT_EQ(132u, u->connection.recl);
       EXPECT_EQ(134u, u->record.area_length);
-      EXPECT_TRUE(u->connection.recl_defaulted);
+      EXPECT_TRUE(u->connection.has(riroze::UNIT_RECL_DEFAULTED));
       EXPECT_EQ(8192u, u->record.buffer_capacity);
       EXPECT_EQ(131072u, u->connection.block_size);
       EXPECT_EQ(riroze::STREAM_CRLF, u->connection.record_type());
       EXPECT_EQ(riroze::LIST, u->connection.carriage_control());
-      EXPECT_TRUE(u->connection.formatted && u->connection.sequential && u->connection.pad_on);
+      EXPECT_TRUE(u->connection.has(riroze::UNIT_FORMATTED) && u->connection.access() == riroze::ACCESS_SEQUENTIAL && u->connection.has(riroze::UNIT_PAD_ON));
       EXPECT_FALSE(u->connection.has(riroze::UNIT_BUFFERED));
-      EXPECT_FALSE(u->connection.console_switch);
-      EXPECT_EQ(type == p::FILE_KIND_DISK, u->connection.seekable);
+      EXPECT_FALSE(u->connection.has(riroze::UNIT_CONSOLE_SWITCH));
+      EXPECT_EQ(type == p::FILE_KIND_DISK, u->connection.has(riroze::UNIT_SEEKABLE));
       EXPECT_EQ(type == p::FILE_KIND_DISK, u->connection.has(riroze::UNIT_TRUNCATE_AFTER_WRITE));
       EXPECT_EQ(1u, u->connection.next_record_number);
       EXPECT_EQ(u->record.buffer, u->record.cur);
       EXPECT_EQ(u->record.buffer + 134, u->record.record_limit);
       EXPECT_NE(nullptr, u->connection.format_state);
-      EXPECT_EQ(1, u->connection.preconnection);
+      EXPECT_EQ(1, u->connection.preconnection());
     }
-    EXPECT_TRUE(five->connection.has(riroze::UNIT_READ_ONLY) && five->connection.must_exist && !five->connection.write_only);
-    EXPECT_TRUE(six->connection.write_only && !six->connection.has(riroze::UNIT_READ_ONLY) && !six->connection.must_exist);
+    EXPECT_TRUE(five->connection.has(riroze::UNIT_READ_ONLY) && five->connection.has(riroze::UNIT_MUST_EXIST) && !five->connection.has(riroze::UNIT_WRITE_ONLY));
+    EXPECT_TRUE(six->connection.has(riroze::UNIT_WRITE_ONLY) && !six->connection.has(riroze::UNIT_READ_ONLY) && !six->connection.has(riroze::UNIT_MUST_EXIST));
     // A console or pipe input shares its node with the console output.
     EXPECT_EQ(type != p::FILE_KIND_DISK, five->connection.file_node == six->connection.file_node);
     EXPECT_TRUE(files.creates.empty());
@@ -97,7 +97,7 @@ TEST_F(UnitsConnectTest, UnitZeroTakesStandardErrorUnderConoutWithoutAction) {
   UnitBlock* zero = connected(0, true);
   EXPECT_EQ(FakeFiles::kStdErr, zero->connection.handle);
   EXPECT_STREQ("CONOUT$", zero->connection.file_name);
-  EXPECT_FALSE(zero->connection.has(riroze::UNIT_READ_ONLY) || zero->connection.write_only);
+  EXPECT_FALSE(zero->connection.has(riroze::UNIT_READ_ONLY) || zero->connection.has(riroze::UNIT_WRITE_ONLY));
   EXPECT_EQ(1, zero->connection.device_code);
 }
 
@@ -133,7 +133,7 @@ TEST_F(UnitsConnectTest, EnvironmentFilesAreExpandedCreatedAndOpenedByName) {
     UnitBlock* u = nullptr;
     ASSERT_EQ(0, connect(c.unit, c.output, &u));
     EXPECT_STREQ(c.expected_name, u->connection.file_name);
-    EXPECT_EQ(2, u->connection.preconnection);
+    EXPECT_EQ(2, u->connection.preconnection());
     ASSERT_EQ(1u, files.creates.size());
     EXPECT_EQ(c.expected_name, files.creates[0].name);
     EXPECT_EQ(c.access, files.creates[0].access);
@@ -142,8 +142,8 @@ TEST_F(UnitsConnectTest, EnvironmentFilesAreExpandedCreatedAndOpenedByName) {
     EXPECT_TRUE(files.exists(c.expected_name));
     EXPECT_EQ(3, u->connection.organisation);
     EXPECT_EQ(-1, u->connection.device_code);
-    EXPECT_TRUE(u->connection.seekable && u->connection.has(riroze::UNIT_TRUNCATE_AFTER_WRITE));
-    EXPECT_FALSE(u->connection.has(riroze::UNIT_READ_ONLY) || u->connection.write_only);
+    EXPECT_TRUE(u->connection.has(riroze::UNIT_SEEKABLE) && u->connection.has(riroze::UNIT_TRUNCATE_AFTER_WRITE));
+    EXPECT_FALSE(u->connection.has(riroze::UNIT_READ_ONLY) || u->connection.has(riroze::UNIT_WRITE_ONLY));
     EXPECT_EQ(134u, u->record.area_length);
     TearDown();
     files.creates.clear();
@@ -191,7 +191,7 @@ TEST_F(UnitsConnectTest, DeviceNamesTakeStandardHandlesOrOpenTheDevice) {
     ASSERT_EQ(0, connect(6, true, &u));
     EXPECT_STREQ(c.name, u->connection.file_name);
     EXPECT_EQ(c.device_code, u->connection.device_code);
-    EXPECT_EQ(c.console_switch, u->connection.console_switch);
+    EXPECT_EQ(c.console_switch, u->connection.has(riroze::UNIT_CONSOLE_SWITCH));
     EXPECT_EQ(1, u->connection.organisation);
     EXPECT_FALSE(u->connection.has(riroze::UNIT_BUFFERED));
     if (c.handle != 0) {
@@ -233,8 +233,8 @@ TEST_F(UnitsConnectTest, ConsoleSwitchFollowsTheDirectionOfEachStatement) {
     EXPECT_EQ(u, held);
     EXPECT_EQ(c.handle, held->connection.handle);
     EXPECT_EQ(c.device_code, held->connection.device_code);
-    EXPECT_EQ(c.standard_input, held->connection.is_standard_input);
-    EXPECT_EQ(c.console_output, held->connection.is_console_output);
+    EXPECT_EQ(c.standard_input, held->connection.has(riroze::UNIT_STANDARD_INPUT));
+    EXPECT_EQ(c.console_output, held->connection.has(riroze::UNIT_CONSOLE_OUTPUT));
     riroze::release_unit(held);
   }
 }
@@ -265,11 +265,11 @@ TEST_F(UnitsConnectTest, ConsoleUnitsFirstStatementTakesTheHandleOfItsDirection)
     files.set_std(p::STD_INPUT, FakeFiles::kStdIn, p::FILE_KIND_PIPE);
     UnitBlock* u = connected(c.unit, c.output);
     EXPECT_STREQ("CON", u->connection.file_name);
-    EXPECT_TRUE(u->connection.console_switch);
+    EXPECT_TRUE(u->connection.has(riroze::UNIT_CONSOLE_SWITCH));
     EXPECT_EQ(c.handle, u->connection.handle);
     EXPECT_EQ(c.device_code, u->connection.device_code);
     EXPECT_EQ(c.type, u->connection.file_type);
-    EXPECT_EQ(!c.output, u->connection.is_standard_input);
+    EXPECT_EQ(!c.output, u->connection.has(riroze::UNIT_STANDARD_INPUT));
     EXPECT_TRUE(files.creates.empty());
     TearDown();
     SetUp();
@@ -398,7 +398,7 @@ TEST_F(UnitsConnectTest, BlankOnlyVariableIsUnset) {
       if (c.handle != 0) {
         EXPECT_EQ(c.handle, u->connection.handle);
         EXPECT_TRUE(files.creates.empty());
-        EXPECT_EQ(1, u->connection.preconnection);
+        EXPECT_EQ(1, u->connection.preconnection());
       } else {
         ASSERT_EQ(1u, files.creates.size());
         EXPECT_EQ(c.name, files.creates[0].name);
@@ -596,7 +596,7 @@ TEST_F(UnitsConnectTest, RecordSettingsShapeTheRecordAndBuffer) {
       EXPECT_EQ(c.area_length, u->record.area_length);
       EXPECT_EQ(c.buffer_capacity, u->record.buffer_capacity);
       EXPECT_EQ(c.block, u->connection.block_size);
-      EXPECT_EQ(c.recl_defaulted, u->connection.recl_defaulted);
+      EXPECT_EQ(c.recl_defaulted, u->connection.has(riroze::UNIT_RECL_DEFAULTED));
     } else {
       EXPECT_FALSE(u->connection.has(riroze::UNIT_OPENED));
       riroze::reset_unit_connection(u);
@@ -727,8 +727,8 @@ TEST_F(UnitsConnectTest, ResetAfterAFailedConnectionLeavesAPendingUnconnectedUni
   EXPECT_EQ(nullptr, six->connection.file_node);
   EXPECT_EQ(nullptr, riroze::g_file_nodes.buckets[bucket].first);
   EXPECT_EQ(6, six->unit_number);
-  EXPECT_EQ(1, six->connection.preconnection);
-  EXPECT_FALSE(six->connection.has(riroze::UNIT_OPENED) || six->connection.formatted || six->connection.seekable || six->connection.has(riroze::UNIT_TRUNCATE_AFTER_WRITE));
+  EXPECT_EQ(1, six->connection.preconnection());
+  EXPECT_FALSE(six->connection.has(riroze::UNIT_OPENED) || six->connection.has(riroze::UNIT_FORMATTED) || six->connection.has(riroze::UNIT_SEEKABLE) || six->connection.has(riroze::UNIT_TRUNCATE_AFTER_WRITE));
   EXPECT_EQ(six, riroze::g_unit_table.slots[11].first);
 
   // A unit outside the preconnected ones has no pending connection to go back to.
@@ -738,7 +738,7 @@ TEST_F(UnitsConnectTest, ResetAfterAFailedConnectionLeavesAPendingUnconnectedUni
   ASSERT_EQ(99, connect(7, true, &seven));
   EXPECT_STREQ("/fake/dir/fort.7", seven->connection.file_name);
   riroze::reset_unit_connection(seven);
-  EXPECT_EQ(0, seven->connection.preconnection);
+  EXPECT_EQ(0, seven->connection.preconnection());
   EXPECT_EQ(7, seven->unit_number);
 }
 

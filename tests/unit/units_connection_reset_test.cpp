@@ -62,16 +62,16 @@ void fill_every_field(UnitBlock& u, bool is_static) {
   u.connection.set_record_type(riroze::STREAM_CRLF);
   u.connection.set_carriage_control(riroze::LIST);
   u.connection.file_type = 2;
-  u.connection.preconnection = 2;
-  u.connection.mode |= riroze::mode_bit(riroze::UNIT_OPENED) | riroze::mode_bit(riroze::UNIT_READ_ONLY) |
-                       riroze::mode_bit(riroze::UNIT_UNFORMATTED) | riroze::mode_bit(riroze::UNIT_DIRECT) |
-                       riroze::mode_bit(riroze::UNIT_BUFFERED) | riroze::mode_bit(riroze::UNIT_TRUNCATE_AFTER_WRITE);
-  u.connection.write_only = u.connection.formatted = u.connection.must_exist = true;
-  u.connection.sequential = u.connection.append = u.connection.keyed = u.connection.stream = true;
-  u.connection.recl_defaulted = u.connection.seekable = u.connection.pad_on = u.connection.console_switch = true;
-  u.connection.appends = true;
+  u.connection.set_preconnection(2);
+  for (const riroze::ConnectionBit bit :
+       {riroze::UNIT_OPENED, riroze::UNIT_READ_ONLY, riroze::UNIT_WRITE_ONLY, riroze::UNIT_FORMATTED,
+        riroze::UNIT_BUFFERED, riroze::UNIT_TRUNCATE_AFTER_WRITE, riroze::UNIT_CONSOLE_OUTPUT,
+        riroze::UNIT_STANDARD_INPUT, riroze::UNIT_PAD_ON, riroze::UNIT_MUST_EXIST, riroze::UNIT_APPEND,
+        riroze::UNIT_RECL_DEFAULTED, riroze::UNIT_SEEKABLE, riroze::UNIT_APPENDS, riroze::UNIT_CONSOLE_SWITCH}) {
+    u.connection.set(bit, true);
+  }
+  u.connection.set_access(riroze::ACCESS_DIRECT);
   u.static_block = is_static;
-  u.connection.is_console_output = u.connection.is_standard_input = true;
   u.record.read_ahead_present = u.record.output_waiting = u.marks.closing_at_exit = true;
   u.record.terminator_added = true;
   u.marks.error_handler = u.marks.end_handler = u.marks.eor_handler = u.marks.silent_conversion = true;
@@ -110,7 +110,7 @@ TEST(UnitsConnectionReset, EmptiesTheConnectionAndKeepsTheLockAndTheUnit) {
 
     // Set to what an unconnected block holds.
     EXPECT_EQ(riroze::platform::kInvalidHandle, u.connection.handle);
-    EXPECT_EQ(is_static ? 1 : 0, u.connection.preconnection);
+    EXPECT_EQ(is_static ? 1 : 0, u.connection.preconnection());
 
     // Emptied.
     const std::pair<const char*, bool> emptied[] = {
@@ -141,26 +141,23 @@ TEST(UnitsConnectionReset, EmptiesTheConnectionAndKeepsTheLockAndTheUnit) {
         {"file_type", u.connection.file_type == 0},
         {"opened", !u.connection.has(riroze::UNIT_OPENED)},
         {"read_only", !u.connection.has(riroze::UNIT_READ_ONLY)},
-        {"write_only", !u.connection.write_only},
-        {"formatted", !u.connection.formatted},
-        {"unformatted", !u.connection.has(riroze::UNIT_UNFORMATTED)},
-        {"must_exist", !u.connection.must_exist},
-        {"sequential", !u.connection.sequential},
-        {"append", !u.connection.append},
-        {"direct", !u.connection.has(riroze::UNIT_DIRECT)},
-        {"keyed", !u.connection.keyed},
-        {"stream", !u.connection.stream},
-        {"recl_defaulted", !u.connection.recl_defaulted},
-        {"seekable", !u.connection.seekable},
-        {"appends", !u.connection.appends},
+        {"write_only", !u.connection.has(riroze::UNIT_WRITE_ONLY)},
+        {"formatted", !u.connection.has(riroze::UNIT_FORMATTED)},
+        {"must_exist", !u.connection.has(riroze::UNIT_MUST_EXIST)},
+        {"access", u.connection.access() == riroze::ACCESS_NONE},
+        {"append", !u.connection.has(riroze::UNIT_APPEND)},
+        {"recl_defaulted", !u.connection.has(riroze::UNIT_RECL_DEFAULTED)},
+        {"seekable", !u.connection.has(riroze::UNIT_SEEKABLE)},
+        {"appends", !u.connection.has(riroze::UNIT_APPENDS)},
         {"buffered", !u.connection.has(riroze::UNIT_BUFFERED)},
-        {"pad_on", !u.connection.pad_on},
-        {"console_switch", !u.connection.console_switch},
-        {"is_console_output", !u.connection.is_console_output},
-        {"is_standard_input", !u.connection.is_standard_input},
+        {"pad_on", !u.connection.has(riroze::UNIT_PAD_ON)},
+        {"console_switch", !u.connection.has(riroze::UNIT_CONSOLE_SWITCH)},
+        {"is_console_output", !u.connection.has(riroze::UNIT_CONSOLE_OUTPUT)},
+        {"is_standard_input", !u.connection.has(riroze::UNIT_STANDARD_INPUT)},
         {"read_ahead_present", !u.record.read_ahead_present},
         {"output_waiting", !u.record.output_waiting},
         {"truncate_after_write", !u.connection.has(riroze::UNIT_TRUNCATE_AFTER_WRITE)},
+        {"straight_out", !u.connection.has(riroze::UNIT_STRAIGHT_OUT)},
         {"closing_at_exit", !u.marks.closing_at_exit},
         {"terminator_added", !u.record.terminator_added},
         {"error_handler", !u.marks.error_handler},

@@ -3,9 +3,9 @@
 // leaves it, but a unit wrongly refused passes them too (the general
 // statement serves it): here a unit connected as units 5 and 6 are must be
 // taken, and each single change of its connection, record or file node that
-// the lane cannot serve must make it refused. The mode-word tests are also
-// held against the fields they stand for over every word, so that a wrong
-// bit, a swapped field or a mask that lets a borrow through shows.
+// the lane cannot serve must make it refused. The connection's kept
+// straight-out bit is also held against the fields it stands for over every
+// word, so that a wrong bit or a swapped field shows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,24 +23,31 @@ namespace {
 using namespace riroze;
 using namespace units_records_test;
 
-// Every mode word: the record type and carriage control bytes and the six
-// bits above them.
-constexpr uint32_t kModeWords = uint32_t{1} << (UNIT_TRUNCATE_AFTER_WRITE + 1);
+// The bits that UNIT_STRAIGHT_OUT depends on, and some it does not.
+constexpr ConnectionBit kWordBits[] = {UNIT_BUFFERED, UNIT_TRUNCATE_AFTER_WRITE, UNIT_OPENED, UNIT_READ_ONLY,
+                                       UNIT_FORMATTED, UNIT_CONSOLE_OUTPUT};
 
 bool ends_itself(const UnitConnection& c) {
   return (c.record_type() == STREAM_LF || c.record_type() == STREAM_CRLF) &&
          (c.carriage_control() == LIST || c.carriage_control() == NONE);
 }
 
-TEST(UnitsPlainLaneEligibility, ModeTestsAgreeWithTheFieldsOverEveryWord) {
+TEST(UnitsPlainLaneEligibility, TheStraightOutBitAgreesWithTheFieldsOverEveryWord) {
   UnitConnection c{};
-  for (uint32_t mode = 0; mode < kModeWords; ++mode) {
-    c.mode = mode;
-    const bool straight = ends_itself(c) && !c.has(UNIT_BUFFERED) && !c.has(UNIT_TRUNCATE_AFTER_WRITE);
-    const bool writable = straight && c.has(UNIT_OPENED) && !c.has(UNIT_READ_ONLY) && !c.has(UNIT_UNFORMATTED) &&
-                          !c.has(UNIT_DIRECT);
-    ASSERT_EQ(mode_passes(mode, kStraightOutMode), straight) << std::hex << mode;
-    ASSERT_EQ(mode_passes(mode, kPlainWriteMode), writable) << std::hex << mode;
+  constexpr uint32_t kCombinations = 1u << (sizeof kWordBits / sizeof kWordBits[0]);
+  for (uint32_t type = 0; type < 256; ++type) {
+    for (uint32_t control = 0; control < 256; ++control) {
+      for (uint32_t combination = 0; combination < kCombinations; ++combination) {
+        uint64_t word = mode_word(static_cast<uint8_t>(type), static_cast<uint8_t>(control));
+        for (std::size_t i = 0; i < sizeof kWordBits / sizeof kWordBits[0]; ++i) {
+          if ((combination >> i & 1) != 0) word |= mode_bit(kWordBits[i]);
+        }
+        c.set_word(word | mode_bit(UNIT_STRAIGHT_OUT));  // a stale bit is decided again
+        const bool straight = ends_itself(c) && !c.has(UNIT_BUFFERED) && !c.has(UNIT_TRUNCATE_AFTER_WRITE);
+        ASSERT_EQ(c.has(UNIT_STRAIGHT_OUT), straight) << std::hex << word;
+        ASSERT_EQ(c.mode & ~mode_bit(UNIT_STRAIGHT_OUT), word) << std::hex << word;
+      }
+    }
   }
 }
 
@@ -49,15 +56,22 @@ TEST(UnitsPlainLaneEligibility, AccessorsKeepToTheirField) {
   UnitConnection c{};
   c.set_record_type(STREAM_CR);
   c.set_carriage_control(FIRST_CHARACTER);
-  c.set(UNIT_DIRECT, true);
+  c.set_access(ACCESS_DIRECT);
+  c.set_preconnection(2);
+  c.set(UNIT_CONSOLE_SWITCH, true);
   EXPECT_EQ(c.record_type(), STREAM_CR);
   EXPECT_EQ(c.carriage_control(), FIRST_CHARACTER);
-  for (ConnectionBit bit : {UNIT_OPENED, UNIT_READ_ONLY, UNIT_UNFORMATTED, UNIT_BUFFERED, UNIT_TRUNCATE_AFTER_WRITE}) {
+  EXPECT_EQ(c.access(), ACCESS_DIRECT);
+  EXPECT_EQ(c.preconnection(), 2);
+  for (ConnectionBit bit : {UNIT_OPENED, UNIT_READ_ONLY, UNIT_FORMATTED, UNIT_BUFFERED, UNIT_TRUNCATE_AFTER_WRITE,
+                            UNIT_APPENDS}) {
     EXPECT_FALSE(c.has(bit)) << bit;
   }
-  EXPECT_TRUE(c.has(UNIT_DIRECT));
+  EXPECT_TRUE(c.has(UNIT_CONSOLE_SWITCH));
   c.set_record_type(STREAM_LF);
-  c.set(UNIT_DIRECT, false);
+  c.set_access(ACCESS_NONE);
+  c.set_preconnection(0);
+  c.set(UNIT_CONSOLE_SWITCH, false);
   EXPECT_EQ(c.mode, mode_word(STREAM_LF, FIRST_CHARACTER));
 
   FileNode node{};
@@ -100,8 +114,8 @@ const std::vector<Change> kRecordChanges = {
 const std::vector<Change> kStatementChanges = {
     {"not opened", [](UnitBlock* u, FileNode*) { u->connection.set(UNIT_OPENED, false); }},
     {"read-only", [](UnitBlock* u, FileNode*) { u->connection.set(UNIT_READ_ONLY, true); }},
-    {"unformatted", [](UnitBlock* u, FileNode*) { u->connection.set(UNIT_UNFORMATTED, true); }},
-    {"direct", [](UnitBlock* u, FileNode*) { u->connection.set(UNIT_DIRECT, true); }},
+    {"unformatted", [](UnitBlock* u, FileNode*) { u->connection.set(UNIT_FORMATTED, false); }},
+    {"direct", [](UnitBlock* u, FileNode*) { u->connection.set_access(ACCESS_DIRECT); }},
     {"node: input record waiting", [](UnitBlock*, FileNode* n) { n->set(NODE_INPUT_PENDING, true); }},
     {"read-ahead to give back", [](UnitBlock* u, FileNode*) { u->record.read_ahead_present = true; }},
     {"no format state", [](UnitBlock* u, FileNode*) { u->connection.format_state = nullptr; }},
@@ -193,8 +207,8 @@ TEST(UnitsPlainLaneEligibility, AnInputUnitAsConnectedTakesThePlainReadUnlessACh
       {{"file cut pending", [](UnitBlock* u, FileNode*) { u->connection.set(UNIT_TRUNCATE_AFTER_WRITE, true); }}, true},
       {{"node: line feed owed", [](UnitBlock*, FileNode* n) { n->set(NODE_LINE_FEED_OWED, true); }}, true},
       {{"not opened", [](UnitBlock* u, FileNode*) { u->connection.set(UNIT_OPENED, false); }}, false},
-      {{"unformatted", [](UnitBlock* u, FileNode*) { u->connection.set(UNIT_UNFORMATTED, true); }}, false},
-      {{"direct", [](UnitBlock* u, FileNode*) { u->connection.set(UNIT_DIRECT, true); }}, false},
+      {{"unformatted", [](UnitBlock* u, FileNode*) { u->connection.set(UNIT_FORMATTED, false); }}, false},
+      {{"direct", [](UnitBlock* u, FileNode*) { u->connection.set_access(ACCESS_DIRECT); }}, false},
       {{"no format state", [](UnitBlock* u, FileNode*) { u->connection.format_state = nullptr; }}, false},
       {{"node: input record waiting", [](UnitBlock*, FileNode* n) { n->set(NODE_INPUT_PENDING, true); }}, false},
   };

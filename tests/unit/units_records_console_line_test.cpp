@@ -64,7 +64,7 @@ std::string console_bytes(uint8_t record_type, const std::vector<std::string>& i
   std::vector<std::string> owned = items;
   const ItemList list(owned, false);
   TestUnit unit(6, 1, platform::FILE_KIND_CHAR);
-  unit->connection.is_console_output = true;
+  unit->connection.set(UNIT_CONSOLE_OUTPUT, true);
   unit->connection.set_record_type(record_type);
   PlainPlan plan;
   *plain = plain_write_of(unit.get(), kDialogueFlags, list.descriptor.data(), list.words.data(), format.data(), &plan);

@@ -71,7 +71,7 @@ DirectRun run_case(FakeFiles& files, const DirectCase& c, bool direct, Handle ha
   u->connection.set_carriage_control(c.carriage_control);
   u->connection.set(riroze::UNIT_BUFFERED, c.buffered);
   u->connection.set(riroze::UNIT_TRUNCATE_AFTER_WRITE, c.truncate);
-  u->connection.is_console_output = c.console;
+  u->connection.set(UNIT_CONSOLE_OUTPUT, c.console);
   FileNode node{};
   if (c.node != NO_NODE) {
     node.set(riroze::NODE_LINE_FEED_OWED, c.node == LINE_FEED_OWED);

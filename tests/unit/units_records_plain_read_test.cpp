@@ -98,9 +98,9 @@ ReadRun run_case(FakeFiles& files, const ReadCase& c, bool with_lane) {
   UnitBlock* u = unit.get();
   u->connection.set_record_type(c.record_type);
   u->connection.set(riroze::UNIT_OPENED, c.opened);
-  u->connection.set(riroze::UNIT_UNFORMATTED, c.unformatted);
-  u->connection.set(riroze::UNIT_DIRECT, c.direct);
-  u->connection.pad_on = c.pad_on;
+  u->connection.set(riroze::UNIT_FORMATTED, !c.unformatted);
+  if (c.direct) u->connection.set_access(riroze::ACCESS_DIRECT);
+  u->connection.set(UNIT_PAD_ON, c.pad_on);
   FormatState* const own_state = u->connection.format_state;
   if (c.no_format_state) u->connection.format_state = nullptr;
   if (c.stale_format_state) std::memset(own_state, 0xA5, sizeof *own_state);

@@ -97,12 +97,12 @@ PlainRun run_case(FakeFiles& files, const PlainCase& c, bool with_lane, Handle h
   u->connection.set_carriage_control(c.carriage_control);
   u->connection.set(riroze::UNIT_OPENED, c.opened);
   u->connection.set(riroze::UNIT_READ_ONLY, c.read_only);
-  u->connection.set(riroze::UNIT_UNFORMATTED, c.unformatted);
-  u->connection.set(riroze::UNIT_DIRECT, c.direct);
+  u->connection.set(riroze::UNIT_FORMATTED, !c.unformatted);
+  if (c.direct) u->connection.set_access(riroze::ACCESS_DIRECT);
   u->connection.set(riroze::UNIT_BUFFERED, c.buffered);
   u->connection.set(riroze::UNIT_TRUNCATE_AFTER_WRITE, c.truncate);
-  u->connection.is_console_output = c.console;
-  u->connection.seekable = true;
+  u->connection.set(UNIT_CONSOLE_OUTPUT, c.console);
+  u->connection.set(UNIT_SEEKABLE, true);
   u->record.area_length = c.area_length;
   u->record.record_limit = u->record.buffer + c.area_length;
   if (c.tight_buffer && c.area_length + 3 - c.capacity_short_by < u->record.buffer_capacity) {

@@ -333,7 +333,7 @@ TEST(UnitsRecordsRead, AEditingOfShortAndLongRecordsAndItems) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ConsoleInput in({c.line + "\r\n"});
-    in.unit->connection.pad_on = c.pad_on;
+    in.unit->connection.set(UNIT_PAD_ON, c.pad_on);
     std::vector<std::string> items;
     EXPECT_EQ(read(in.unit.get(), &items, {c.item}, kFormatA4, c.flags), c.condition);
     EXPECT_EQ(items[0], c.stored);
@@ -395,12 +395,13 @@ TEST(UnitsRecordsRead, AFormatWithoutDataEditDescriptorFailsWith105) {
 
 TEST(UnitsRecordsRead, UnitsThatCannotTakeFormattedSequentialInput) {
   struct Case {
-    ConnectionBit flag;
+    void (*apply)(UnitConnection& c);
     int condition;
   };
-  for (const Case& c : {Case{UNIT_UNFORMATTED, DIAG_UNFORMATTED}, Case{UNIT_DIRECT, DIAG_DIRECT}}) {
+  for (const Case& c : {Case{[](UnitConnection& u) { u.set(UNIT_FORMATTED, false); }, DIAG_UNFORMATTED},
+                        Case{[](UnitConnection& u) { u.set_access(ACCESS_DIRECT); }, DIAG_DIRECT}}) {
     ConsoleInput in({"OK\r\n"});
-    (*in.unit.get()).connection.set(c.flag, true);
+    c.apply((*in.unit.get()).connection);
     std::vector<std::string> items;
     EXPECT_EQ(read(in.unit.get(), &items), c.condition);
     EXPECT_TRUE(in.console.read_requests.empty());

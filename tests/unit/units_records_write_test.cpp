@@ -225,7 +225,7 @@ TEST(UnitsRecordsWrite, AFixedRecordLengthOverflowsWith66) {
     TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
     unit->connection.recl = c.recl;
     unit->record.area_length = c.recl + 1;
-    unit->connection.recl_defaulted = false;
+    unit->connection.set(UNIT_RECL_DEFAULTED, false);
     EXPECT_EQ(write(unit.get(), {std::string(c.item, 'k')}), c.condition) << c.recl << " " << c.item;
     EXPECT_EQ(files.written(kStdoutHandle).size(), c.condition == 0 ? c.item + 2 : 0u);
   }
@@ -375,15 +375,16 @@ TEST(UnitsRecordsWrite, AFailedTruncationIsAWriteError) {
 
 TEST(UnitsRecordsWrite, UnitsThatCannotTakeFormattedSequentialOutput) {
   struct Case {
-    ConnectionBit flag;
+    void (*apply)(UnitConnection& c);
     int condition;
   };
-  for (const Case& c : {Case{UNIT_READ_ONLY, DIAG_READONLY}, Case{UNIT_UNFORMATTED, DIAG_UNFORMATTED},
-                        Case{UNIT_DIRECT, DIAG_DIRECT}}) {
+  for (const Case& c : {Case{[](UnitConnection& u) { u.set(UNIT_READ_ONLY, true); }, DIAG_READONLY},
+                        Case{[](UnitConnection& u) { u.set(UNIT_FORMATTED, false); }, DIAG_UNFORMATTED},
+                        Case{[](UnitConnection& u) { u.set_access(ACCESS_DIRECT); }, DIAG_DIRECT}}) {
     FakeFiles files;
     files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
     TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
-    (*unit.get()).connection.set(c.flag, true);
+    c.apply((*unit.get()).connection);
     EXPECT_EQ(write(unit.get(), {"x"}), c.condition);
     EXPECT_TRUE(files.handle(kStdoutHandle).writes.empty());
   }

@@ -183,12 +183,12 @@ TEST_F(UnitsTableExitWalkTest, ReleaseAtExitReturnsStaticBlocksToPendingAndFrees
   int32_t next = 0;
   ASSERT_EQ(0, next_unit_at_exit(10, &unit, &next));
   ASSERT_EQ(6, unit->unit_number);
-  ASSERT_EQ(2, unit->connection.preconnection);
+  ASSERT_EQ(2, unit->connection.preconnection());
   ASSERT_EQ(0, riroze::connect_implicitly(unit, "SEQUENTIAL", "UNKNOWN", "FORMATTED"));
   unit->marks.closing_at_exit = true;
   ASSERT_EQ(0, riroze::close_unit(unit));
   EXPECT_EQ(0, riroze::release_unit_at_exit(unit));
-  EXPECT_EQ(1, unit->connection.preconnection);
+  EXPECT_EQ(1, unit->connection.preconnection());
   EXPECT_FALSE(unit->connection.has(riroze::UNIT_OPENED));
   EXPECT_EQ(nullptr, unit->connection.file_name);
   EXPECT_EQ(unit, riroze::g_unit_table.slots[11].first);

@@ -238,7 +238,7 @@ TEST_F(UnitsTableLockTest, PreconnectedUnitsAreTheStaticBlocksOfTheirFixedSlots)
     UnitBlock* in_slot = riroze::g_unit_table.slots[number + 5].first;
     ASSERT_NE(nullptr, in_slot);
     EXPECT_TRUE(in_slot->static_block);
-    EXPECT_EQ(1, in_slot->connection.preconnection);
+    EXPECT_EQ(1, in_slot->connection.preconnection());
     EXPECT_FALSE(in_slot->connection.has(riroze::UNIT_OPENED));
     uint64_t statement[2] = {0, 0};
     UnitBlock* unit = nullptr;
@@ -252,7 +252,7 @@ TEST_F(UnitsTableLockTest, PreconnectedUnitsAreTheStaticBlocksOfTheirFixedSlots)
   ASSERT_EQ(0, find_unit(7, kOutput, statement, &unit));
   EXPECT_EQ(unit, riroze::g_unit_table.slots[12].first);
   EXPECT_FALSE(unit->static_block);
-  EXPECT_EQ(0, unit->connection.preconnection);
+  EXPECT_EQ(0, unit->connection.preconnection());
   EXPECT_EQ(riroze::platform::kInvalidHandle, unit->connection.handle);
   release_unit(unit);
 }
@@ -274,11 +274,11 @@ TEST_F(UnitsTableLockTest, PreconnectionTwoWhenTheUnitsVariableHasAValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.variable << "=\"" << c.value << "\" unit " << c.unit);
     environment({{c.variable, c.value}});
-    EXPECT_EQ(c.expected, riroze::g_unit_table.slots[c.unit + 5].first->connection.preconnection);
+    EXPECT_EQ(c.expected, riroze::g_unit_table.slots[c.unit + 5].first->connection.preconnection());
     env.unset(c.variable);
   }
   riroze::preconnect_units();
-  EXPECT_EQ(1, riroze::g_unit_table.slots[10].first->connection.preconnection);
+  EXPECT_EQ(1, riroze::g_unit_table.slots[10].first->connection.preconnection());
 }
 
 TEST_F(UnitsTableLockTest, UnitsOutsideTheFixedSlotsLiveInAscendingHashChains) {
