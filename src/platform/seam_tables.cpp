@@ -31,14 +31,12 @@ const FileApi& files() {
   return api != nullptr ? *api : native_files();
 }
 void set_files(const FileApi* api) { g_files.store(api, std::memory_order_release); }
-const FileApi* installed_files() { return g_files.load(std::memory_order_acquire); }
 
 const ThreadApi& threads() {
   const ThreadApi* api = g_threads.load(std::memory_order_acquire);
   return api != nullptr ? *api : native_threads();
 }
 void set_threads(const ThreadApi* api) { g_threads.store(api, std::memory_order_release); }
-const ThreadApi* installed_threads() { return g_threads.load(std::memory_order_acquire); }
 
 const ProcessorApi& processor() {
   const ProcessorApi* api = g_processor.load(std::memory_order_acquire);

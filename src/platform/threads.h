@@ -22,18 +22,6 @@ struct ThreadApi {
 const ThreadApi& threads();
 void set_threads(const ThreadApi* api);  // nullptr restores the native backend
 const ThreadApi& native_threads();
-// The table installed with set_threads, or null while the native backend serves.
-const ThreadApi* installed_threads();
-
-// Three entries of the native table, callable directly: a statement's unit
-// lock, taken and released while no table is installed, calls them without
-// going through the table, so that a build optimised across files inlines
-// them. They do what the table's current_thread_id, mutex_try_wait and
-// mutex_release do; `self` is the caller's id, asked once per lock taken
-// (the release is given the id that the hold recorded).
-uint32_t native_thread_id();
-bool native_mutex_try_wait(void* mutex, uint32_t self);
-void native_mutex_release(void* mutex, uint32_t self);
 
 // A recursive critical section in static storage. Constant-initialised, so it
 // is usable before any static initialiser has run: the native lock is made by

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/hot_calls.h"
 #include "platform/threads.h"
 #include "runtime/global_lock.h"
 #include "runtime/runtime_state.h"
@@ -27,8 +26,10 @@ __attribute__((always_inline)) inline bool take_free_slot(SlotLock& lock, int in
   if (g_runtime.reentrancy_mode.load() != REENTRANCY_THREADED) return false;
   if (lock.lock_word.exchange(1, std::memory_order_acquire) != 0) return false;
   void* const mutex = lock.mutex;
-  uint32_t self;
-  if (mutex == nullptr || !platform::hot::try_take_mutex(mutex, &self)) {
+  const platform::ThreadApi& threads = platform::threads();
+  const uint32_t self = threads.current_thread_id();
+  // A thread table without mutex_try_wait takes nothing at once.
+  if (mutex == nullptr || threads.mutex_try_wait == nullptr || !threads.mutex_try_wait(mutex)) {
     release_global_lock(&lock.lock_word);
     return false;
   }
@@ -87,11 +88,10 @@ __attribute__((always_inline)) inline void release_held_unit(UnitBlock* unit) {
         unit->statement = nullptr;
       }
       // A hold that left the signal actions alone saved none: without its
-      // mutex mark it is empty. Its holder is the calling thread.
-      const uint32_t self = lock->holder.load(std::memory_order_relaxed);
+      // mutex mark it is empty.
       clear_hold(lock->holder, lock->held, lock->hold, false);
       release_global_lock(&lock->lock_word);
-      platform::hot::release_mutex(mutex, self);
+      platform::threads().mutex_release(mutex);
       return;
     }
   }

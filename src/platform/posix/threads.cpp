@@ -11,7 +11,6 @@
 #include "platform/control.h"
 #include "platform/posix/direct_syscall.h"
 #include "platform/posix/futex_mutex.h"
-#include "platform/hot_calls.h"
 #include "platform/threads.h"
 
 namespace riroze::platform {
@@ -55,15 +54,5 @@ const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create
 }  // namespace
 
 const ThreadApi& native_threads() { return kNativeThreads; }
-
-RIROZE_INLINE_ACROSS_FILES uint32_t native_thread_id() { return posix::thread_id(); }
-
-RIROZE_INLINE_ACROSS_FILES bool native_mutex_try_wait(void* mutex, uint32_t self) {
-  return posix::futex_mutex_try_lock_as(static_cast<posix::FutexMutex*>(mutex), self);
-}
-
-RIROZE_INLINE_ACROSS_FILES void native_mutex_release(void* mutex, uint32_t self) {
-  posix::futex_mutex_unlock_as(static_cast<posix::FutexMutex*>(mutex), self);
-}
 
 }  // namespace riroze::platform

@@ -2,7 +2,6 @@
 // unit table.
 #include <windows.h>
 
-#include "platform/hot_calls.h"
 #include "platform/threads.h"
 
 namespace riroze::platform {
@@ -33,12 +32,5 @@ const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create
 }  // namespace
 
 const ThreadApi& native_threads() { return kNativeThreads; }
-
-RIROZE_INLINE_ACROSS_FILES uint32_t native_thread_id() { return GetCurrentThreadId(); }
-
-// A Windows mutex knows its owner itself: the caller's id is not needed.
-RIROZE_INLINE_ACROSS_FILES bool native_mutex_try_wait(void* mutex, uint32_t) { return mutex_try_wait(mutex); }
-
-RIROZE_INLINE_ACROSS_FILES void native_mutex_release(void* mutex, uint32_t) { mutex_release(mutex); }
 
 }  // namespace riroze::platform
