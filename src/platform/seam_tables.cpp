@@ -16,13 +16,10 @@ std::atomic<const ThreadApi*> g_threads{nullptr};
 std::atomic<const ProcessorApi*> g_processor{nullptr};
 std::atomic<const ProcessApi*> g_process{nullptr};
 
-// Every entry is a function that each backend implements under the same name.
+// Every entry is a function that each backend implements under the entry's name.
 const ProcessApi kNativeProcess = {
-    &stderr_stream_write,     &stderr_stream_reopen_append, &stderr_handle_write_raw,
-    &system_error_text,       &debugger_present,            &breakpoint_trap,
-    &thread_locale,           &load_message_module,         &module_message,
-    &free_message_module,     &alone_on_console,            &console_window_shown,
-    &standard_handles_on_console, &wait_for_enter_on_console,
+#define RIROZE_PROCESS_CALL(type, name, parameters) name,
+#include "platform/process_api.inc"
 };
 }  // namespace
 

@@ -7,20 +7,17 @@
 
 namespace riroze::platform {
 
+// The thread API, one member per row of thread_api.inc, where each is described.
 struct ThreadApi {
-  uint32_t (*current_thread_id)();       // GetCurrentThreadId
-  void (*sleep_ms)(uint32_t ms);         // Sleep; 0 yields the processor
-  // An unnamed mutex, not initially owned (CreateMutexA); null when none can be made.
-  void* (*mutex_create)();
-  void (*mutex_wait)(void* mutex);       // WaitForSingleObject without limit
-  void (*mutex_release)(void* mutex);    // ReleaseMutex
-  // WaitForSingleObject with limit 0: true when the mutex was taken at once.
-  // May be null (a table without it): callers then always wait.
-  bool (*mutex_try_wait)(void* mutex);
+#define RIROZE_THREAD_CALL(type, name, parameters) type(*name) parameters;
+#include "platform/thread_api.inc"
 };
 
+// The table in force: the native backend by default.
 const ThreadApi& threads();
-void set_threads(const ThreadApi* api);  // nullptr restores the native backend
+// Installs a replacement table (tests); nullptr restores the native backend.
+void set_threads(const ThreadApi* api);
+// The native backend's table.
 const ThreadApi& native_threads();
 
 // A recursive critical section in static storage. Constant-initialised, so it

@@ -48,8 +48,10 @@ void mutex_wait(void* mutex) { posix::futex_mutex_lock(static_cast<posix::FutexM
 
 void mutex_release(void* mutex) { posix::futex_mutex_unlock(static_cast<posix::FutexMutex*>(mutex)); }
 
-const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create,
-                                  mutex_wait,        mutex_release, mutex_try_wait};
+const ThreadApi kNativeThreads = {
+#define RIROZE_THREAD_CALL(type, name, parameters) name,
+#include "platform/thread_api.inc"
+};
 
 }  // namespace
 

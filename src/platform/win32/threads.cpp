@@ -26,8 +26,10 @@ void mutex_release(void* mutex) { ReleaseMutex(static_cast<HANDLE>(mutex)); }
 
 bool mutex_try_wait(void* mutex) { return owns_after(WaitForSingleObject(static_cast<HANDLE>(mutex), 0)); }
 
-const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create,
-                                  mutex_wait,        mutex_release, mutex_try_wait};
+const ThreadApi kNativeThreads = {
+#define RIROZE_THREAD_CALL(type, name, parameters) name,
+#include "platform/thread_api.inc"
+};
 
 }  // namespace
 
