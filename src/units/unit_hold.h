@@ -17,6 +17,14 @@ namespace riroze {
 // Set once the lock tables have been prepared for this process.
 extern std::atomic<uint32_t> g_lock_tables_ready;
 
+// The calling thread takes `mutex` at once (mutex_try_wait), leaving its id
+// in *self for the hold; a thread table without mutex_try_wait takes nothing.
+inline bool try_take_mutex(void* mutex, uint32_t* self) {
+  const platform::ThreadApi& threads = platform::threads();
+  *self = threads.current_thread_id();
+  return threads.mutex_try_wait != nullptr && threads.mutex_try_wait(mutex);
+}
+
 // Threaded mode, uncontended: the lock word is free at the first attempt and
 // the mutex, already made, is free too. Taking the mutex without waiting
 // while the word is held ends in the state that the full protocol reaches
@@ -26,10 +34,8 @@ __attribute__((always_inline)) inline bool take_free_slot(SlotLock& lock, int in
   if (g_runtime.reentrancy_mode.load() != REENTRANCY_THREADED) return false;
   if (lock.lock_word.exchange(1, std::memory_order_acquire) != 0) return false;
   void* const mutex = lock.mutex;
-  const platform::ThreadApi& threads = platform::threads();
-  const uint32_t self = threads.current_thread_id();
-  // A thread table without mutex_try_wait takes nothing at once.
-  if (mutex == nullptr || threads.mutex_try_wait == nullptr || !threads.mutex_try_wait(mutex)) {
+  uint32_t self;
+  if (mutex == nullptr || !try_take_mutex(mutex, &self)) {
     release_global_lock(&lock.lock_word);
     return false;
   }
