@@ -38,7 +38,7 @@ void write_memory_line(int32_t number) {
   const int len = std::snprintf(line, sizeof line, "%s\n",
                                 diagnostic_text(DIAG_NO_MESSAGE_BUFFER, 1, static_cast<int>(number)));
   redirect_error_stream_once();
-  if (len > 0) platform::process().stderr_write(line, std::strlen(line));
+  if (len > 0) platform::process().stderr_stream_write(line, std::strlen(line));
 }
 
 }  // namespace

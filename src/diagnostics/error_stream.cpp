@@ -25,7 +25,7 @@ void reopen_onto_unit_zero_file() {
   char* path = value.text + (name.start - value.text);
   path[name.length] = '\0';
   // After a failed reopen the stream keeps writing where it wrote before.
-  (void)platform::process().stderr_reopen_append(path);
+  (void)platform::process().stderr_stream_reopen_append(path);
 }
 
 }  // namespace

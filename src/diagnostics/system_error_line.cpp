@@ -30,7 +30,7 @@ void write_system_error_line(uint32_t code) {
   redirect_error_stream_once();
   char line[kSystemTextSize + 64];
   std::snprintf(line, sizeof line, "%s: %s", program_name(), text);
-  process.stderr_write(line, std::strlen(line));
+  process.stderr_stream_write(line, std::strlen(line));
 }
 
 }  // namespace riroze::diag

@@ -40,9 +40,9 @@ void write_report(const char* report, std::size_t len, int32_t number) {
 
   const platform::ProcessApi& process = platform::process();
   if (raw) {
-    process.stderr_raw(report, len);
+    process.stderr_handle_write_raw(report, len);
   } else {
-    process.stderr_write(report, len);
+    process.stderr_stream_write(report, len);
   }
 }
 

@@ -100,14 +100,5 @@ const FileApi& files();
 void set_files(const FileApi* api);
 // The native backend's table.
 const FileApi& native_files();
-// The table installed with set_files, or null while the native backend serves.
-const FileApi* installed_files();
-
-// Three entries of the native table, callable directly: a record statement
-// calls them without going through the table while no table is installed, so
-// that a build optimised across files inlines them (hot_calls.h).
-bool native_write_console_record(const Handle& h, char* record, uint32_t len, uint32_t form, uint32_t* put);
-bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got);
-bool native_set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position);
 
 }  // namespace riroze::platform

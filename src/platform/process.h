@@ -65,27 +65,12 @@ std::size_t system_error_text(uint32_t code, char* out, std::size_t out_size);
 // True when the executable image is of the windowed subsystem.
 bool windowed_image();
 
-// The process-level services that reports and support texts use. Each member
-// behaves like the function of this header, of streams.h or of
-// console_window.h that it is named after.
+// The process-level services that reports and support texts use, one member
+// per row of process_api.inc: each behaves like the function of this header,
+// of streams.h or of console_window.h that it is named after.
 struct ProcessApi {
-  // The error stream: the text-mode stream, its redirection, and one raw write
-  // to the standard error handle.
-  void (*stderr_write)(const char* data, std::size_t len);
-  bool (*stderr_reopen_append)(const char* path);
-  void (*stderr_raw)(const char* data, std::size_t len);
-  std::size_t (*system_error_text)(uint32_t code, char* out, std::size_t out_size);
-  bool (*debugger_present)();
-  void (*breakpoint_trap)();
-  uint32_t (*thread_locale)();
-  void* (*load_message_module)(uint32_t locale, const char* name);
-  std::size_t (*module_message)(void* module, uint32_t id, uint32_t lang, char* out,
-                                std::size_t out_size);
-  void (*free_message_module)(void* module);
-  bool (*alone_on_console)();
-  bool (*console_window_shown)();
-  bool (*standard_handles_on_console)();
-  void (*wait_for_enter_on_console)(const char* prompt, std::size_t len);
+#define RIROZE_PROCESS_CALL(type, name, parameters) type(*name) parameters;
+#include "platform/process_api.inc"
 };
 
 // The table in force: the native backend by default.

@@ -11,20 +11,18 @@ struct CpuidResult {
   uint32_t eax, ebx, ecx, edx;
 };
 
+// The processor API, one member per row of processor_api.inc, where each is
+// described.
 struct ProcessorApi {
-  // True when bit 21 (ID) of the flags register can be changed.
-  bool (*cpuid_available)();
-  CpuidResult (*cpuid)(uint32_t leaf, uint32_t subleaf);
-  // XGETBV with ECX = index (low 32 bits of the result are what callers use).
-  uint64_t (*xgetbv)(uint32_t index);
-  uint32_t (*read_mxcsr)();
-  void (*write_mxcsr)(uint32_t value);
-  // FXSAVE into a zeroed 512-byte area; the 32-bit MXCSR mask at offset 28.
-  uint32_t (*fxsave_mxcsr_mask)();
+#define RIROZE_PROCESSOR_CALL(type, name, parameters) type(*name) parameters;
+#include "platform/processor_api.inc"
 };
 
+// The table in force: the real processor by default.
 const ProcessorApi& processor();
-void set_processor(const ProcessorApi* api);  // nullptr restores the real one
+// Installs a replacement table (tests); nullptr restores the real one.
+void set_processor(const ProcessorApi* api);
+// The real processor's table.
 const ProcessorApi& native_processor();
 
 // Floating-point status: clears the x87 and SSE exception flags.

@@ -16,40 +16,30 @@ std::atomic<const ThreadApi*> g_threads{nullptr};
 std::atomic<const ProcessorApi*> g_processor{nullptr};
 std::atomic<const ProcessApi*> g_process{nullptr};
 
-// Every entry is a function that each backend implements under the same name.
+// Every entry is a function that each backend implements under the entry's name.
 const ProcessApi kNativeProcess = {
-    &stderr_stream_write,     &stderr_stream_reopen_append, &stderr_handle_write_raw,
-    &system_error_text,       &debugger_present,            &breakpoint_trap,
-    &thread_locale,           &load_message_module,         &module_message,
-    &free_message_module,     &alone_on_console,            &console_window_shown,
-    &standard_handles_on_console, &wait_for_enter_on_console,
+#define RIROZE_PROCESS_CALL(type, name, parameters) name,
+#include "platform/process_api.inc"
 };
+
+// The table installed in `installed`, or the native one while none is.
+template <typename Api>
+const Api& in_force(const std::atomic<const Api*>& installed, const Api& native) {
+  const Api* const api = installed.load(std::memory_order_acquire);
+  return api != nullptr ? *api : native;
+}
 }  // namespace
 
-const FileApi& files() {
-  const FileApi* api = g_files.load(std::memory_order_acquire);
-  return api != nullptr ? *api : native_files();
-}
+const FileApi& files() { return in_force(g_files, native_files()); }
 void set_files(const FileApi* api) { g_files.store(api, std::memory_order_release); }
-const FileApi* installed_files() { return g_files.load(std::memory_order_acquire); }
 
-const ThreadApi& threads() {
-  const ThreadApi* api = g_threads.load(std::memory_order_acquire);
-  return api != nullptr ? *api : native_threads();
-}
+const ThreadApi& threads() { return in_force(g_threads, native_threads()); }
 void set_threads(const ThreadApi* api) { g_threads.store(api, std::memory_order_release); }
-const ThreadApi* installed_threads() { return g_threads.load(std::memory_order_acquire); }
 
-const ProcessorApi& processor() {
-  const ProcessorApi* api = g_processor.load(std::memory_order_acquire);
-  return api != nullptr ? *api : native_processor();
-}
+const ProcessorApi& processor() { return in_force(g_processor, native_processor()); }
 void set_processor(const ProcessorApi* api) { g_processor.store(api, std::memory_order_release); }
 
-const ProcessApi& process() {
-  const ProcessApi* api = g_process.load(std::memory_order_acquire);
-  return api != nullptr ? *api : kNativeProcess;
-}
+const ProcessApi& process() { return in_force(g_process, kNativeProcess); }
 void set_process(const ProcessApi* api) { g_process.store(api, std::memory_order_release); }
 const ProcessApi& native_process() { return kNativeProcess; }
 

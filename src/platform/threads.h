@@ -7,33 +7,18 @@
 
 namespace riroze::platform {
 
+// The thread API, one member per row of thread_api.inc, where each is described.
 struct ThreadApi {
-  uint32_t (*current_thread_id)();       // GetCurrentThreadId
-  void (*sleep_ms)(uint32_t ms);         // Sleep; 0 yields the processor
-  // An unnamed mutex, not initially owned (CreateMutexA); null when none can be made.
-  void* (*mutex_create)();
-  void (*mutex_wait)(void* mutex);       // WaitForSingleObject without limit
-  void (*mutex_release)(void* mutex);    // ReleaseMutex
-  // WaitForSingleObject with limit 0: true when the mutex was taken at once.
-  // May be null (a table without it): callers then always wait.
-  bool (*mutex_try_wait)(void* mutex);
+#define RIROZE_THREAD_CALL(type, name, parameters) type(*name) parameters;
+#include "platform/thread_api.inc"
 };
 
+// The table in force: the native backend by default.
 const ThreadApi& threads();
-void set_threads(const ThreadApi* api);  // nullptr restores the native backend
+// Installs a replacement table (tests); nullptr restores the native backend.
+void set_threads(const ThreadApi* api);
+// The native backend's table.
 const ThreadApi& native_threads();
-// The table installed with set_threads, or null while the native backend serves.
-const ThreadApi* installed_threads();
-
-// Three entries of the native table, callable directly: a statement's unit
-// lock, taken and released while no table is installed, calls them without
-// going through the table, so that a build optimised across files inlines
-// them. They do what the table's current_thread_id, mutex_try_wait and
-// mutex_release do; `self` is the caller's id, asked once per lock taken
-// (the release is given the id that the hold recorded).
-uint32_t native_thread_id();
-bool native_mutex_try_wait(void* mutex, uint32_t self);
-void native_mutex_release(void* mutex, uint32_t self);
 
 // A recursive critical section in static storage. Constant-initialised, so it
 // is usable before any static initialiser has run: the native lock is made by

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/hot_calls.h"
 #include "platform/threads.h"
 #include "units/record_buffer.h"
 #include "units/record_input.h"
@@ -32,10 +31,10 @@ ReadMode read_mode_of(const UnitBlock* unit) {
 }
 
 inline bool read_once(platform::Handle h, char* to, uint32_t ask, uint32_t* n) {
-  return platform::hot::read_file(h, to, ask, n);
+  return platform::files().read_file(h, to, ask, n);
 }
 inline bool move_back(platform::Handle h, uint64_t back) {
-  return platform::hot::set_file_pointer(h, -static_cast<int64_t>(back), platform::SEEK_FROM_CURRENT, nullptr);
+  return platform::files().set_file_pointer(h, -static_cast<int64_t>(back), platform::SEEK_FROM_CURRENT, nullptr);
 }
 
 // One request of `want` bytes, split into reads of at most the block size

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "platform/files.h"
-#include "platform/hot_calls.h"
 #include "runtime/diagnostic_numbers.h"
 #include "units/record_io.h"
 
@@ -39,8 +38,8 @@ __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const
   while (len > 0) {
     const uint32_t chunk = static_cast<uint32_t>(len < limit ? len : limit);
     uint32_t put = 0;
-    const bool ok = console ? platform::hot::write_console_record(unit->connection.handle, const_cast<char*>(data),
-                                                                  chunk, platform::CONSOLE_TEXT, &put)
+    const bool ok = console ? files.write_console_record(unit->connection.handle, const_cast<char*>(data), chunk,
+                                                         platform::CONSOLE_TEXT, &put)
                             : platform::write_file_once(files, handle, data, chunk, &put);
     if (!ok) {
       const uint64_t counted = static_cast<uint64_t>(data - start);
@@ -87,8 +86,8 @@ __attribute__((always_inline)) inline int write_record_through(UnitBlock* unit, 
     return write_through(unit, data, len);
   }
   uint32_t put = 0;
-  if (!platform::hot::write_console_record(unit->connection.handle, data, static_cast<uint32_t>(len),
-                                           line ? platform::CONSOLE_LINE : platform::CONSOLE_RECORD, &put)) {
+  if (!platform::files().write_console_record(unit->connection.handle, data, static_cast<uint32_t>(len),
+                                              line ? platform::CONSOLE_LINE : platform::CONSOLE_RECORD, &put)) {
     return write_failed(unit);  // a console cannot be cut back
   }
   unit->connection.bytes_written += len;

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/hot_calls.h"
 #include "platform/threads.h"
 #include "runtime/global_lock.h"
 #include "runtime/runtime_state.h"
@@ -18,6 +17,14 @@ namespace riroze {
 // Set once the lock tables have been prepared for this process.
 extern std::atomic<uint32_t> g_lock_tables_ready;
 
+// The calling thread takes `mutex` at once (mutex_try_wait), leaving its id
+// in *self for the hold; a thread table without mutex_try_wait takes nothing.
+inline bool try_take_mutex(void* mutex, uint32_t* self) {
+  const platform::ThreadApi& threads = platform::threads();
+  *self = threads.current_thread_id();
+  return threads.mutex_try_wait != nullptr && threads.mutex_try_wait(mutex);
+}
+
 // Threaded mode, uncontended: the lock word is free at the first attempt and
 // the mutex, already made, is free too. Taking the mutex without waiting
 // while the word is held ends in the state that the full protocol reaches
@@ -28,7 +35,7 @@ __attribute__((always_inline)) inline bool take_free_slot(SlotLock& lock, int in
   if (lock.lock_word.exchange(1, std::memory_order_acquire) != 0) return false;
   void* const mutex = lock.mutex;
   uint32_t self;
-  if (mutex == nullptr || !platform::hot::try_take_mutex(mutex, &self)) {
+  if (mutex == nullptr || !try_take_mutex(mutex, &self)) {
     release_global_lock(&lock.lock_word);
     return false;
   }
@@ -88,11 +95,10 @@ __attribute__((always_inline)) inline void release_held_unit(UnitBlock* unit) {
         unit->statement = nullptr;
       }
       // A hold that left the signal actions alone saved none: without its
-      // mutex mark it is empty. Its holder is the calling thread.
-      const uint32_t self = lock->holder.load(std::memory_order_relaxed);
+      // mutex mark it is empty.
       clear_hold(lock->holder, lock->held, lock->hold, false);
       release_global_lock(&lock->lock_word);
-      platform::hot::release_mutex(mutex, self);
+      platform::threads().mutex_release(mutex);
       return;
     }
   }

@@ -230,9 +230,10 @@ void probe_locks() {
 }
 
 // A thread ends holding a unit-table mutex, taken by a plain wait; another
-// thread's try-wait, through the table and then inline, and a single release
-// after it. Per way: whether the try took it, and whether a third thread can
-// take it after the release.
+// thread's try-wait and a single release after it, first as a caller of the
+// table does, then as a statement's inline unit lock does (its thread id
+// asked before the try). Per way: whether the try took it, and whether a
+// third thread can take it after the release.
 void probe_abandoned_mutex() {
   const p::ThreadApi& t = p::threads();
   char line[80];
@@ -241,13 +242,13 @@ void probe_abandoned_mutex() {
     void* mutex = t.mutex_create();
     std::thread holder([&] { t.mutex_wait(mutex); });
     holder.join();
-    const uint32_t self = p::native_thread_id();
-    const bool taken = way == 0 ? t.mutex_try_wait(mutex) : p::native_mutex_try_wait(mutex, self);
+    if (way == 1) (void)p::threads().current_thread_id();
+    const bool taken = way == 0 ? t.mutex_try_wait(mutex) : p::threads().mutex_try_wait(mutex);
     if (taken) {
       if (way == 0) {
         t.mutex_release(mutex);
       } else {
-        p::native_mutex_release(mutex, self);
+        p::threads().mutex_release(mutex);
       }
     }
     bool freed = false;

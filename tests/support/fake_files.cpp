@@ -61,7 +61,7 @@ FileType file_type(Handle h) { return fake().type_of(h); }
 Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t disposition) {
   FakeFiles& f = fake();
   f.creates.push_back({name, access, share, disposition});
-  if (f.injected(FakeCall::CREATE_FILE)) return p::kInvalidHandle;
+  if (f.injected(FakeCall::create_file)) return p::kInvalidHandle;
   FakeHandle opened;
   auto device = f.devices.find(name);
   if (device != f.devices.end()) {
@@ -102,7 +102,7 @@ Handle create_file(const char* name, uint32_t access, uint32_t share, uint32_t d
 
 uint32_t full_path_name(const char* name, uint32_t size, char* out) {
   FakeFiles& f = fake();
-  if (f.injected(FakeCall::FULL_PATH_NAME)) return 0;
+  if (f.injected(FakeCall::full_path_name)) return 0;
   const std::string full = name[0] == '/' ? std::string(name) : f.current_directory + "/" + name;
   std::string ansi;
   if (f.ansi_code_page != nullptr && !ansi_form(full, &ansi)) {
@@ -124,7 +124,7 @@ bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
   FakeHandle* f = find(h);
   if (f == nullptr) return fail(err::kInvalidHandleError);
   f->read_requests.push_back(len);
-  if (fake().injected(FakeCall::READ_FILE)) return false;
+  if (fake().injected(FakeCall::read_file)) return false;
   if (std::string* content = fake().content_of(*f)) {
     const int64_t left = static_cast<int64_t>(content->size()) - f->position;
     const uint32_t n = left <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(left, len));
@@ -162,7 +162,7 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
   *put = 0;
   FakeHandle* f = find(h);
   if (f == nullptr) return fail(err::kInvalidHandleError);
-  if (fake().injected(FakeCall::WRITE_FILE)) return false;
+  if (fake().injected(FakeCall::write_file)) return false;
   if (f->write_takes_nothing) return true;
   if (f->appends) {
     if (const std::string* content = fake().content_of(*f)) f->position = static_cast<int64_t>(content->size());
@@ -195,7 +195,7 @@ bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_
   FakeHandle* f = find(h);
   if (f == nullptr) return fail(err::kInvalidHandleError);
   f->seeks.push_back(distance);
-  if (fake().injected(FakeCall::SET_FILE_POINTER)) return false;
+  if (fake().injected(FakeCall::set_file_pointer)) return false;
   const std::string* content = fake().content_of(*f);
   if (content == nullptr || f->type != p::FILE_KIND_DISK) return fail(err::kSeekOnDevice);
   const int64_t base = method == p::SEEK_FROM_BEGIN     ? 0
@@ -210,7 +210,7 @@ bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_
 bool set_end_of_file(Handle h) {
   FakeHandle* f = find(h);
   if (f == nullptr) return fail(err::kInvalidHandleError);
-  if (fake().injected(FakeCall::SET_END_OF_FILE)) return false;
+  if (fake().injected(FakeCall::set_end_of_file)) return false;
   f->truncations += 1;
   if (std::string* content = fake().content_of(*f)) {
     content->resize(static_cast<std::size_t>(f->position));
@@ -222,7 +222,7 @@ bool close_handle(Handle h) {
   FakeFiles& f = fake();
   if (f.on_close) f.on_close(h);
   f.closed.push_back(h);
-  if (f.injected(FakeCall::CLOSE_HANDLE)) return false;
+  if (f.injected(FakeCall::close_handle)) return false;
   if (f.handles.erase(h) == 0) return fail(err::kInvalidHandleError);
   return true;
 }
@@ -284,7 +284,7 @@ bool write_console_record(const Handle& h, char* record, uint32_t len, uint32_t 
     *behind = *behind;
   }
   FakeFiles& f = fake();
-  if (f.injected(FakeCall::TEXT_WRITE_STDOUT)) {
+  if (f.injected(FakeCall::write_console_record)) {
     if (!p::write_file_once(kFakeFiles, h, record, len, put)) return false;
     if (*put == len) return true;
     uint32_t rest = 0;

@@ -26,16 +26,13 @@ namespace test_support {
 using riroze::platform::FileType;
 using riroze::platform::Handle;
 
-// The kinds of call that faults can be injected into.
+// The kinds of call, one per entry of the file table (file_api.inc), under
+// the entry's name. Faults can be injected into create_file, full_path_name,
+// read_file, write_file, write_console_record, set_file_pointer,
+// set_end_of_file and close_handle.
 enum class FakeCall {
-  CREATE_FILE,
-  FULL_PATH_NAME,
-  READ_FILE,
-  WRITE_FILE,
-  TEXT_WRITE_STDOUT,
-  SET_FILE_POINTER,
-  SET_END_OF_FILE,
-  CLOSE_HANDLE,
+#define RIROZE_FILE_CALL(type, name, parameters) name,
+#include "platform/file_api.inc"
   KIND_COUNT
 };
 

@@ -15,17 +15,17 @@ int g_module_token;
 
 FakeProcessState& state() { return *g_state; }
 
-void stderr_write(const char* data, std::size_t len) {
+void stderr_stream_write(const char* data, std::size_t len) {
   if (state().on_err_write != nullptr) state().on_err_write();
   state().err.append(data, len);
 }
 
-bool stderr_reopen_append(const char* path) {
+bool stderr_stream_reopen_append(const char* path) {
   state().reopened.push_back(path);
   return true;
 }
 
-void stderr_raw(const char* data, std::size_t len) { state().raw_err.append(data, len); }
+void stderr_handle_write_raw(const char* data, std::size_t len) { state().raw_err.append(data, len); }
 
 std::size_t system_error_text(uint32_t code, char* out, std::size_t out_size) {
   const auto it = state().system_texts.find(code);
@@ -71,10 +71,8 @@ void wait_for_enter_on_console(const char* prompt, std::size_t len) {
 }
 
 const riroze::platform::ProcessApi kFakeProcess = {
-    stderr_write,  stderr_reopen_append, stderr_raw,     system_error_text,
-    debugger_present, breakpoint_trap,   thread_locale,  load_message_module,
-    module_message, free_message_module, alone_on_console, console_window_shown,
-    standard_handles_on_console, wait_for_enter_on_console,
+#define RIROZE_PROCESS_CALL(type, name, parameters) name,
+#include "platform/process_api.inc"
 };
 
 }  // namespace

@@ -12,14 +12,19 @@ using riroze::platform::CpuidResult;
 using riroze::platform::ProcessorApi;
 
 inline bool cpuid_available() { return true; }
-inline uint64_t xgetbv_avx_state_enabled(uint32_t index) { return index == 0 ? 0x7 : 0; }
-inline uint32_t real_read_mxcsr() { return riroze::platform::native_processor().read_mxcsr(); }
-inline void real_write_mxcsr(uint32_t value) { riroze::platform::native_processor().write_mxcsr(value); }
-inline uint32_t real_fxsave_mxcsr_mask() { return riroze::platform::native_processor().fxsave_mxcsr_mask(); }
+// The AVX register state enabled.
+inline uint64_t xgetbv(uint32_t index) { return index == 0 ? 0x7 : 0; }
+// The real processor's.
+inline uint32_t read_mxcsr() { return riroze::platform::native_processor().read_mxcsr(); }
+inline void write_mxcsr(uint32_t value) { riroze::platform::native_processor().write_mxcsr(value); }
+inline uint32_t fxsave_mxcsr_mask() { return riroze::platform::native_processor().fxsave_mxcsr_mask(); }
 
+// The twin's table: its own CPUID, the entries above for the rest.
 constexpr ProcessorApi with_cpuid(CpuidResult (*cpuid)(uint32_t, uint32_t)) {
-  return {cpuid_available, cpuid, xgetbv_avx_state_enabled, real_read_mxcsr, real_write_mxcsr,
-          real_fxsave_mxcsr_mask};
+  return {
+#define RIROZE_PROCESSOR_CALL(type, name, parameters) name,
+#include "platform/processor_api.inc"
+  };
 }
 
 struct Install {

@@ -46,8 +46,10 @@ void mutex_wait(void* mutex) { static_cast<std::mutex*>(mutex)->lock(); }
 void mutex_release(void* mutex) { static_cast<std::mutex*>(mutex)->unlock(); }
 bool mutex_try_wait(void* mutex) { return static_cast<std::mutex*>(mutex)->try_lock(); }
 
-const p::ThreadApi kFakeThreads = {current_thread_id, sleep_ms,      mutex_create,
-                                   mutex_wait,        mutex_release, mutex_try_wait};
+const p::ThreadApi kFakeThreads = {
+#define RIROZE_THREAD_CALL(type, name, parameters) name,
+#include "platform/thread_api.inc"
+};
 
 }  // namespace
 

@@ -81,14 +81,21 @@ TEST(ReentrancyMode, QueryChangesNothingAndOthersStore) {
   EXPECT_EQ(set_reentrancy_mode(&threaded), REENTRANCY_NONE);
 }
 
-// A ThreadApi whose sleep only records what it was asked.
+// A ThreadApi whose sleep only records what it was asked; without mutexes.
 std::map<uint32_t, uint64_t> g_sleeps;  // milliseconds -> count
-uint32_t fake_thread_id() { return 7; }
-void fake_sleep(uint32_t ms) { ++g_sleeps[ms]; }
-void* fake_mutex_create() { return nullptr; }
-void fake_mutex_op(void*) {}
-const platform::ThreadApi kRecordingThreads = {fake_thread_id, fake_sleep,    fake_mutex_create,
-                                               fake_mutex_op,  fake_mutex_op, nullptr};
+namespace recording_threads {
+uint32_t current_thread_id() { return 7; }
+void sleep_ms(uint32_t ms) { ++g_sleeps[ms]; }
+void* mutex_create() { return nullptr; }
+void mutex_wait(void*) {}
+void mutex_release(void*) {}
+constexpr bool (*mutex_try_wait)(void*) = nullptr;
+const platform::ThreadApi kTable = {
+#define RIROZE_THREAD_CALL(type, name, parameters) name,
+#include "platform/thread_api.inc"
+};
+}  // namespace recording_threads
+const platform::ThreadApi& kRecordingThreads = recording_threads::kTable;
 
 TEST(GlobalLock, FreeLockIsTakenAtOnceAndReleased) {
   LockWord lock{0};

@@ -10,12 +10,12 @@ namespace {
 
 FakeProcessor g_fake;
 
-bool fake_cpuid_available() {
+bool cpuid_available() {
   g_fake.calls.push_back("id flag");
   return g_fake.id_flag_writable;
 }
 
-riroze::platform::CpuidResult fake_cpuid(uint32_t leaf, uint32_t subleaf) {
+riroze::platform::CpuidResult cpuid(uint32_t leaf, uint32_t subleaf) {
   char call[40];
   std::snprintf(call, sizeof call, "cpuid 0x%x.%u", leaf, subleaf);
   g_fake.calls.push_back(call);
@@ -28,31 +28,32 @@ riroze::platform::CpuidResult fake_cpuid(uint32_t leaf, uint32_t subleaf) {
   }
 }
 
-uint64_t fake_xgetbv(uint32_t index) {
+uint64_t xgetbv(uint32_t index) {
   g_fake.calls.push_back("xgetbv " + std::to_string(index));
   return index == 0 ? g_fake.xcr0 : 0;
 }
 
-uint32_t fake_read_mxcsr() {
+uint32_t read_mxcsr() {
   g_fake.calls.push_back("read");
   return g_fake.mxcsr;
 }
 
-void fake_write_mxcsr(uint32_t value) {
+void write_mxcsr(uint32_t value) {
   char call[24];
   std::snprintf(call, sizeof call, "write 0x%x", value);
   g_fake.calls.push_back(call);
   g_fake.mxcsr = value;
 }
 
-uint32_t fake_fxsave_mxcsr_mask() {
+uint32_t fxsave_mxcsr_mask() {
   g_fake.calls.push_back("fxsave");
   return g_fake.mxcsr_mask;
 }
 
-const riroze::platform::ProcessorApi kFakeApi = {fake_cpuid_available, fake_cpuid,
-                                                 fake_xgetbv,          fake_read_mxcsr,
-                                                 fake_write_mxcsr,     fake_fxsave_mxcsr_mask};
+const riroze::platform::ProcessorApi kFakeApi = {
+#define RIROZE_PROCESSOR_CALL(type, name, parameters) name,
+#include "platform/processor_api.inc"
+};
 
 }  // namespace
 

@@ -220,8 +220,8 @@ TEST(PlatformTextWrite, EveryShortWriteIsContinuedWhereItStopped) {
     EXPECT_TRUE(console_write(record.data(), text.size() + 1, p::CONSOLE_TEXT));
     EXPECT_TRUE(console_write(record.data(), text.size() + 1, p::CONSOLE_RECORD));
     uint32_t put = 0;
-    EXPECT_TRUE(p::native_write_console_record(1, record.data(), static_cast<uint32_t>(text.size() + 1),
-                                               p::CONSOLE_LINE, &put));
+    EXPECT_TRUE(p::native_files().write_console_record(1, record.data(), static_cast<uint32_t>(text.size() + 1),
+                                                       p::CONSOLE_LINE, &put));
     EXPECT_EQ(put, text.size() + 1);
   }
   EXPECT_EQ(out.take(), text + "\r\n" + text + "\r\n" + text + "\r\n");

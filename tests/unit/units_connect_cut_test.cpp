@@ -60,7 +60,7 @@ TEST_F(UnitsConnectCutTest, TheFirstRecordCutsOnlyAFileWrittenFromItsStart) {
     out.content = c.content;
     out.position = c.position;
     out.appends = c.appends;
-    if (c.position_unknown) files.fail_call(FakeCall::SET_FILE_POINTER, 1, p::err::kInvalidParameter);
+    if (c.position_unknown) files.fail_call(FakeCall::set_file_pointer, 1, p::err::kInvalidParameter);
     ASSERT_EQ(0, write("one"));
     EXPECT_EQ(c.appends, six()->connection.has(riroze::UNIT_APPENDS));
     ASSERT_EQ(0, write("two"));

@@ -519,7 +519,7 @@ TEST_F(UnitsConnectTest, DeniedOrSharedFilesAreRetriedForReadingOnly) {
 
 TEST_F(UnitsConnectTest, DefaultConsoleUnitWithAnActionIsNotRetried) {
   files.set_std(p::STD_OUTPUT, p::kInvalidHandle, p::FILE_KIND_UNKNOWN);
-  files.fail_call(FakeCall::CREATE_FILE, 1, p::err::kAccessDenied);
+  files.fail_call(FakeCall::create_file, 1, p::err::kAccessDenied);
   UnitBlock* six = nullptr;
   EXPECT_EQ(9, connect(6, true, &six));
   EXPECT_EQ(1u, files.creates.size());
@@ -546,7 +546,7 @@ TEST_F(UnitsConnectTest, PlatformErrorsOfAFailedOpenMapToDiagnostics) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "error " << c.error);
     environment({{"FORT6", "out.txt"}});
-    files.fail_call(FakeCall::CREATE_FILE, 1, c.error, /*persist=*/true);
+    files.fail_call(FakeCall::create_file, 1, c.error, /*persist=*/true);
     UnitBlock* u = nullptr;
     EXPECT_EQ(c.diagnostic, connect(6, true, &u));
     EXPECT_EQ(static_cast<std::size_t>(c.failing_calls), files.creates.size());

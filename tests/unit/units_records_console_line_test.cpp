@@ -79,7 +79,7 @@ std::string console_bytes(uint8_t record_type, const std::vector<std::string>& i
 }
 
 TEST(UnitsRecordsConsoleLine, TheScreenGetsWhatTheGeneralStatementSends) {
-  ASSERT_EQ(platform::installed_files(), nullptr) << "the native backend is the one under test";
+  ASSERT_EQ(&platform::files(), &platform::native_files()) << "the native backend is the one under test";
   const std::string m = std::string(40, 'm');
   const std::vector<std::vector<std::string>> lists = {
       {},       {"short"},       {m},           {m, "two"},     {"a\nb"},          {m + "\n"},

@@ -57,8 +57,8 @@ TEST(UnitsRecordsFullDisk, ARecordTheDiskTakesInPartIsCutBackAndTheWritesErrorIs
       // The record's first pieces went out in writes of their own.
       {"record split at a 6-byte block size", 6, FakeCall::KIND_COUNT, 0, true},
       // A disk device cannot be cut: it keeps the bytes and its position.
-      {"the cut fails", 0, FakeCall::SET_END_OF_FILE, platform::err::kInvalidParameter, false},
-      {"the move back fails", 0, FakeCall::SET_FILE_POINTER, platform::err::kNegativeSeek, false},
+      {"the cut fails", 0, FakeCall::set_end_of_file, platform::err::kInvalidParameter, false},
+      {"the move back fails", 0, FakeCall::set_file_pointer, platform::err::kNegativeSeek, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,12 +97,12 @@ TEST(UnitsRecordsFullDisk, APipeKeepsWhatItTook) {
   TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
   files.handle(kStdoutHandle).max_write = 3;
   // The third piece of the record fails: 6 bytes went out before it.
-  files.fail_call(FakeCall::WRITE_FILE, 3, platform::err::kPipeNoData);
+  files.fail_call(FakeCall::write_file, 3, platform::err::kPipeNoData);
   EXPECT_EQ(write(unit.get(), "abcdefgh"), DIAG_WRITE_ERROR);
   EXPECT_EQ(unit->connection.last_os_error, platform::err::kPipeNoData);
   EXPECT_EQ(files.written(kStdoutHandle), "abcdef");
-  EXPECT_EQ(files.calls(FakeCall::SET_FILE_POINTER), 0);
-  EXPECT_EQ(files.calls(FakeCall::SET_END_OF_FILE), 0);
+  EXPECT_EQ(files.calls(FakeCall::set_file_pointer), 0);
+  EXPECT_EQ(files.calls(FakeCall::set_end_of_file), 0);
 }
 
 TEST(UnitsRecordsFullDisk, ABufferedUnitLosesTheRefusedBufferOnceAndItsFlushWritesNothing) {
@@ -131,9 +131,9 @@ TEST(UnitsRecordsFullDisk, ABufferedUnitLosesTheRefusedBufferOnceAndItsFlushWrit
   EXPECT_EQ(unit->record.pending_output, nullptr);
 
   // What the close at exit does first: nothing is left to write.
-  const int writes_before = files.calls(FakeCall::WRITE_FILE);
+  const int writes_before = files.calls(FakeCall::write_file);
   EXPECT_EQ(write_bytes(unit.get(), nullptr, 0), 1);
-  EXPECT_EQ(files.calls(FakeCall::WRITE_FILE), writes_before);
+  EXPECT_EQ(files.calls(FakeCall::write_file), writes_before);
   EXPECT_EQ(file.content, first_buffer);
 }
 

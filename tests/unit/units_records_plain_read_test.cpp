@@ -129,7 +129,7 @@ ReadRun run_case(FakeFiles& files, const ReadCase& c, bool with_lane) {
   const std::vector<uint8_t>& descriptor = list.descriptor;
   const uint64_t* item_block = c.no_item_block ? nullptr : list.words.data();
   const std::vector<uint32_t>& format = kFormats[c.format];
-  if (c.read_fails) files.fail_call(FakeCall::READ_FILE, 1, platform::err::kReadFault);
+  if (c.read_fails) files.fail_call(FakeCall::read_file, 1, platform::err::kReadFault);
   platform::files().set_last_error(0);
 
   ReadRun run;

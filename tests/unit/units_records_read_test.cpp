@@ -127,7 +127,7 @@ TEST(UnitsRecordsRead, AFailedGiveBackOfADiskStandardInputIsAReadError) {
   FakeFiles files;
   FakeHandle& file = files.set_std(platform::STD_INPUT, kStdinHandle, platform::FILE_KIND_DISK);
   file.content = "abc\nmore\n";
-  files.fail_call(FakeCall::SET_FILE_POINTER, 1, platform::err::kInvalidParameter, /*persist=*/true);
+  files.fail_call(FakeCall::set_file_pointer, 1, platform::err::kInvalidParameter, /*persist=*/true);
   TestUnit unit(5, kStdinHandle, platform::FILE_KIND_DISK);
   std::vector<std::string> items;
   EXPECT_EQ(read(unit.get(), &items), DIAG_READ_ERROR);

@@ -99,7 +99,7 @@ TEST(UnitsRecordsWrite, DialogueBlockRedirectedGoesOutUnchanged) {
 TEST(UnitsRecordsWrite, AConsoleWhoseTextStreamFailsGetsTheSameBytesThroughWriteFile) {
   FakeFiles files;
   files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_CHAR);
-  files.fail_call(FakeCall::TEXT_WRITE_STDOUT, 1, platform::err::kWriteFault, /*persist=*/true);
+  files.fail_call(FakeCall::write_console_record, 1, platform::err::kWriteFault, /*persist=*/true);
   TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_CHAR);
   ASSERT_EQ(write(unit.get(), {"line\nbreak"}), 0);
   EXPECT_EQ(files.written(kStdoutHandle), "line\nbreak\r\n");
@@ -110,7 +110,7 @@ TEST(UnitsRecordsWrite, AConsoleWhoseTextStreamFailsGetsTheSameBytesThroughWrite
 TEST(UnitsRecordsWrite, WhatTheHandleLeavesAfterAFailedTextWriteGoesOutAsText) {
   FakeFiles files;
   files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_CHAR).max_write = 4;
-  files.fail_call(FakeCall::TEXT_WRITE_STDOUT, 1, platform::err::kWriteFault);
+  files.fail_call(FakeCall::write_console_record, 1, platform::err::kWriteFault);
   TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_CHAR);
   ASSERT_EQ(write(unit.get(), {"line\nbreak"}), 0);
   EXPECT_EQ(files.written(kStdoutHandle), "line");
@@ -340,7 +340,7 @@ TEST(UnitsRecordsWrite, FailedWrites) {
     files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_PIPE);
     TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_PIPE);
     unit->connection.device_code = c.device_code;
-    if (c.error != 0) files.fail_call(FakeCall::WRITE_FILE, 1, c.error, /*persist=*/true);
+    if (c.error != 0) files.fail_call(FakeCall::write_file, 1, c.error, /*persist=*/true);
     files.handle(kStdoutHandle).write_takes_nothing = c.takes_nothing;
     EXPECT_EQ(write(unit.get(), {"text"}), c.condition);
     EXPECT_EQ(unit->connection.last_os_error, c.kept_error);
@@ -366,7 +366,7 @@ TEST(UnitsRecordsWrite, TheFirstRecordCutsTheFileBehindItself) {
 TEST(UnitsRecordsWrite, AFailedTruncationIsAWriteError) {
   FakeFiles files;
   (void)files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_DISK);
-  files.fail_call(FakeCall::SET_END_OF_FILE, 1, platform::err::kAccessDenied, /*persist=*/true);
+  files.fail_call(FakeCall::set_end_of_file, 1, platform::err::kAccessDenied, /*persist=*/true);
   TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_DISK);
   unit->connection.set(riroze::UNIT_TRUNCATE_AFTER_WRITE, true);
   EXPECT_EQ(write(unit.get(), {"new"}), DIAG_WRITE_ERROR);
@@ -423,7 +423,7 @@ TEST(UnitsRecordsWrite, LeavingInputModeGivesASeekableFileItsReadAheadBack) {
     FakeHandle& file = files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_DISK);
     file.content = "0123456789";
     file.position = 10;
-    if (seek_error != 0) files.fail_call(FakeCall::SET_FILE_POINTER, 1, seek_error, /*persist=*/true);
+    if (seek_error != 0) files.fail_call(FakeCall::set_file_pointer, 1, seek_error, /*persist=*/true);
     TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_DISK);
     unit->record.read_ahead_present = true;
     unit->record.next_record = unit->record.buffer + 6;

@@ -219,8 +219,8 @@ TEST_F(UnitsTableLockInlineTest, InlineHoldAndReleaseLeaveTheStateOfTheProtocol)
   };
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGABRT, SIG_DFL);
-  const riroze::platform::ThreadApi* const fake = riroze::platform::installed_threads();
-  ASSERT_NE(nullptr, fake);
+  const riroze::platform::ThreadApi* const fake = &riroze::platform::threads();
+  ASSERT_NE(&riroze::platform::native_threads(), fake);
   for (bool native : {true, false}) {
     riroze::platform::set_threads(native ? nullptr : fake);
     for (const Case& c : cases) {
@@ -274,7 +274,7 @@ TEST_F(UnitsTableLockInlineTest, InlineHoldAndReleaseLeaveTheStateOfTheProtocol)
         if (slot().first->statement == earlier) riroze::release_unit(slot().first);
         other.reset();
         if (c.native_only) {
-          riroze::platform::native_mutex_release(slot().lock.mutex, riroze::platform::native_thread_id());
+          riroze::platform::native_threads().mutex_release(slot().lock.mutex);
         }
       }
       // Fatal: the next cases would start from a lock left wrong (and a

@@ -162,7 +162,7 @@ TEST_F(UnitsTableCloseTest, FailuresGive28AndKeepThePlatformError) {
   files.set_std_input_file("abc\r\nOK\r\n", 9);
   UnitBlock* unit = connect(5);
   leave_unread(unit, 4);
-  files.fail_call(FakeCall::SET_FILE_POINTER, 1, p::err::kNegativeSeek);
+  files.fail_call(FakeCall::set_file_pointer, 1, p::err::kNegativeSeek);
   EXPECT_EQ(28, riroze::close_unit(unit));
   EXPECT_EQ(p::err::kNegativeSeek, unit->connection.last_os_error);
   EXPECT_FALSE(unit->connection.has(riroze::UNIT_OPENED));
@@ -173,7 +173,7 @@ TEST_F(UnitsTableCloseTest, FailuresGive28AndKeepThePlatformError) {
   UnitBlock* seven = connect(7);
   const p::Handle handle = seven->connection.handle;
   ASSERT_NE(FakeFiles::kStdIn, handle);
-  files.fail_call(FakeCall::CLOSE_HANDLE, 1, p::err::kIoDevice);
+  files.fail_call(FakeCall::close_handle, 1, p::err::kIoDevice);
   EXPECT_EQ(28, riroze::close_unit(seven));
   EXPECT_EQ(p::err::kIoDevice, seven->connection.last_os_error);
   EXPECT_EQ(std::vector<p::Handle>{handle}, files.closed);

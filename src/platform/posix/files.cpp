@@ -9,7 +9,6 @@
 #include <cerrno>
 
 #include "platform/files.h"
-#include "platform/hot_calls.h"
 #include "platform/posix/direct_syscall.h"
 #include "platform/posix/posix_io.h"
 
@@ -159,34 +158,12 @@ bool close_handle(Handle h) {
   return true;
 }
 
-// The entries that live in files of their own, and those that the record
-// statements also call directly (hot_calls.h), under the entries' names.
-using posix::create_file;
-using posix::display_name;
-using posix::full_path_name;
-using posix::get_last_error;
-using posix::name_prefix_length;
-using posix::same_file;
-using posix::set_last_error;
-constexpr auto& read_file = native_read_file;
-constexpr auto& set_file_pointer = native_set_file_pointer;
-constexpr auto& write_console_record = native_write_console_record;
-
-const FileApi kNativeFiles = {
-#define RIROZE_FILE_CALL(type, name, parameters) name,
-#include "platform/file_api.inc"
-};
-
-}  // namespace
-
-// The entries that the record statements call directly (hot_calls.h).
-
 // One read. End of file, and a pipe whose writer has gone, give success with
 // 0 bytes. A read cut short by a signal fails with "operation aborted": only a
 // handler installed without SA_RESTART does that, and it means to stop the read.
 // A named pipe not yet used is opened for reading first; a descriptor in
 // non-blocking mode is waited for.
-RIROZE_INLINE_ACROSS_FILES bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
+bool read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
   const int fd = fd_of(h);
   if (posix::pipe_direction_undecided(fd)) return read_undecided_pipe(fd, buf, len, got);
   if (posix::is_message_socket(fd)) return posix::read_message_socket(fd, buf, len, got);
@@ -196,8 +173,7 @@ RIROZE_INLINE_ACROSS_FILES bool native_read_file(Handle h, void* buf, uint32_t l
   return true;
 }
 
-RIROZE_INLINE_ACROSS_FILES bool native_set_file_pointer(Handle h, int64_t distance, uint32_t method,
-                                                            int64_t* new_position) {
+bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
   int whence;
   switch (method) {
     case SEEK_FROM_BEGIN: whence = SEEK_SET; break;
@@ -219,20 +195,31 @@ RIROZE_INLINE_ACROSS_FILES bool native_set_file_pointer(Handle h, int64_t distan
 
 // A console's record through descriptor 1 in text mode; a record with a
 // spare byte behind it is converted in place (write_all.cpp).
-RIROZE_INLINE_ACROSS_FILES bool native_write_console_record(const Handle& h, char* record, uint32_t len, uint32_t form,
-                                                            uint32_t* put) {
+bool write_console_record(const Handle& h, char* record, uint32_t len, uint32_t form, uint32_t* put) {
   const bool ok = form == CONSOLE_TEXT ? posix::write_crlf(1, record, len)
                                        : posix::write_crlf_in_place(1, record, len, form == CONSOLE_LINE);
   if (ok) {
     *put = len;
     return true;
   }
-  // Counted in a variable of its own, as hot_calls.h does for a table.
-  uint32_t taken = 0;
-  const bool written = write_console_after_failure(h, record, len, &taken, errno);
-  *put = taken;
-  return written;
+  return write_console_after_failure(h, record, len, put, errno);
 }
+
+// The entries that live in files of their own.
+using posix::create_file;
+using posix::display_name;
+using posix::full_path_name;
+using posix::get_last_error;
+using posix::name_prefix_length;
+using posix::same_file;
+using posix::set_last_error;
+
+const FileApi kNativeFiles = {
+#define RIROZE_FILE_CALL(type, name, parameters) name,
+#include "platform/file_api.inc"
+};
+
+}  // namespace
 
 const FileApi& native_files() { return kNativeFiles; }
 

@@ -11,7 +11,6 @@
 #include "platform/control.h"
 #include "platform/posix/direct_syscall.h"
 #include "platform/posix/futex_mutex.h"
-#include "platform/hot_calls.h"
 #include "platform/threads.h"
 
 namespace riroze::platform {
@@ -49,21 +48,13 @@ void mutex_wait(void* mutex) { posix::futex_mutex_lock(static_cast<posix::FutexM
 
 void mutex_release(void* mutex) { posix::futex_mutex_unlock(static_cast<posix::FutexMutex*>(mutex)); }
 
-const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create,
-                                  mutex_wait,        mutex_release, mutex_try_wait};
+const ThreadApi kNativeThreads = {
+#define RIROZE_THREAD_CALL(type, name, parameters) name,
+#include "platform/thread_api.inc"
+};
 
 }  // namespace
 
 const ThreadApi& native_threads() { return kNativeThreads; }
-
-RIROZE_INLINE_ACROSS_FILES uint32_t native_thread_id() { return posix::thread_id(); }
-
-RIROZE_INLINE_ACROSS_FILES bool native_mutex_try_wait(void* mutex, uint32_t self) {
-  return posix::futex_mutex_try_lock_as(static_cast<posix::FutexMutex*>(mutex), self);
-}
-
-RIROZE_INLINE_ACROSS_FILES void native_mutex_release(void* mutex, uint32_t self) {
-  posix::futex_mutex_unlock_as(static_cast<posix::FutexMutex*>(mutex), self);
-}
 
 }  // namespace riroze::platform

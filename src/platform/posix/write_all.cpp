@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "platform/control.h"
-#include "platform/hot_calls.h"
 #include "platform/posix/direct_syscall.h"
 #include "platform/posix/posix_io.h"
 
@@ -254,8 +253,7 @@ inline bool writes_are_bare() { return g_bare_writes.load(std::memory_order_acqu
 
 }  // namespace
 
-// Inlined into the record statements by the build optimised across files.
-RIROZE_INLINE_ACROSS_FILES bool write_crlf_in_place(int fd, char* data, std::size_t len, bool line) {
+bool write_crlf_in_place(int fd, char* data, std::size_t len, bool line) {
   // A record whose only LF is its last byte (an empty record is its LF
   // alone), moved up by the CR: the same single write as write_crlf makes,
   // without the copy. Anything else is write_crlf's.

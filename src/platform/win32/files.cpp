@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/hot_calls.h"
 #include "platform/win32/append_access.h"
 #include "platform/win32/console_text.h"
 #include "platform/win32/same_file.h"
@@ -198,9 +197,17 @@ __attribute__((noinline)) bool write_console_after_failure(Handle h, const char*
   return write_file_once(native_files(), h, record, len, put);
 }
 
+// A console's record through the C library's descriptor 1 in text mode,
+// which converts each LF in its own buffer: the record's spare byte is not
+// needed.
+bool write_console_record(const Handle& h, char* record, uint32_t len, uint32_t, uint32_t* put) {
+  if (!text_write_stdout(record, len)) return write_console_after_failure(h, record, len, put);
+  *put = len;
+  return true;
+}
+
 using win32::same_file;
 using win32::writes_at_end;
-constexpr auto& write_console_record = native_write_console_record;
 
 const FileApi kNativeFiles = {
 #define RIROZE_FILE_CALL(type, name, parameters) name,
@@ -208,21 +215,6 @@ const FileApi kNativeFiles = {
 };
 
 }  // namespace
-
-// The C library converts each LF in its own buffer; the record's spare byte
-// is not needed.
-RIROZE_INLINE_ACROSS_FILES bool native_write_console_record(const Handle& h, char* record, uint32_t len, uint32_t,
-                                                            uint32_t* put) {
-  if (!text_write_stdout(record, len)) return write_console_after_failure(h, record, len, put);
-  *put = len;
-  return true;
-}
-RIROZE_INLINE_ACROSS_FILES bool native_read_file(Handle h, void* buf, uint32_t len, uint32_t* got) {
-  return read_file(h, buf, len, got);
-}
-RIROZE_INLINE_ACROSS_FILES bool native_set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
-  return set_file_pointer(h, distance, method, new_position);
-}
 
 const FileApi& native_files() { return kNativeFiles; }
 

@@ -2,7 +2,6 @@
 // unit table.
 #include <windows.h>
 
-#include "platform/hot_calls.h"
 #include "platform/threads.h"
 
 namespace riroze::platform {
@@ -27,18 +26,13 @@ void mutex_release(void* mutex) { ReleaseMutex(static_cast<HANDLE>(mutex)); }
 
 bool mutex_try_wait(void* mutex) { return owns_after(WaitForSingleObject(static_cast<HANDLE>(mutex), 0)); }
 
-const ThreadApi kNativeThreads = {current_thread_id, sleep_ms,      mutex_create,
-                                  mutex_wait,        mutex_release, mutex_try_wait};
+const ThreadApi kNativeThreads = {
+#define RIROZE_THREAD_CALL(type, name, parameters) name,
+#include "platform/thread_api.inc"
+};
 
 }  // namespace
 
 const ThreadApi& native_threads() { return kNativeThreads; }
-
-RIROZE_INLINE_ACROSS_FILES uint32_t native_thread_id() { return GetCurrentThreadId(); }
-
-// A Windows mutex knows its owner itself: the caller's id is not needed.
-RIROZE_INLINE_ACROSS_FILES bool native_mutex_try_wait(void* mutex, uint32_t) { return mutex_try_wait(mutex); }
-
-RIROZE_INLINE_ACROSS_FILES void native_mutex_release(void* mutex, uint32_t) { mutex_release(mutex); }
 
 }  // namespace riroze::platform

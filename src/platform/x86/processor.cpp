@@ -18,7 +18,7 @@ constexpr uint32_t kExceptionFlags = 0x3f;
 // pointer is first moved past the 128-byte red zone of the System V ABI, where
 // the compiler may keep locals that push would otherwise overwrite. The
 // original flags are written back before leaving.
-bool native_cpuid_available() {
+bool cpuid_available() {
   uint64_t original;
   uint64_t read_back;
   __asm__ __volatile__(
@@ -40,30 +40,30 @@ bool native_cpuid_available() {
   return read_back != original;
 }
 
-CpuidResult native_cpuid(uint32_t leaf, uint32_t subleaf) {
+CpuidResult cpuid(uint32_t leaf, uint32_t subleaf) {
   CpuidResult r;
   __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
   return r;
 }
 
-uint64_t native_xgetbv(uint32_t index) {
+uint64_t xgetbv(uint32_t index) {
   uint32_t eax;
   uint32_t edx;
   __asm__ __volatile__("xgetbv" : "=a"(eax), "=d"(edx) : "c"(index));
   return (static_cast<uint64_t>(edx) << 32) | eax;
 }
 
-uint32_t native_read_mxcsr() {
+uint32_t read_mxcsr() {
   uint32_t value;
   __asm__ __volatile__("stmxcsr %0" : "=m"(value));
   return value;
 }
 
-void native_write_mxcsr(uint32_t value) { __asm__ __volatile__("ldmxcsr %0" : : "m"(value)); }
+void write_mxcsr(uint32_t value) { __asm__ __volatile__("ldmxcsr %0" : : "m"(value)); }
 
 // FXSAVE into a zeroed, 16-byte aligned 512-byte area; the MXCSR mask is the
 // 32-bit word at offset 28.
-uint32_t native_fxsave_mxcsr_mask() {
+uint32_t fxsave_mxcsr_mask() {
   alignas(16) unsigned char area[512];
   std::memset(area, 0, sizeof area);
   __asm__ __volatile__("fxsave %0" : "+m"(area));
@@ -73,8 +73,8 @@ uint32_t native_fxsave_mxcsr_mask() {
 }
 
 const ProcessorApi kNativeProcessor = {
-    native_cpuid_available, native_cpuid,       native_xgetbv,
-    native_read_mxcsr,      native_write_mxcsr, native_fxsave_mxcsr_mask,
+#define RIROZE_PROCESSOR_CALL(type, name, parameters) name,
+#include "platform/processor_api.inc"
 };
 
 }  // namespace
@@ -83,13 +83,13 @@ const ProcessorApi& native_processor() { return kNativeProcessor; }
 
 void clear_float_status() {
   __asm__ __volatile__("fnclex");
-  native_write_mxcsr(native_read_mxcsr() & ~kExceptionFlags);
+  write_mxcsr(read_mxcsr() & ~kExceptionFlags);
 }
 
 uint32_t float_status_flags() {
   uint16_t x87_status;
   __asm__ __volatile__("fnstsw %0" : "=m"(x87_status));
-  return (x87_status | native_read_mxcsr()) & kExceptionFlags;
+  return (x87_status | read_mxcsr()) & kExceptionFlags;
 }
 
 }  // namespace riroze::platform
