@@ -362,7 +362,9 @@ TEST_F(UnitsConnectTest, WindowsNamesComeFromTheWideEnvironmentUnchanged) {
     EXPECT_STREQ(c.opened, riroze::unit_display_name(u));
     ASSERT_EQ(1u, files.creates.size());
     EXPECT_EQ(c.opened, files.creates[0].name);
-    if (c.result == 0 && c.opened[0] != '/') EXPECT_TRUE(files.exists(std::string("/fake/dir/") + c.opened));
+    if (c.result == 0 && c.opened[0] != '/') {
+      EXPECT_TRUE(files.exists(std::string("/fake/dir/") + c.opened));
+    }
     TearDown();
     files.files.clear();
     SetUp();
