@@ -43,9 +43,9 @@ bool write_console_text(const platform::FileApi& files, platform::Handle h, cons
 // each call continuing where the previous one stopped. A write that reports
 // fewer bytes than asked is continued; one that takes nothing at all without
 // an error is a failure (with a write-fault code), since repeating it could
-// loop for ever. A console's bytes go out as text (write_console_text). True when everything went out; false with the platform's error
-// current, after undo_partial_write. Inline in its callers: it is on the way
-// of every record.
+// loop for ever. A console's bytes go out as text (write_console_text). True
+// when everything went out; false with the platform's error current, after
+// undo_partial_write. Inline in its callers: it is on the way of every record.
 __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
   const platform::FileApi& files = platform::files();
   const bool console = unit->connection.has(UNIT_CONSOLE_OUTPUT);
