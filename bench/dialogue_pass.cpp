@@ -41,9 +41,8 @@ bool write_file(rp::Handle, const void*, uint32_t len, uint32_t* put) {
   *put = len;
   return true;
 }
-bool write_console_record(const rp::Handle&, char*, uint32_t len, uint32_t, uint32_t* put) {
+bool write_console(const char*, uint32_t len) {
   g_console_bytes += len;
-  *put = len;
   return true;
 }
 bool set_file_pointer(rp::Handle, int64_t, uint32_t, int64_t*) { return true; }

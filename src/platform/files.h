@@ -66,18 +66,6 @@ inline constexpr uint32_t kNoUnicodeTranslation = 1113;
 inline constexpr uint32_t kIoDevice = 1117;
 }  // namespace err
 
-// What a caller of write_console_record knows of its bytes.
-enum ConsoleForm : uint32_t {
-  // Any bytes; nothing behind them is the caller's.
-  CONSOLE_TEXT = 0,
-  // A record whose caller owns the byte behind it: the backend may lay the
-  // CR of a final LF there instead of copying the record.
-  CONSOLE_RECORD = 1,
-  // A CONSOLE_RECORD of at least one byte whose only LF is its last byte: the
-  // backend need not look for others.
-  CONSOLE_LINE = 2,
-};
-
 // The file API, one member per row of file_api.inc, where each is described.
 struct FileApi {
 #define RIROZE_FILE_CALL(type, name, parameters) type(*name) parameters;

@@ -1,6 +1,6 @@
 // The low-level write of a unit: keeps records of a buffered unit until its
 // buffer is nearly full, splits long output at the block size, sends console
-// output through the text-mode stream of descriptor 1, and flushes.
+// output as text to the standard output's text-mode descriptor, and flushes.
 #include <cstring>
 
 #include "platform/files.h"
@@ -9,6 +9,25 @@
 #include "units/record_write.h"
 
 namespace riroze {
+
+bool write_console_text(const platform::FileApi& files, platform::Handle h, const char* data, uint32_t len,
+                        uint32_t* put) {
+  if (platform::write_text(console_sink(files), data, len, platform::kTextPiece, false, nullptr)) {
+    *put = len;
+    return true;
+  }
+  return platform::write_file_once(files, h, data, len, put);
+}
+
+bool write_console_record_elsewhere(const platform::FileApi& files, platform::Handle h, const char* data,
+                                    uint32_t len) {
+  uint32_t put = 0;
+  if (!platform::write_file_once(files, h, data, len, &put)) return false;
+  for (uint32_t done = put; done < len; done += put) {
+    if (!write_console_text(files, h, data + done, len - done, &put)) return false;
+  }
+  return true;
+}
 
 namespace {
 

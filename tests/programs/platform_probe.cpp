@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/streams.h"
+#include "platform/text_mode.h"
 #include "platform/threads.h"
 
 namespace {
@@ -33,11 +34,13 @@ uint32_t open_error(const char* name, uint32_t access, uint32_t disposition) {
   return 0;
 }
 
-// Text-mode descriptor 1: every LF becomes CR LF, also after a CR.
+// Text mode to descriptor 1: every LF becomes CR LF, also after a CR.
+bool write_console_bytes(void*, const char* data, std::size_t len) {
+  return p::files().write_console(data, static_cast<uint32_t>(len));
+}
 void probe_text_stdout() {
-  char text[] = "a\nb\r\nc\n";
-  uint32_t put = 0;
-  p::files().write_console_record(p::files().std_handle(p::STD_OUTPUT), text, sizeof text - 1, p::CONSOLE_TEXT, &put);
+  const char text[] = "a\nb\r\nc\n";
+  (void)p::write_text({&write_console_bytes, nullptr}, text, sizeof text - 1, p::kTextPiece, false, nullptr);
 }
 
 // The buffered output stream is flushed by exit_process; the error stream is

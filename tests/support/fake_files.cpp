@@ -183,13 +183,25 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
   return fills_disk ? fail(err::kDiskFull) : true;
 }
 
-// The text-mode write of a console's record, which lands in `console` with
-// every LF as CR LF; when it fails (injected), the bytes go to the unit's
-// handle with write_file_once, and what that write leaves goes on as text
-// again, as the backends do. A record with a spare byte behind it has that
-// byte read and written back, so that a caller that does not own it is
-// caught by the address sanitizer.
-bool write_console_record(const Handle& h, char* record, uint32_t len, uint32_t form, uint32_t* put);
+// The standard output's text-mode descriptor: the bytes land in `console`
+// as they are. Text mode has made each LF CR LF before they come here; a
+// write with a bare LF is refused, and `text_writes` keeps each write as its
+// caller had it before text mode, the CR in front of each LF taken out.
+bool write_console(const char* bytes, uint32_t len) {
+  FakeFiles& f = fake();
+  if (f.injected(FakeCall::write_console)) return false;
+  std::string before;
+  for (uint32_t i = 0; i < len; ++i) {
+    if (bytes[i] == '\n') {
+      if (i == 0 || bytes[i - 1] != '\r') return fail(err::kInvalidParameter);
+      before.pop_back();
+    }
+    before += bytes[i];
+  }
+  f.console.append(bytes, len);
+  f.text_writes.push_back(before);
+  return true;
+}
 
 bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
   FakeHandle* f = find(h);
@@ -277,30 +289,6 @@ const p::FileApi kFakeFiles = {
 #define RIROZE_FILE_CALL(type, name, parameters) name,
 #include "platform/file_api.inc"
 };
-
-bool write_console_record(const Handle& h, char* record, uint32_t len, uint32_t form, uint32_t* put) {
-  if (form != p::CONSOLE_TEXT) {
-    volatile char* behind = record + len;
-    *behind = *behind;
-  }
-  FakeFiles& f = fake();
-  if (f.injected(FakeCall::write_console_record)) {
-    if (!p::write_file_once(kFakeFiles, h, record, len, put)) return false;
-    if (*put == len) return true;
-    uint32_t rest = 0;
-    const bool written = write_console_record(h, record + *put, len - *put, p::CONSOLE_TEXT, &rest);
-    *put += rest;
-    return written;
-  }
-  const std::string bytes(record, len);
-  f.text_writes.push_back(bytes);
-  for (char c : bytes) {
-    if (c == '\n') f.console += '\r';
-    f.console += c;
-  }
-  *put = len;
-  return true;
-}
 
 }  // namespace
 

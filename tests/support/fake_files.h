@@ -28,7 +28,7 @@ using riroze::platform::Handle;
 
 // The kinds of call, one per entry of the file table (file_api.inc), under
 // the entry's name. Faults can be injected into create_file, full_path_name,
-// read_file, write_file, write_console_record, set_file_pointer,
+// read_file, write_file, write_console, set_file_pointer,
 // set_end_of_file and close_handle.
 enum class FakeCall {
 #define RIROZE_FILE_CALL(type, name, parameters) name,
@@ -147,8 +147,8 @@ class FakeFiles {
   // carry exactly (a character not listed, in the name or in the current
   // folder) fails, as the backend's does (full_path_name).
   const std::map<std::string, std::string>* ansi_code_page = nullptr;
-  // What reached the console through the text-mode stream (every LF as CR
-  // LF), and each text-mode write as it was handed over.
+  // What reached the console through the text-mode descriptor (every LF as
+  // CR LF), and each of its writes as the caller had it before text mode.
   std::string console;
   std::vector<std::string> text_writes;
 

@@ -17,11 +17,29 @@
 #include "platform/files.h"
 #include "platform/posix/posix_io.h"
 #include "platform/streams.h"
+#include "platform/text_mode.h"
 #include "platform_scratch.h"
+#include "units/record_write.h"
 
 namespace {
 
 namespace p = riroze::platform;
+
+// What the writer of a console's bytes knows of them: any bytes (text), a
+// record with a spare byte behind it, or such a record known to be one line.
+enum ConsoleForm : uint32_t { CONSOLE_TEXT, CONSOLE_RECORD, CONSOLE_LINE };
+
+// A console's bytes in `form` as a unit writes them: text mode in the core,
+// then the native text-mode descriptor, descriptor 1, and the unit's handle
+// `h` when that fails; true when everything went out.
+bool console_bytes(p::Handle h, char* data, uint32_t len, uint32_t form, uint32_t* put) {
+  if (form == CONSOLE_TEXT) return riroze::write_console_text(p::native_files(), h, data, len, put);
+  *put = 0;
+  if (len == 0) return true;
+  if (!riroze::write_console_record(p::native_files(), h, data, len, form == CONSOLE_LINE)) return false;
+  *put = len;
+  return true;
+}
 
 std::string with_crlf(const std::string& text) {
   std::string out;
@@ -78,10 +96,9 @@ class Capture {
 // The native console write of `len` bytes in `form`, to descriptor 1 in text
 // mode, with descriptor 1 as the unit's handle too, as a console's unit has
 // it; true when everything went out.
-bool console_write(const char* data, std::size_t len, uint32_t form = p::CONSOLE_TEXT) {
+bool console_write(const char* data, std::size_t len, uint32_t form = CONSOLE_TEXT) {
   uint32_t put = 0;
-  const bool ok =
-      p::native_files().write_console_record(1, const_cast<char*>(data), static_cast<uint32_t>(len), form, &put);
+  const bool ok = console_bytes(1, const_cast<char*>(data), static_cast<uint32_t>(len), form, &put);
   if (ok) {
     EXPECT_EQ(put, len);
   }
@@ -217,11 +234,10 @@ TEST(PlatformTextWrite, EveryShortWriteIsContinuedWhereItStopped) {
   Capture out(1);
   {
     RawWriteScope scope(&trickle_write);
-    EXPECT_TRUE(console_write(record.data(), text.size() + 1, p::CONSOLE_TEXT));
-    EXPECT_TRUE(console_write(record.data(), text.size() + 1, p::CONSOLE_RECORD));
+    EXPECT_TRUE(console_write(record.data(), text.size() + 1, CONSOLE_TEXT));
+    EXPECT_TRUE(console_write(record.data(), text.size() + 1, CONSOLE_RECORD));
     uint32_t put = 0;
-    EXPECT_TRUE(p::native_files().write_console_record(1, record.data(), static_cast<uint32_t>(text.size() + 1),
-                                                       p::CONSOLE_LINE, &put));
+    EXPECT_TRUE(console_bytes(1, record.data(), static_cast<uint32_t>(text.size() + 1), CONSOLE_LINE, &put));
     EXPECT_EQ(put, text.size() + 1);
   }
   EXPECT_EQ(out.take(), text + "\r\n" + text + "\r\n" + text + "\r\n");
@@ -356,9 +372,9 @@ TEST(PlatformTextWrite, ARecordWithASpareByteGoesOutAsAnyOther) {
   for (const std::string& record : records) {
     const bool line = record.find('\n') == record.size() - 1;
     for (p::posix::RawWrite raw : {&counting_write, &stingy_write, &filling_write}) {
-      const WriteOutcome text = text_write(record, raw, p::CONSOLE_TEXT);
-      for (const uint32_t form : {p::CONSOLE_RECORD, p::CONSOLE_LINE}) {
-        if (form == p::CONSOLE_LINE && !line) continue;
+      const WriteOutcome text = text_write(record, raw, CONSOLE_TEXT);
+      for (const uint32_t form : {CONSOLE_RECORD, CONSOLE_LINE}) {
+        if (form == CONSOLE_LINE && !line) continue;
         const WriteOutcome in_place = text_write(record, raw, form);
         EXPECT_EQ(in_place.ok, text.ok) << record.size() << " bytes, form " << form;
         EXPECT_EQ(in_place.error, text.error) << record.size() << " bytes, form " << form;
@@ -386,14 +402,14 @@ ssize_t refusing_stdout_write(int fd, const void* data, size_t len) {
 TEST(PlatformTextWrite, AFailedConsoleWriteGoesOnceToTheUnitsHandle) {
   char record[] = "ab\ncd\n#";
   const uint32_t len = sizeof record - 2;
-  for (const uint32_t form : {p::CONSOLE_TEXT, p::CONSOLE_RECORD}) {
+  for (const uint32_t form : {CONSOLE_TEXT, CONSOLE_RECORD}) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     uint32_t put = 0;
     bool ok;
     {
       RawWriteScope scope(&refusing_stdout_write);
-      ok = p::native_files().write_console_record(fds[1], record, len, form, &put);
+      ok = console_bytes(fds[1], record, len, form, &put);
       EXPECT_EQ(g_raw_calls.load(), 2) << "form " << form;
     }
     EXPECT_TRUE(ok) << "form " << form;
@@ -404,7 +420,7 @@ TEST(PlatformTextWrite, AFailedConsoleWriteGoesOnceToTheUnitsHandle) {
 
     {
       RawWriteScope scope(&refusing_stdout_write);
-      ok = p::native_files().write_console_record(1, record, len, form, &put);
+      ok = console_bytes(1, record, len, form, &put);
       EXPECT_EQ(g_raw_calls.load(), 2) << "form " << form;
     }
     EXPECT_FALSE(ok);
@@ -416,11 +432,15 @@ TEST(PlatformTextWrite, AFailedConsoleWriteGoesOnceToTheUnitsHandle) {
 
 void on_signal(int) {}
 
+bool write_descriptor(void* fd, const char* data, std::size_t len) {
+  return p::posix::write_all(*static_cast<const int*>(fd), data, len, nullptr);
+}
+
 // Real short writes: a small pipe, a slow reader, and a signal without
 // SA_RESTART hitting the writer over and over, so that the kernel returns
 // from writes that took only part of the bytes, and interrupts others. The
-// text goes out whole through write_crlf, or record by record through the
-// converter that moves each record's bytes up by its CR.
+// text goes out whole through text mode, or record by record through its
+// form that moves each record's LF up by its CR.
 void write_against_signals(bool by_record) {
   struct sigaction action = {};
   action.sa_handler = on_signal;
@@ -448,6 +468,7 @@ void write_against_signals(bool by_record) {
       usleep(200);
     }
   });
+  const p::ByteSink sink = {&write_descriptor, &fds[1]};
   bool ok = true;
   if (by_record) {
     char record[32];
@@ -455,12 +476,12 @@ void write_against_signals(bool by_record) {
       const std::size_t len = text.find('\n', at) + 1 - at;
       std::memcpy(record, text.data() + at, len);
       record[len] = '#';
-      ok = p::posix::write_crlf_in_place(fds[1], record, len, false);
+      ok = p::write_text_record(sink, record, len, false);
       ok = ok && record[len] == '#' && std::memcmp(record, text.data() + at, len) == 0;
       at += len;
     }
   } else {
-    ok = p::posix::write_crlf(fds[1], text.data(), text.size());
+    ok = p::write_text(sink, text.data(), text.size(), p::kTextPiece, false, nullptr);
   }
   writing = false;
   pest.join();

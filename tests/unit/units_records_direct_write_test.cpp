@@ -103,10 +103,10 @@ DirectRun run_case(FakeFiles& files, const DirectCase& c, bool direct, Handle ha
   u->record.record_limit = c.room == EARLY ? start + u->record.area_length - 1 : u->record.cur;
 
   if (c.fault == WRITE_FAILS) files.fail_call(FakeCall::write_file, 1, platform::err::kDiskFull);
-  if (c.fault == TEXT_WRITE_FAILS) files.fail_call(FakeCall::write_console_record, 1, platform::err::kDiskFull);
+  if (c.fault == TEXT_WRITE_FAILS) files.fail_call(FakeCall::write_console, 1, platform::err::kDiskFull);
   if (c.fault == NO_STANDARD_OUTPUT) {
     files.fail_call(FakeCall::write_file, 1, platform::err::kInvalidHandleError);
-    files.fail_call(FakeCall::write_console_record, 1, platform::err::kInvalidHandleError);
+    files.fail_call(FakeCall::write_console, 1, platform::err::kInvalidHandleError);
   }
   platform::files().set_last_error(0);
 

@@ -146,10 +146,10 @@ PlainRun run_case(FakeFiles& files, const PlainCase& c, bool with_lane, Handle h
   const std::vector<uint32_t>& format = kFormats[c.format];
 
   if (c.fault == WRITE_FAILS) files.fail_call(FakeCall::write_file, 1, platform::err::kDiskFull);
-  if (c.fault == TEXT_WRITE_FAILS) files.fail_call(FakeCall::write_console_record, 1, platform::err::kDiskFull);
+  if (c.fault == TEXT_WRITE_FAILS) files.fail_call(FakeCall::write_console, 1, platform::err::kDiskFull);
   if (c.fault == NO_STANDARD_OUTPUT) {
     files.fail_call(FakeCall::write_file, 1, platform::err::kInvalidHandleError);
-    files.fail_call(FakeCall::write_console_record, 1, platform::err::kInvalidHandleError);
+    files.fail_call(FakeCall::write_console, 1, platform::err::kInvalidHandleError);
   }
   platform::files().set_last_error(0);
 

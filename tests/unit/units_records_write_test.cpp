@@ -99,7 +99,7 @@ TEST(UnitsRecordsWrite, DialogueBlockRedirectedGoesOutUnchanged) {
 TEST(UnitsRecordsWrite, AConsoleWhoseTextStreamFailsGetsTheSameBytesThroughWriteFile) {
   FakeFiles files;
   files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_CHAR);
-  files.fail_call(FakeCall::write_console_record, 1, platform::err::kWriteFault, /*persist=*/true);
+  files.fail_call(FakeCall::write_console, 1, platform::err::kWriteFault, /*persist=*/true);
   TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_CHAR);
   ASSERT_EQ(write(unit.get(), {"line\nbreak"}), 0);
   EXPECT_EQ(files.written(kStdoutHandle), "line\nbreak\r\n");
@@ -110,7 +110,7 @@ TEST(UnitsRecordsWrite, AConsoleWhoseTextStreamFailsGetsTheSameBytesThroughWrite
 TEST(UnitsRecordsWrite, WhatTheHandleLeavesAfterAFailedTextWriteGoesOutAsText) {
   FakeFiles files;
   files.set_std(platform::STD_OUTPUT, kStdoutHandle, platform::FILE_KIND_CHAR).max_write = 4;
-  files.fail_call(FakeCall::write_console_record, 1, platform::err::kWriteFault);
+  files.fail_call(FakeCall::write_console, 1, platform::err::kWriteFault);
   TestUnit unit(6, kStdoutHandle, platform::FILE_KIND_CHAR);
   ASSERT_EQ(write(unit.get(), {"line\nbreak"}), 0);
   EXPECT_EQ(files.written(kStdoutHandle), "line");

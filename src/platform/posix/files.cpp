@@ -111,16 +111,6 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
   return ok;
 }
 
-// What write_console_record does after its text-mode write failed with
-// errno `e`: the failure is recorded, and the bytes go to the unit's own
-// handle. write_file takes all of them or fails, so none are left to go out
-// as text again.
-__attribute__((noinline)) bool write_console_after_failure(Handle h, const char* record, uint32_t len, uint32_t* put,
-                                                           int e) {
-  record_write_failure(1, e);
-  return write_file_once(native_files(), h, record, len, put);
-}
-
 // Cuts the file at the current position. A handle opened for reading only is
 // refused with "access denied", as on Windows (Linux says EBADF or EINVAL).
 bool set_end_of_file(Handle h) {
@@ -193,16 +183,11 @@ bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_
   return true;
 }
 
-// A console's record through descriptor 1 in text mode; a record with a
-// spare byte behind it is converted in place (write_all.cpp).
-bool write_console_record(const Handle& h, char* record, uint32_t len, uint32_t form, uint32_t* put) {
-  const bool ok = form == CONSOLE_TEXT ? posix::write_crlf(1, record, len)
-                                       : posix::write_crlf_in_place(1, record, len, form == CONSOLE_LINE);
-  if (ok) {
-    *put = len;
-    return true;
-  }
-  return write_console_after_failure(h, record, len, put, errno);
+// Descriptor 1, the text-mode descriptor of a console's records.
+bool write_console(const char* bytes, uint32_t len) {
+  if (posix::write_all(1, bytes, len, nullptr)) return true;
+  record_write_failure(1, errno);
+  return false;
 }
 
 // The entries that live in files of their own.

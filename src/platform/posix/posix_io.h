@@ -1,6 +1,6 @@
 // Internal helpers of the Linux backend: the one place where errno becomes a
-// Windows error code, and the low-level writers that every output path shares
-// (continuing partial writes, and sending every LF as CR LF).
+// Windows error code, and the low-level write that every output path shares
+// (continuing partial writes).
 #pragma once
 
 #include <sys/types.h>
@@ -39,22 +39,6 @@ void set_raw_write(RawWrite fn);
 // write fails; errno is then that write's error and `*written` (if given) the
 // bytes that did go out.
 bool write_all(int fd, const void* data, std::size_t len, std::size_t* written);
-
-// Writes `len` bytes with every LF sent as CR LF, in as few writes as the
-// converter's buffer allows. False when a write fails (errno kept).
-bool write_crlf(int fd, const char* data, std::size_t len);
-// write_crlf in writes that end at the end of a line: as many whole lines as
-// the converter's buffer holds (a line longer than it goes out in pieces).
-// `*sent` (if given) is the number of bytes of `data` that went out; after a
-// failed write (false, errno kept) the end of a line, unless a line longer
-// than the buffer failed part-way.
-bool write_crlf_lines(int fd, const char* data, std::size_t len, std::size_t* sent);
-// write_crlf of a record whose caller owns the byte at data[len]: a record
-// whose only LF is its last byte gets its CR there for the write, without a
-// copy; the same writes as write_crlf, and the bytes as they were afterwards.
-// `line` says that the caller knows the record to be such, of at least one
-// byte: no search for LFs.
-bool write_crlf_in_place(int fd, char* data, std::size_t len, bool line);
 
 // True for the errors of a transfer that would block on a descriptor in
 // non-blocking mode.

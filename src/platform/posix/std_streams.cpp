@@ -9,6 +9,7 @@
 
 #include "platform/posix/posix_io.h"
 #include "platform/streams.h"
+#include "platform/text_mode.h"
 #include "platform/threads.h"
 
 namespace riroze::platform {
@@ -20,7 +21,7 @@ namespace {
 struct StdoutBuffer {
   CriticalSection lock;
   std::size_t used;
-  char data[4096];
+  char data[kTextPiece];
 };
 StdoutBuffer g_stdout = {};
 
@@ -31,6 +32,21 @@ CriticalSection g_stderr_lock;
 void flush_locked() {
   if (g_stdout.used > 0) posix::write_all(1, g_stdout.data, g_stdout.used, nullptr);
   g_stdout.used = 0;
+}
+
+// The byte writer of the standard output stream: converted text into the
+// buffer, which goes out whenever the next piece would not fit; the caller
+// holds the lock.
+bool buffer_stdout(void*, const char* data, std::size_t len) {
+  if (g_stdout.used + len > sizeof g_stdout.data) flush_locked();
+  std::memcpy(g_stdout.data + g_stdout.used, data, len);
+  g_stdout.used += len;
+  return true;
+}
+
+// The byte writer of a descriptor: every byte, or false with errno kept.
+bool write_descriptor(void* fd, const char* data, std::size_t len) {
+  return posix::write_all(*static_cast<const int*>(fd), data, len, nullptr);
 }
 
 // Flushes the standard output stream when the process ends through a return
@@ -57,13 +73,14 @@ int open_for_append(const char* path) {
 // fit, and appears once. (A line longer than the converter's buffer, which no
 // report has, may go out in part; nothing follows it then.)
 void write_report_text(int fd, const char* data, std::size_t len) {
+  const ByteSink sink = {&write_descriptor, &fd};
   std::size_t sent = 0;
-  if (posix::write_crlf_lines(fd, data, len, &sent) || errno != EFBIG) return;
+  if (write_text(sink, data, len, kTextPiece, true, &sent) || errno != EFBIG) return;
   if (sent > 0 && data[sent - 1] != '\n') return;
   while (sent < len) {
     const void* lf = std::memchr(data + sent, '\n', len - sent);
     const std::size_t end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : len;
-    if (!posix::write_crlf(fd, data + sent, end - sent)) break;
+    if (!write_text(sink, data + sent, end - sent, kTextPiece, false, nullptr)) break;
     sent = end;
   }
 }
@@ -72,11 +89,7 @@ void write_report_text(int fd, const char* data, std::size_t len) {
 
 void stdout_stream_write(const char* data, std::size_t len) {
   g_stdout.lock.enter();
-  for (std::size_t i = 0; i < len; ++i) {
-    if (g_stdout.used + 2 > sizeof g_stdout.data) flush_locked();
-    if (data[i] == '\n') g_stdout.data[g_stdout.used++] = '\r';
-    g_stdout.data[g_stdout.used++] = data[i];
-  }
+  (void)write_text({&buffer_stdout, nullptr}, data, len, kTextPiece, false, nullptr);
   g_stdout.lock.leave();
 }
 

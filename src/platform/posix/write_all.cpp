@@ -1,5 +1,5 @@
-// The low-level writers of the Linux backend: a write that goes on until every
-// byte is out, and the text-mode converter that sends every LF as CR LF.
+// The low-level write of the Linux backend: a write that goes on until every
+// byte is out.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -44,25 +44,12 @@ std::atomic<rlim_t> g_file_size_limit{RLIM_INFINITY};
 
 std::atomic<bool> g_writes_prepared{false};
 
-// Set while a write is the bare system call: the signals are prepared, no
-// file-size limit applies and no test has replaced the write. Kept by the
-// two places that change any of the three.
-std::atomic<bool> g_bare_writes{false};
-
-void note_bare_writes() {
-  g_bare_writes.store(g_writes_prepared.load(std::memory_order_acquire) &&
-                           g_file_size_limit.load(std::memory_order_relaxed) == RLIM_INFINITY &&
-                           g_raw_write.load(std::memory_order_acquire) == nullptr,
-                       std::memory_order_release);
-}
-
 __attribute__((noinline)) void prepare_writes_once() {
   ignore_if_default(SIGPIPE);
   ignore_if_default(SIGXFSZ);
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0) g_file_size_limit.store(limit.rlim_cur);
   g_writes_prepared.store(true, std::memory_order_release);
-  note_bare_writes();
 }
 
 inline void prepare_writes() {
@@ -126,25 +113,11 @@ __attribute__((noinline)) bool continue_writes(int fd, const char* p, std::size_
   return ok;
 }
 
-// Text without LF up to kOneWrite bytes goes out as it is, in one write;
-// anything else is converted in a buffer of kConverterBuffer bytes, which
-// also makes a single write of anything up to kOneWrite bytes. A record of
-// up to kShortRecord bytes with a byte to spare behind it and an LF as its
-// last byte only is converted in place (write_crlf_in_place).
-constexpr std::size_t kConverterBuffer = 4096;
-constexpr std::size_t kOneWrite = kConverterBuffer - 2;
-constexpr std::size_t kShortRecord = 512;
 }  // namespace
 
-void set_raw_write(RawWrite fn) {
-  g_raw_write.store(fn, std::memory_order_release);
-  note_bare_writes();
-}
+void set_raw_write(RawWrite fn) { g_raw_write.store(fn, std::memory_order_release); }
 
-// write_all, inline in the converter below too: a record's way out is one
-// call shorter.
-__attribute__((always_inline)) inline bool write_all_inline(int fd, const void* data, std::size_t len,
-                                                             std::size_t* written) {
+bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) {
   prepare_writes();
   if (would_pass_file_size_limit(fd, len)) {
     if (written != nullptr) *written = 0;
@@ -160,116 +133,6 @@ __attribute__((always_inline)) inline bool write_all_inline(int fd, const void* 
     return true;
   }
   return continue_writes(fd, p, len, written, n, raw);
-}
-
-bool write_all(int fd, const void* data, std::size_t len, std::size_t* written) {
-  return write_all_inline(fd, data, len, written);
-}
-
-// Every LF as CR LF, in as few writes as the buffer allows.
-bool write_crlf(int fd, const char* data, std::size_t len) {
-  if (len > 0 && len <= kOneWrite && std::memchr(data, '\n', len) == nullptr) {
-    return write_all_inline(fd, data, len, nullptr);
-  }
-  char out[kConverterBuffer];
-  std::size_t used = 0;
-  std::size_t i = 0;
-  while (i < len) {
-    // Copy up to the next LF, as far as the buffer holds.
-    const void* lf = std::memchr(data + i, '\n', len - i);
-    const std::size_t run_end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : len;
-    std::size_t take = run_end - i;
-    if (take > sizeof out - used) take = sizeof out - used;
-    std::memcpy(out + used, data + i, take);
-    used += take;
-    i += take;
-    if (i == run_end && lf != nullptr && used + 2 <= sizeof out) {
-      out[used++] = '\r';
-      out[used++] = '\n';
-      ++i;
-    }
-    if (used + 2 > sizeof out) {
-      if (!write_all(fd, out, used, nullptr)) return false;
-      used = 0;
-    }
-  }
-  return len == 0 || used == 0 || write_all(fd, out, used, nullptr);
-}
-
-bool write_crlf_lines(int fd, const char* data, std::size_t len, std::size_t* sent) {
-  char out[kConverterBuffer];
-  std::size_t used = 0;       // converted bytes in `out`
-  std::size_t whole = 0;      // of them, those up to the end of its last whole line
-  std::size_t whole_end = 0;  // the end of that line in `data`
-  std::size_t done = 0;       // the bytes of `data` that went out
-  bool ok = true;
-  for (std::size_t i = 0; i < len; ++i) {
-    if (used + 2 > sizeof out) {
-      // Full: its whole lines go out, the start of the next one moves up;
-      // a line longer than the buffer goes out in pieces.
-      const std::size_t cut = whole > 0 ? whole : used;
-      if (!write_all(fd, out, cut, nullptr)) {
-        ok = false;
-        break;
-      }
-      done = whole > 0 ? whole_end : i;
-      std::memmove(out, out + cut, used - cut);
-      used -= cut;
-      whole = 0;
-    }
-    if (data[i] == '\n') {
-      out[used++] = '\r';
-      out[used++] = '\n';
-      whole = used;
-      whole_end = i + 1;
-    } else {
-      out[used++] = data[i];
-    }
-  }
-  if (ok && used > 0) ok = write_all(fd, out, used, nullptr);
-  if (ok) done = len;
-  if (sent != nullptr) *sent = done;
-  return ok;
-}
-
-namespace {
-
-// A record whose last byte is its only LF, moved up by the CR: the one write
-// when it took every byte, and what write_all_inline does otherwise. Out of
-// line, so that the common case needs no registers of its own across the write.
-__attribute__((noinline)) bool write_moved_record(int fd, char* data, std::size_t len, bool written_once,
-                                                  ssize_t first) {
-  const char behind = data[len];
-  data[len - 1] = '\r';
-  data[len] = '\n';
-  const bool ok = written_once ? continue_writes(fd, data, len + 1, nullptr, first, nullptr)
-                               : write_all_inline(fd, data, len + 1, nullptr);
-  data[len - 1] = '\n';
-  data[len] = behind;
-  return ok;
-}
-
-inline bool writes_are_bare() { return g_bare_writes.load(std::memory_order_acquire); }
-
-}  // namespace
-
-bool write_crlf_in_place(int fd, char* data, std::size_t len, bool line) {
-  // A record whose only LF is its last byte (an empty record is its LF
-  // alone), moved up by the CR: the same single write as write_crlf makes,
-  // without the copy. Anything else is write_crlf's.
-  if (len > kShortRecord ||
-      (!line && (len == 0 || data[len - 1] != '\n' || std::memchr(data, '\n', len - 1) != nullptr))) {
-    return write_crlf(fd, data, len);
-  }
-  if (!writes_are_bare()) return write_moved_record(fd, data, len, false, 0);
-  const char behind = data[len];
-  data[len - 1] = '\r';
-  data[len] = '\n';
-  const ssize_t n = system_write(fd, data, len + 1);
-  data[len - 1] = '\n';
-  data[len] = behind;
-  if (n >= 0 && static_cast<std::size_t>(n) == len + 1) return true;
-  return write_moved_record(fd, data, len, true, n);
 }
 
 }  // namespace riroze::platform::posix

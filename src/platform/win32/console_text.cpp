@@ -1,8 +1,5 @@
-// Windows backend: text to a console in UTF-16, and text with CR LF line ends
-// to any handle, in small pieces on the stack.
+// Windows backend: text to a console in UTF-16, in small pieces on the stack.
 #include "platform/win32/console_text.h"
-
-#include "platform/files.h"
 
 namespace riroze::platform::win32 {
 
@@ -13,11 +10,6 @@ constexpr std::size_t kPiece = 512;
 
 // Code page 932 lead bytes: 0x81 to 0x9F and 0xE0 to 0xFC.
 bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-// The file table's write, which goes on until every byte is taken.
-bool write_file_all(HANDLE handle, const char* data, DWORD len) {
-  return len == 0 || native_files().write_file(reinterpret_cast<Handle>(handle), data, len, nullptr);
-}
 
 bool write_console_all(HANDLE handle, const wchar_t* text, DWORD len) {
   while (len > 0) {
@@ -58,8 +50,7 @@ bool needs_wide_console(HANDLE handle) {
 }
 
 // The bytes are gathered into pieces of whole characters: a lead byte at the
-// end of the data waits in `stream` for the next write; LF becomes CR LF (an
-// LF is never the second byte of a character in code page 932).
+// end of the data waits in `stream` for the next write.
 bool write_wide_console(ConsoleText* stream, HANDLE handle, const char* data, std::size_t len) {
   char piece[kPiece + 2];
   int used = 0;
@@ -87,24 +78,9 @@ bool write_wide_console(ConsoleText* stream, HANDLE handle, const char* data, st
       piece[used++] = data[++i];
       continue;
     }
-    if (c == '\n') piece[used++] = '\r';
     piece[used++] = static_cast<char>(c);
   }
   return convert_and_write(handle, piece, used);
-}
-
-bool write_crlf(HANDLE handle, const char* data, std::size_t len) {
-  char piece[kPiece * 2];
-  DWORD used = 0;
-  for (std::size_t i = 0; i < len; ++i) {
-    if (used + 2 > sizeof piece) {
-      if (!write_file_all(handle, piece, used)) return false;
-      used = 0;
-    }
-    if (data[i] == '\n') piece[used++] = '\r';
-    piece[used++] = data[i];
-  }
-  return write_file_all(handle, piece, used);
 }
 
 }  // namespace riroze::platform::win32

@@ -125,35 +125,20 @@ bool write_file(Handle h, const void* buf, uint32_t len, uint32_t* put) {
 
 win32::ConsoleText g_stdout_text = {0, false};
 
-// The C library's descriptor 1 in text mode turns every LF into CR LF. _write
-// answers how many of the caller's bytes it took; go on until all are taken.
-// A console whose output code page is not 932 gets the same characters in
-// UTF-16 instead (see console_text.h).
-bool text_write_stdout(const void* buf, uint32_t len) {
+// The C library's descriptor 1, the text-mode descriptor of a console's
+// records: its handle gets the bytes as they are, the caller having sent each
+// LF as CR LF already. A console whose output code page is not 932 gets the
+// same characters in UTF-16 instead (see console_text.h). A descriptor that
+// is not open fails as the library fails it, as an invalid handle.
+bool write_console(const char* bytes, uint32_t len) {
   HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (win32::needs_wide_console(console)) {
-    return win32::write_wide_console(&g_stdout_text, console, static_cast<const char*>(buf), len);
+  if (win32::needs_wide_console(console)) return win32::write_wide_console(&g_stdout_text, console, bytes, len);
+  const intptr_t descriptor = _get_osfhandle(1);
+  if (descriptor == -1 || descriptor == -2) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
   }
-  const char* p = static_cast<const char*>(buf);
-  uint32_t done = 0;
-  while (done < len) {
-    const uint32_t chunk = len - done < 0x40000000u ? len - done : 0x40000000u;
-    SetLastError(ERROR_SUCCESS);
-    _doserrno = 0;
-    const int n = _write(1, p + done, chunk);
-    if (n <= 0) {
-      // A failed WriteFile inside leaves its code; a descriptor that is not
-      // open fails in the library alone, with errno only.
-      if (GetLastError() == ERROR_SUCCESS) {
-        SetLastError(_doserrno != 0 ? static_cast<DWORD>(_doserrno)
-                     : errno == EBADF ? ERROR_INVALID_HANDLE
-                                      : ERROR_WRITE_FAULT);
-      }
-      return false;
-    }
-    done += static_cast<uint32_t>(n);
-  }
-  return true;
+  return write_file(descriptor, bytes, len, nullptr);
 }
 
 bool set_file_pointer(Handle h, int64_t distance, uint32_t method, int64_t* new_position) {
@@ -189,22 +174,6 @@ bool close_handle(Handle h) { return CloseHandle(native(h)) != FALSE; }
 uint32_t get_last_error() { return GetLastError(); }
 
 void set_last_error(uint32_t code) { SetLastError(code); }
-
-// What write_console_record does after its text-mode write failed, whose
-// error is current: the bytes go to the unit's own handle. write_file takes
-// all of them or fails, so none are left to go out as text again.
-__attribute__((noinline)) bool write_console_after_failure(Handle h, const char* record, uint32_t len, uint32_t* put) {
-  return write_file_once(native_files(), h, record, len, put);
-}
-
-// A console's record through the C library's descriptor 1 in text mode,
-// which converts each LF in its own buffer: the record's spare byte is not
-// needed.
-bool write_console_record(const Handle& h, char* record, uint32_t len, uint32_t, uint32_t* put) {
-  if (!text_write_stdout(record, len)) return write_console_after_failure(h, record, len, put);
-  *put = len;
-  return true;
-}
 
 using win32::same_file;
 using win32::writes_at_end;

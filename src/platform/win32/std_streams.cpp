@@ -7,7 +7,9 @@
 
 #include <cstdio>
 
+#include "platform/files.h"
 #include "platform/streams.h"
+#include "platform/text_mode.h"
 #include "platform/threads.h"
 #include "platform/win32/append_open.h"
 #include "platform/win32/console_text.h"
@@ -23,6 +25,19 @@ namespace {
 // Keeps one caller's text together when it takes more than one write.
 CriticalSection g_stderr_lock;
 win32::ConsoleText g_stderr_text = {0, false};
+
+// The pieces of converted text of the error stream and the log: 1 KiB, the
+// writes that these handles have always had.
+constexpr std::size_t kPiece = 1024;
+
+// The byte writers of converted text: the file table's write to a handle, and
+// the wide conversion of the error stream's console.
+bool write_handle(void* handle, const char* data, std::size_t len) {
+  return native_files().write_file(reinterpret_cast<Handle>(handle), data, static_cast<uint32_t>(len), nullptr);
+}
+bool write_wide(void* handle, const char* data, std::size_t len) {
+  return win32::write_wide_console(&g_stderr_text, static_cast<HANDLE>(handle), data, len);
+}
 }  // namespace
 
 // Unbuffered, to the process's standard error handle; failed writes are
@@ -30,11 +45,8 @@ win32::ConsoleText g_stderr_text = {0, false};
 void stderr_stream_write(const char* data, std::size_t len) {
   g_stderr_lock.enter();
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-  if (win32::needs_wide_console(handle)) {
-    (void)win32::write_wide_console(&g_stderr_text, handle, data, len);
-  } else {
-    (void)win32::write_crlf(handle, data, len);
-  }
+  const ByteSink sink = {win32::needs_wide_console(handle) ? &write_wide : &write_handle, handle};
+  (void)write_text(sink, data, len, kPiece, false, nullptr);
   g_stderr_lock.leave();
 }
 
@@ -70,7 +82,7 @@ bool stderr_stream_reopen_append(const char* path) {
 bool append_file_text(const char* path, const char* data, std::size_t len) {
   const HANDLE file = open_for_append(path);
   if (file == INVALID_HANDLE_VALUE) return false;
-  (void)win32::write_crlf(file, data, len);
+  (void)write_text({&write_handle, file}, data, len, kPiece, false, nullptr);
   CloseHandle(file);
   return true;
 }
