@@ -31,7 +31,9 @@ uint64_t ending_of(uint32_t thread, uint32_t event_plus_one) {
 bool take_ending(uint32_t event_plus_one) {
   const uint32_t self = platform::threads().current_thread_id();
   uint64_t seen = 0;
-  if (g_ending.compare_exchange_strong(seen, ending_of(self, event_plus_one))) return true;
+  // Sequentially consistent, as every step of the process ending: it is
+  // ordered against the stop and exit claims of other threads.
+  if (g_ending.compare_exchange_strong(seen, ending_of(self, event_plus_one), std::memory_order_seq_cst)) return true;
   return event_plus_one == 0 && static_cast<uint32_t>(seen >> 32) == self;
 }
 
@@ -45,7 +47,7 @@ bool is_program_handler(platform::SignalAction action) {
 
 }  // namespace
 
-bool control_event_in_progress() { return (g_ending.load() & 0xFFFFFFFFu) != 0; }
+bool control_event_in_progress() { return (g_ending.load(std::memory_order_seq_cst) & 0xFFFFFFFFu) != 0; }
 
 bool control_event_ends_process() {
   for (;;) {
@@ -106,7 +108,7 @@ int console_control_handler(uint32_t event) {
   // silently. On the very thread that is ending it (an event taken by the
   // thread it interrupted) it lets that work go on.
   if (!take_ending(event + 1)) {
-    if (static_cast<uint32_t>(g_ending.load() >> 32) == platform::threads().current_thread_id()) return 1;
+    if (static_cast<uint32_t>(g_ending.load(std::memory_order_seq_cst) >> 32) == platform::threads().current_thread_id()) return 1;
     wait_for_the_end();
   }
 

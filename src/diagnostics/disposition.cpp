@@ -34,14 +34,14 @@ void write_and_release(char* report, int32_t number) {
 // debugger would end a failing program with status 0.
 void dispose_report(int32_t number, int32_t severity, char* report, ReportBufferKind kind) {
   const ReportIo& io = report_io();
-  ExceptionContext* context = g_runtime.exception_context.load();
+  ExceptionContext* context = g_runtime.exception_context.load(std::memory_order_acquire);
   const bool trace_off = env_on(EnvFlag::FOR_DISABLE_STACK_TRACE);
-  const bool returns_after_report = context != nullptr && context->return_after_report != 0;
+  const bool returns_after_report = context != nullptr && context->return_after_report.load(std::memory_order_relaxed) != 0;
 
   if (severity != SEVERITY_SEVERE) {
     if (context != nullptr && !trace_off && kind == REPORT_BUFFER_FULL &&
         (returns_after_report || severity == SEVERITY_ERROR || traceback_row(number))) {
-      io.append_traceback(context->exception_info, report);
+      io.append_traceback(context->exception_info.load(std::memory_order_acquire), report);
     }
     write_and_release(report, number);
     if (severity == SEVERITY_ERROR && !returns_after_report &&
@@ -55,7 +55,7 @@ void dispose_report(int32_t number, int32_t severity, char* report, ReportBuffer
   // event that already ends it keeps this report from being written.
   if (!returns_after_report) claim_process_ending();
   if (!trace_off && context != nullptr && kind == REPORT_BUFFER_FULL) {
-    io.append_traceback(context->exception_info, report);
+    io.append_traceback(context->exception_info.load(std::memory_order_acquire), report);
   }
   write_and_release(report, number);
   if (returns_after_report) return;

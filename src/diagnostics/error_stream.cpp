@@ -43,6 +43,6 @@ void redirect_error_stream_once() {
   if (locked) release_global_lock(&g_redirect_lock);
 }
 
-void reset_error_stream_redirection() { g_redirect_done.store(false); }
+void reset_error_stream_redirection() { g_redirect_done.store(false, std::memory_order_relaxed); }
 
 }  // namespace riroze::diag

@@ -85,10 +85,13 @@ int exception_report_filter(ExceptionInfo* info, int* signal_number,
   }
   const ExceptionDiagnostic row = classify_exception(code, trap_code);
 
-  ExceptionContext* context = g_runtime.exception_context.load();
-  if (context != nullptr) context->exception_info = info;
+  ExceptionContext* context = g_runtime.exception_context.load(std::memory_order_acquire);
+  // The exception's details are published with the pointer (release) for a
+  // report that reads them (acquire); the two marks are values of their own
+  // and need no order (relaxed).
+  if (context != nullptr) context->exception_info.store(info, std::memory_order_release);
   const bool debugger = debugger_test();
-  if (debugger && context != nullptr) context->return_after_report = 1;
+  if (debugger && context != nullptr) context->return_after_report.store(1, std::memory_order_relaxed);
 
   if (row.signal != 0) {
     platform::SignalAction current = 0;
@@ -104,14 +107,14 @@ int exception_report_filter(ExceptionInfo* info, int* signal_number,
 
   switch (row.action) {
     case EXCEPTION_REPORT_FLOATING:
-      if (context == nullptr || context->debugger_notified != 1) {
-        if (context != nullptr) context->return_after_report = 1;
+      if (context == nullptr || context->debugger_notified.load(std::memory_order_relaxed) != 1) {
+        if (context != nullptr) context->return_after_report.store(1, std::memory_order_relaxed);
         issue_diagnostic(row.number, 0);
       }
-      g_runtime.exit_status.store(row.number);
+      g_runtime.exit_status.store(row.number, std::memory_order_seq_cst);
       break;
     case EXCEPTION_REPORT_RETURNING:
-      if (context != nullptr) context->return_after_report = 1;
+      if (context != nullptr) context->return_after_report.store(1, std::memory_order_relaxed);
       issue_diagnostic(row.number, 0);
       break;
     default:
@@ -120,13 +123,15 @@ int exception_report_filter(ExceptionInfo* info, int* signal_number,
   }
 
   // The disposition may have released the record; look it up again.
-  context = g_runtime.exception_context.load();
+  context = g_runtime.exception_context.load(std::memory_order_acquire);
   if (context != nullptr) {
-    context->exception_info = nullptr;
-    context->return_after_report = 0;
+    context->exception_info.store(nullptr, std::memory_order_relaxed);
+    context->return_after_report.store(0, std::memory_order_relaxed);
   }
   if (!debugger) return platform::kFilterHandle;
-  if (context != nullptr && context->debugger_notified == 0) context->debugger_notified = 1;
+  if (context != nullptr && context->debugger_notified.load(std::memory_order_relaxed) == 0) {
+    context->debugger_notified.store(1, std::memory_order_relaxed);
+  }
   return platform::kFilterDecline;
 }
 

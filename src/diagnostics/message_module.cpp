@@ -83,12 +83,14 @@ const DiagnosticEntry* find_catalogue_row(int32_t number) {
 }
 
 void ensure_message_module() {
-  if (!g_module.first_use.exchange(false)) return;
+  // Acquire and release: the first use publishes the handle and texts it takes.
+  if (!g_module.first_use.exchange(false, std::memory_order_acq_rel)) return;
   const platform::ProcessApi& process = platform::process();
   void* handle = process.load_message_module(process.thread_locale(), kModuleName);
   if (handle == nullptr) return;
   g_module.handle = handle;
-  g_module.use_builtin.store(false);
+  // Release: a reader that finds the module in use finds its handle too.
+  g_module.use_builtin.store(false, std::memory_order_release);
   take_module_texts();
 }
 
@@ -110,7 +112,7 @@ void reset_message_module() {
   release_message_module();
   std::memset(g_program_name, 0, sizeof g_program_name);
   std::memset(g_caption, 0, sizeof g_caption);
-  g_module.first_use.store(true);
+  g_module.first_use.store(true, std::memory_order_release);
 }
 
 }  // namespace diag
@@ -121,7 +123,7 @@ int lookup_diagnostic(int32_t number, int32_t* severity, const char** text) {
   if (row == nullptr) return 1;
   *severity = row->severity;
   *text = row->text;
-  if (g_module.use_builtin.load()) return 0;
+  if (g_module.use_builtin.load(std::memory_order_acquire)) return 0;
   // One buffer per thread: reports may come from the console-control thread
   // while the main thread composes one. Callers copy the text at once.
   thread_local char localized[kLocalizedTextSize];
@@ -136,14 +138,14 @@ int lookup_diagnostic(int32_t number, int32_t* severity, const char** text) {
 }
 
 void release_message_module() {
-  if (g_module.use_builtin.load()) return;
+  if (g_module.use_builtin.load(std::memory_order_acquire)) return;
   platform::process().free_message_module(g_module.handle);
   g_module.handle = nullptr;
   for (char*& copy : g_prefix_copies) {
     std::free(copy);
     copy = nullptr;
   }
-  g_module.use_builtin.store(true);
+  g_module.use_builtin.store(true, std::memory_order_release);
 }
 
 }  // namespace riroze

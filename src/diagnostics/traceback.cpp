@@ -68,12 +68,13 @@ int visit_frame(const platform::StackFrame& frame, void* arg) {
 
 void append_traceback(ExceptionInfo* info, char* report_buffer) {
   if (report_buffer == nullptr) return;
-  if (g_busy.exchange(true)) return;
+  // A try-lock around the walk: acquire to take it, release to give it back.
+  if (g_busy.exchange(true, std::memory_order_acquire)) return;
   const bool verbose = env_on(EnvFlag::TBK_ENABLE_VERBOSE_STACK_TRACE) ||
                        env_on(EnvFlag::FOR_ENABLE_VERBOSE_STACK_TRACE);
 
   if (std::memchr(report_buffer, 0, kReportBufferSize) == nullptr) {  // no room at all
-    g_busy.store(false);
+    g_busy.store(false, std::memory_order_release);
     return;
   }
   if (verbose && info != nullptr && info->record != nullptr && info->record->code != 0 &&
@@ -91,7 +92,7 @@ void append_traceback(ExceptionInfo* info, char* report_buffer) {
   if (status != platform::WALK_COMPLETE) note_walk_status(status);
   end_trace(&state, status);
   g_walk_section.leave();
-  g_busy.store(false);
+  g_busy.store(false, std::memory_order_release);
 }
 
 }  // namespace riroze

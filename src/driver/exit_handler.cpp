@@ -39,13 +39,19 @@ int32_t exit_handler() {
   // is under way returns at once, whether it is nested (a diagnostic raised
   // during the walk) or comes from another thread (whose units created since
   // the walk began are left to the process's end).
-  if (g_runtime.units_created.load() == 0) return g_runtime.exit_status.load();
-  if (g_walking.exchange(true)) return g_runtime.exit_status.load();
-  if (g_runtime.units_created.exchange(0) == 0) {
-    g_walking.store(false);
-    return g_runtime.exit_status.load();
+  // The status and the count of units created are read and written
+  // sequentially consistent, as every step of the process ending; the walk
+  // mark is a try-lock (acquire to take, release to give back).
+  if (g_runtime.units_created.load(std::memory_order_seq_cst) == 0) {
+    return g_runtime.exit_status.load(std::memory_order_seq_cst);
   }
-  g_runtime.reentrancy_mode.store(REENTRANCY_ASYNCHRONOUS);
+  if (g_walking.exchange(true, std::memory_order_acquire)) return g_runtime.exit_status.load(std::memory_order_seq_cst);
+  if (g_runtime.units_created.exchange(0, std::memory_order_seq_cst) == 0) {
+    g_walking.store(false, std::memory_order_release);
+    return g_runtime.exit_status.load(std::memory_order_seq_cst);
+  }
+  // Relaxed: a take excludes through the lock word in every mode (see take_uncontended).
+  g_runtime.reentrancy_mode.store(REENTRANCY_ASYNCHRONOUS, std::memory_order_relaxed);
 
   int32_t cursor = -1;
   for (;;) {
@@ -84,9 +90,9 @@ int32_t exit_handler() {
     if (release_unit_at_exit(unit) != 0) report_internal_check("exit_handler", CHECK_EXIT_RELEASE);
     cursor = next_cursor;
   }
-  g_walking.store(false);
+  g_walking.store(false, std::memory_order_release);
   final_lock_reset();
-  return g_runtime.exit_status.load();
+  return g_runtime.exit_status.load(std::memory_order_seq_cst);
 }
 
 }  // namespace riroze

@@ -62,13 +62,14 @@ int32_t program_stop(const char* message, int32_t length, uint64_t flags, int32_
     // A stop is already under way. On another thread it will end the process
     // with its own status: wait for that instead of ending with 0 now.
     release_global_lock(&g_runtime.stop_lock);
-    if (g_stop_thread.load() != platform::threads().current_thread_id()) {
+    // Relaxed: written and read under the stop lock.
+    if (g_stop_thread.load(std::memory_order_relaxed) != platform::threads().current_thread_id()) {
       for (;;) platform::threads().sleep_ms(1000);
     }
     platform::exit_process(0);
   }
   g_runtime.stop_entered = 1;
-  g_stop_thread.store(platform::threads().current_thread_id());
+  g_stop_thread.store(platform::threads().current_thread_id(), std::memory_order_relaxed);
   // The stop ends the process, unless a control event already does.
   claim_process_ending();
 

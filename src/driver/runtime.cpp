@@ -33,8 +33,9 @@ void runtime_init(int* argc, char*** argv) {
 }
 
 int32_t set_reentrancy_mode(const int32_t* mode) {
-  const int32_t previous = g_runtime.reentrancy_mode.load();
-  if (*mode != REENTRANCY_QUERY) g_runtime.reentrancy_mode.store(*mode);
+  // Relaxed: a take excludes through the lock word in every mode (see take_uncontended).
+  const int32_t previous = g_runtime.reentrancy_mode.load(std::memory_order_relaxed);
+  if (*mode != REENTRANCY_QUERY) g_runtime.reentrancy_mode.store(*mode, std::memory_order_relaxed);
   return previous;
 }
 

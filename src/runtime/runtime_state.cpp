@@ -21,14 +21,17 @@ ExceptionContext g_exception_context_record{};
 
 }  // namespace
 
-void make_exception_context_available() { g_runtime.exception_context.store(&g_exception_context_record); }
+// Release: the record is ready before a report finds it (acquire loads).
+void make_exception_context_available() {
+  g_runtime.exception_context.store(&g_exception_context_record, std::memory_order_release);
+}
 
 void release_runtime_exception_context() {
-  ExceptionContext* context = g_runtime.exception_context.exchange(nullptr);
+  ExceptionContext* context = g_runtime.exception_context.exchange(nullptr, std::memory_order_acq_rel);
   if (context == nullptr) return;
-  context->exception_info.store(nullptr);
-  context->return_after_report.store(0);
-  context->debugger_notified.store(0);
+  context->exception_info.store(nullptr, std::memory_order_relaxed);
+  context->return_after_report.store(0, std::memory_order_relaxed);
+  context->debugger_notified.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace riroze

@@ -270,7 +270,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   unit->connection.device_code = device_code;
 
   unit->connection.set(UNIT_OPENED, true);
-  g_runtime.units_created.store(1);
+  g_runtime.units_created.store(1, std::memory_order_seq_cst);
   return 0;
 }
 

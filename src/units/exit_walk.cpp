@@ -44,17 +44,17 @@ int walk_fixed_slots(int32_t cursor, UnitBlock** unit, int32_t* new_cursor) {
   for (int index = cursor + 1; index < kUnitFixedSlots; ++index) {
     UnitSlot& slot = g_unit_table.slots[index];
     if (slot.first == nullptr) continue;
-    const LockRef ref = slot_lock_ref(slot.lock);
-    if (held_by_caller(ref)) {
+    LockRecord& lock = slot.lock;
+    if (held_by_caller(lock)) {
       *new_cursor = cursor + 1;
       return DIAG_UNIT_ALREADY_HELD;
     }
-    if (take_lock(ref) != 0) {
+    if (take_lock(lock) != 0) {
       *new_cursor = cursor + 1;
       return DIAG_LOCK_UNRESOLVED;
     }
     if (slot.first == nullptr) {
-      drop_lock(ref);
+      drop_lock(lock);
       continue;
     }
     *unit = slot.first;
@@ -80,14 +80,14 @@ int walk_buckets(int first_bucket, bool resume, int32_t after, UnitBlock** unit,
     UnitBlock* head = bucket.first;
     if (head == nullptr) continue;
     const bool continuing = resume && index == first_bucket;
-    const LockRef bucket_ref = slot_lock_ref(bucket.lock);
-    if (take_lock(bucket_ref) != 0) {
+    LockRecord& bucket_lock = bucket.lock;
+    if (take_lock(bucket_lock) != 0) {
       *new_cursor = unit_cursor(head->unit_number);
       return DIAG_LOCK_UNRESOLVED;
     }
     UnitBlock* block = bucket.first;
     if (block == nullptr) {
-      drop_lock(bucket_ref);
+      drop_lock(bucket_lock);
       continue;
     }
     const int32_t lowest = unit_cursor(block->unit_number);
@@ -95,17 +95,17 @@ int walk_buckets(int first_bucket, bool resume, int32_t after, UnitBlock** unit,
       while (block != nullptr && block->unit_number <= after) block = block->hash_next;
     }
     if (block == nullptr) {
-      drop_lock(bucket_ref);
+      drop_lock(bucket_lock);
       continue;
     }
-    const LockRef unit_ref = block_lock_ref(*block);
-    const bool own = held_by_caller(unit_ref);
-    drop_lock(bucket_ref);
+    LockRecord& unit_lock = block->lock;
+    const bool own = held_by_caller(unit_lock);
+    drop_lock(bucket_lock);
     if (own && !continuing) {
       *new_cursor = lowest;
       return DIAG_UNIT_ALREADY_HELD;
     }
-    if (!own && take_lock(unit_ref) != 0) {
+    if (!own && take_lock(unit_lock) != 0) {
       *new_cursor = lowest;
       return DIAG_LOCK_UNRESOLVED;
     }
@@ -180,12 +180,14 @@ int release_unit_at_exit(UnitBlock* unit) {
     std::free(unit);
     return 0;
   }
-  const LockRef bucket_ref = slot_lock_ref(slot.lock);
-  if (take_lock(bucket_ref) != 0) return DIAG_LOCK_UNRESOLVED;
+  LockRecord& bucket_lock = slot.lock;
+  if (take_lock(bucket_lock) != 0) return DIAG_LOCK_UNRESOLVED;
   // A thread counts itself as waiting while it holds the bucket, so under the
   // bucket's lock the count is final: a thread that comes later no longer
   // finds the block in the chain.
-  const bool awaited = unit->lock.lock_waiters.load() != 0;
+  // Acquire: pairs with the release of a waiter that gave up, so that its
+  // count is written before the block is freed.
+  const bool awaited = unit->lock_waiters.load(std::memory_order_acquire) != 0;
   if (awaited) {
     // The block stays, unconnected as a failed connection leaves it. Emptied
     // under the bucket's lock: the emptying rewrites the unit number, which
@@ -196,7 +198,7 @@ int release_unit_at_exit(UnitBlock* unit) {
     while (*link != nullptr && *link != unit) link = &(*link)->hash_next;
     if (*link == unit) *link = unit->hash_next;
   }
-  drop_lock(bucket_ref);
+  drop_lock(bucket_lock);
   release_unit(unit);
   if (!awaited) std::free(unit);
   return 0;

@@ -62,8 +62,8 @@ void attach_file_node(UnitBlock* unit) {
   const char* name = filing_name(unit);
   const uint32_t index = file_node_bucket(name);
   FileNodeBucket& bucket = g_file_nodes.buckets[index];
-  const LockRef ref = slot_lock_ref(bucket.lock);
-  if (take_lock(ref) != 0) return;
+  LockRecord& bucket_lock = bucket.lock;
+  if (take_lock(bucket_lock) != 0) return;
 
   FileNode* prev = nullptr;
   FileNode* node = bucket.first;
@@ -75,7 +75,7 @@ void attach_file_node(UnitBlock* unit) {
   if (node == nullptr || order != 0) {
     FileNode* fresh = new_node(name, index);
     if (fresh == nullptr) {
-      drop_lock(ref);
+      drop_lock(bucket_lock);
       return;
     }
     fresh->prev = prev;
@@ -90,7 +90,7 @@ void attach_file_node(UnitBlock* unit) {
   }
   ++node->ref_count;
   unit->connection.file_node = node;
-  drop_lock(ref);
+  drop_lock(bucket_lock);
 }
 
 // Uncounts the unit; the last unit frees the node. A node must not keep
@@ -100,8 +100,8 @@ void detach_file_node(UnitBlock* unit) {
   FileNode* node = unit->connection.file_node;
   unit->connection.file_node = nullptr;
   FileNodeBucket& bucket = g_file_nodes.buckets[node->bucket];
-  const LockRef ref = slot_lock_ref(bucket.lock);
-  if (take_lock(ref) != 0) return;
+  LockRecord& bucket_lock = bucket.lock;
+  if (take_lock(bucket_lock) != 0) return;
   if (node->pending_unit == unit) {
     node->pending_unit = nullptr;
     node->set(NODE_OUTPUT_PENDING, false);
@@ -117,7 +117,7 @@ void detach_file_node(UnitBlock* unit) {
     std::free(node->name);
     std::free(node);
   }
-  drop_lock(ref);
+  drop_lock(bucket_lock);
 }
 
 void finish_waiting_output(FileNode* node) {

@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "runtime/runtime_state.h"
-#include "units/lock_hold.h"
+#include "units/lock_record.h"
 
 namespace riroze {
 
@@ -37,20 +37,6 @@ inline constexpr int64_t kDeviceStandardError = 2;
 
 struct FormatState;  // units/format.h
 struct FileNode;
-struct SlotLock;  // units/unit_table.h
-
-// The per-unit lock of a block in a hash chain; the units in the fixed slots
-// are locked through their slot instead.
-struct UnitLock {
-  void* lock_mutex;
-  LockWord lock_word;
-  std::atomic<uint32_t> owner_thread;  // kNoThread when none
-  std::atomic<uint32_t> held;
-  LockHold lock_hold;  // how the lock was taken
-  // Threads that found this block in its hash chain and wait for its lock.
-  std::atomic<uint32_t> lock_waiters;
-};
-
 // The connection's word: the record type in its lowest byte, the carriage
 // control in the next, the preconnection and the access kind in small fields
 // above them, then one bit for each fact of the connection. Every fact of a
@@ -241,14 +227,18 @@ struct StatementMarks {
 };
 
 struct UnitBlock {
-  UnitLock lock;
+  // The lock of a block in a hash chain; the units in the fixed slots are
+  // locked through their slot instead.
+  LockRecord lock;
+  // Threads that found this block in its hash chain and wait for its lock.
+  std::atomic<uint32_t> lock_waiters;
   void* async_control;  // always null here
   UnitBlock* hash_next;
   int32_t unit_number;
   bool static_block;  // one of the seven preconnected blocks: never freed
   // The lock of the fixed slot that holds the block (units -5 to 99), which
   // the end of a statement releases; null for a block of a hash chain.
-  SlotLock* slot_lock;
+  LockRecord* slot_lock;
 
   // The statement in progress.
   uint64_t* statement;  // the caller's statement block

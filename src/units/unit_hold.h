@@ -9,7 +9,7 @@
 #include "platform/threads.h"
 #include "runtime/global_lock.h"
 #include "runtime/runtime_state.h"
-#include "units/lock_hold.h"
+#include "units/lock_record.h"
 #include "units/unit_table.h"
 
 namespace riroze {
@@ -25,13 +25,16 @@ inline bool try_take_mutex(void* mutex, uint32_t* self) {
   return threads.mutex_try_wait != nullptr && threads.mutex_try_wait(mutex);
 }
 
-// Threaded mode, uncontended: the lock word is free at the first attempt and
-// the mutex, already made, is free too. Taking the mutex without waiting
-// while the word is held ends in the state that the full protocol reaches
-// (word and mutex both held), without giving the word back and taking it
-// again. False, with nothing held, when the lock needs the full protocol.
-__attribute__((always_inline)) inline bool take_free_slot(SlotLock& lock, int index) {
-  if (g_runtime.reentrancy_mode.load() != REENTRANCY_THREADED) return false;
+// The first step of take_lock, inline: in threaded mode, a lock whose word
+// is free at the first attempt and whose mutex, already made, is free too.
+// Taking the mutex without waiting while the word is held ends in the state
+// that the rest of the protocol reaches (word and mutex both held), without
+// giving the word back and taking it again. False, with nothing held, when
+// the lock needs the rest of the protocol. The caller notes the lock taken.
+__attribute__((always_inline)) inline bool take_uncontended(LockRecord& lock) {
+  // Relaxed: every mode excludes other holders through the lock word, so a
+  // take that reads a mode just changed still excludes; the word orders the data.
+  if (g_runtime.reentrancy_mode.load(std::memory_order_relaxed) != REENTRANCY_THREADED) return false;
   if (lock.lock_word.exchange(1, std::memory_order_acquire) != 0) return false;
   void* const mutex = lock.mutex;
   uint32_t self;
@@ -39,9 +42,8 @@ __attribute__((always_inline)) inline bool take_free_slot(SlotLock& lock, int in
     release_global_lock(&lock.lock_word);
     return false;
   }
-  // Recorded as take_lock records a threaded hold that owns its mutex.
-  note_slot_lock_taken(index);
-  set_hold(lock.holder, lock.held, lock.hold, nullptr, self);
+  // Recorded as a threaded hold that owns its mutex.
+  lock.set_hold(nullptr, self);
   return true;
 }
 
@@ -69,11 +71,12 @@ inline UnitBlock* hold_free_fixed_unit(int32_t unit, int32_t kind, uint64_t* sta
   if (unit < -4 || unit > 99 || g_lock_tables_ready.load(std::memory_order_acquire) == 0) return nullptr;
   UnitSlot& slot = g_unit_table.slots[unit + 5];
   // A held slot has its lock word set, so the attempt on the word fails.
-  if (!take_free_slot(slot.lock, unit + 5)) return nullptr;
+  if (!take_uncontended(slot.lock)) return nullptr;
+  note_slot_lock_taken(unit + 5);
   UnitBlock* block = slot.first;
   if (block == nullptr) {
     // A unit's first statement makes its block under the full protocol.
-    drop_lock(slot_lock_ref(slot.lock));
+    drop_lock(slot.lock);
     return nullptr;
   }
   link_statement(block, kind, statement);
@@ -83,7 +86,7 @@ inline UnitBlock* hold_free_fixed_unit(int32_t unit, int32_t kind, uint64_t* sta
 // Ends a statement's hold of its unit, as release_unit does; inline for a
 // fixed slot's lock held with its mutex, with no signal actions to restore.
 __attribute__((always_inline)) inline void release_held_unit(UnitBlock* unit) {
-  SlotLock* const lock = unit->slot_lock;
+  LockRecord* const lock = unit->slot_lock;
   if (lock != nullptr) {
     void* const mutex = lock->mutex;
     const LockHold& hold = lock->hold;
@@ -96,7 +99,7 @@ __attribute__((always_inline)) inline void release_held_unit(UnitBlock* unit) {
       }
       // A hold that left the signal actions alone saved none: without its
       // mutex mark it is empty.
-      clear_hold(lock->holder, lock->held, lock->hold, false);
+      lock->clear_hold(false);
       release_global_lock(&lock->lock_word);
       platform::threads().mutex_release(mutex);
       return;

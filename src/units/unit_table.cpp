@@ -29,10 +29,10 @@ UnitBlock g_preconnected[kPreconnectedCount];
 
 std::atomic<bool> g_block_lock_taken{false};
 
-// The index of a slot or bucket lock word among the tracked locks; -1 for the
-// lock word of a block.
-int tracked_index(const LockWord* word) {
-  const auto at = reinterpret_cast<uintptr_t>(word);
+// The index of a slot or bucket lock among the tracked locks; -1 for the
+// lock of a block.
+int tracked_index(const LockRecord& lock) {
+  const auto at = reinterpret_cast<uintptr_t>(&lock);
   const auto slots = reinterpret_cast<uintptr_t>(&g_unit_table);
   if (at >= slots && at < slots + sizeof g_unit_table) {
     return static_cast<int>((at - slots) / sizeof(UnitSlot));
@@ -46,14 +46,11 @@ int tracked_index(const LockWord* word) {
 
 // The reset may run while a holder still finishes a statement (see
 // LockHold), so every field is written atomically.
-void reset_lock_fields(SlotLock& lock) {
+// Relaxed: the reset orders nothing; a holder that finishes later releases
+// the word again, and the next take's acquire pairs with that release.
+void reset_lock(LockRecord& lock) {
   lock.lock_word.store(0, std::memory_order_relaxed);
-  clear_hold(lock.holder, lock.held, lock.hold);
-}
-
-void reset_block_lock(UnitBlock& unit) {
-  unit.lock.lock_word.store(0, std::memory_order_relaxed);
-  clear_hold(unit.lock.owner_thread, unit.lock.held, unit.lock.lock_hold);
+  lock.clear_hold();
 }
 
 }  // namespace
@@ -76,7 +73,7 @@ void preconnect_units() {
     unit->statement_kind = 0;
     unit->connection_flags = 0;
     unit->hash_next = nullptr;
-    reset_block_lock(*unit);
+    reset_lock(unit->lock);
     clear_connection_fields(unit);
     EnvName variable;
     if (unit->unit_number >= 0 && env_unit_file(unit->unit_number, &variable) != nullptr) {
@@ -88,12 +85,14 @@ void preconnect_units() {
   }
 }
 
-void note_lock_taken(const LockWord* word) {
-  const int index = tracked_index(word);
+void note_lock_taken(const LockRecord& lock) {
+  const int index = tracked_index(lock);
   if (index >= 0) {
     note_slot_lock_taken(index);
   } else if (!g_block_lock_taken.load(std::memory_order_relaxed)) {
-    g_block_lock_taken.store(true);
+    // Release: the block entered its chain before its lock was taken; the
+    // reset's acquire exchange then finds it there when it walks the chains.
+    g_block_lock_taken.store(true, std::memory_order_release);
   }
 }
 
@@ -102,23 +101,24 @@ void note_lock_taken(const LockWord* word) {
 // resetting all 626 slots, the 521 buckets and every chained block, without
 // walking them at start-up and at exit.
 void reset_unit_locks() {
-  g_signals_ignored_by.store(kNoThread);
+  g_signals_ignored_by.store(kNoThread, std::memory_order_relaxed);
   for (int word = 0; word < (kTrackedLocks + 63) / 64; ++word) {
-    uint64_t bits = g_taken_locks[word].exchange(0);
+    // Relaxed: a bit names a lock and carries no data (see note_slot_lock_taken).
+    uint64_t bits = g_taken_locks[word].exchange(0, std::memory_order_relaxed);
     while (bits != 0) {
       const int index = word * 64 + __builtin_ctzll(bits);
       bits &= bits - 1;
       if (index < kUnitTableSlots) {
-        reset_lock_fields(g_unit_table.slots[index].lock);
+        reset_lock(g_unit_table.slots[index].lock);
       } else {
-        reset_lock_fields(g_file_nodes.buckets[index - kUnitTableSlots].lock);
+        reset_lock(g_file_nodes.buckets[index - kUnitTableSlots].lock);
       }
     }
   }
-  if (g_block_lock_taken.exchange(false)) {
+  if (g_block_lock_taken.exchange(false, std::memory_order_acquire)) {
     for (int index = kUnitFixedSlots; index < kUnitTableSlots; ++index) {
       for (UnitBlock* unit = g_unit_table.slots[index].first; unit != nullptr; unit = unit->hash_next) {
-        reset_block_lock(*unit);
+        reset_lock(unit->lock);
       }
     }
   }

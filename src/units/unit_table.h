@@ -26,19 +26,8 @@ inline constexpr int kUnitHashBuckets = 521;  // every other unit number
 inline constexpr int kUnitTableSlots = 626;
 inline constexpr int kFileNodeBuckets = 521;
 
-// The lock fields of a slot or bucket, in the order of the UnitSlot record.
-// The tables are in static storage and start out in the state that the lock
-// reset gives: every lock free, no holder.
-struct SlotLock {
-  void* mutex = nullptr;  // made on first use in threaded mode
-  LockWord lock_word{0};
-  std::atomic<uint32_t> holder{kNoThread};  // kNoThread when none
-  std::atomic<uint32_t> held{0};
-  LockHold hold{};  // the two saved signal actions live here
-};
-
 struct UnitSlot {
-  SlotLock lock;
+  LockRecord lock;
   UnitBlock* first = nullptr;  // the fixed slot's block, or the head of a hash chain
 };
 
@@ -47,7 +36,7 @@ struct UnitTable {
 };
 
 struct FileNodeBucket {
-  SlotLock lock;
+  LockRecord lock;
   FileNode* first = nullptr;  // chain ordered by byte comparison of the names
 };
 
@@ -65,22 +54,11 @@ int32_t unit_cursor(int32_t unit);
 // The FileNodeTable bucket of a name.
 uint32_t file_node_bucket(const char* name);
 
-// A view of the lock fields of a slot or a block, so that one protocol serves both.
-struct LockRef {
-  void** mutex;
-  LockWord* word;
-  std::atomic<uint32_t>* holder;
-  std::atomic<uint32_t>* held;
-  LockHold* hold;
-};
-LockRef slot_lock_ref(SlotLock& lock);
-LockRef block_lock_ref(UnitBlock& unit);
-
-// Notes that the lock whose word is `word` has been taken, so that the lock
+// Notes that the lock `lock` has been taken, so that the lock
 // reset visits it: the reset visits only the slot and bucket locks taken
 // since the last reset, and the locks of hash-chain blocks only when one of
 // them was taken. Every other lock is still in the state the reset gives.
-void note_lock_taken(const LockWord* word);
+void note_lock_taken(const LockRecord& lock);
 
 // The same for the lock of slot `index` of the UnitTable, for the statements'
 // own path: one bit per slot, then one per file-node bucket.
@@ -89,7 +67,9 @@ extern std::atomic<uint64_t> g_taken_locks[(kTrackedLocks + 63) / 64];
 inline void note_slot_lock_taken(int index) {
   std::atomic<uint64_t>& bits = g_taken_locks[index / 64];
   const uint64_t bit = uint64_t{1} << (index % 64);
-  if ((bits.load(std::memory_order_relaxed) & bit) == 0) bits.fetch_or(bit);
+  // Relaxed: the bit carries no data of its own; the reset that reads it
+  // writes every field of the lock it names.
+  if ((bits.load(std::memory_order_relaxed) & bit) == 0) bits.fetch_or(bit, std::memory_order_relaxed);
 }
 
 // Set when the first block enters a hash chain: until then the exit walk has
@@ -102,16 +82,17 @@ extern std::atomic<bool> g_units_chained;
 extern std::atomic<uint32_t> g_signals_ignored_by;
 
 // Takes a lock as a statement does in the current reentrancy mode. Threaded:
-// spin on the lock word with the global-lock schedule, make the mutex on first
+// a lock whose word and mutex are both free is taken at once (the inline
+// first step, take_uncontended); otherwise spin on the lock word with the global-lock schedule, make the mutex on first
 // use, wait for it, take the lock word again. Other modes: the lock word is a
 // plain flag that fails at once when set; asynchronous mode also sets the
 // interrupt and abort signals to ignore. Records the caller as holder.
 // 0, or 152 when the lock was not obtained.
-int take_lock(const LockRef& lock);
+int take_lock(LockRecord& lock);
 // Releases a lock taken by take_lock, undoing what the take did.
-void drop_lock(const LockRef& lock);
+void drop_lock(LockRecord& lock);
 // True when the calling thread holds the lock.
-bool held_by_caller(const LockRef& lock);
+bool held_by_caller(const LockRecord& lock);
 
 // Clears every field of the connection, keeping the unit number, the lock
 // fields, the chain link, the statement link and the static-block mark; the

@@ -25,12 +25,12 @@ void on_signal(int) {}
 
 // Gives every field of the block a value other than its reset value.
 void fill_every_field(UnitBlock& u, bool is_static) {
-  u.lock.lock_mutex = kMutex;
+  u.lock.mutex = kMutex;
   u.lock.lock_word.store(1);
-  u.lock.owner_thread.store(77);
+  u.lock.holder.store(77);
   u.lock.held.store(1);
-  u.lock.lock_hold.store({true, true, on_signal, SIG_IGN});
-  u.lock.lock_waiters.store(3);
+  u.lock.hold.store({true, true, on_signal, SIG_IGN});
+  u.lock_waiters.store(3);
   u.async_control = kAsyncControl;
   u.hash_next = kNextBlock;
 
@@ -91,15 +91,15 @@ TEST(UnitsConnectionReset, EmptiesTheConnectionAndKeepsTheLockAndTheUnit) {
     riroze::clear_connection_fields(&u);
 
     // Kept.
-    EXPECT_EQ(kMutex, u.lock.lock_mutex);
+    EXPECT_EQ(kMutex, u.lock.mutex);
     EXPECT_EQ(1u, u.lock.lock_word.load());
-    EXPECT_EQ(77u, u.lock.owner_thread.load());
+    EXPECT_EQ(77u, u.lock.holder.load());
     EXPECT_EQ(1u, u.lock.held.load());
-    EXPECT_TRUE(u.lock.lock_hold.mutex_owned.load());
-    EXPECT_TRUE(u.lock.lock_hold.signals_ignored.load());
-    EXPECT_EQ(&on_signal, u.lock.lock_hold.saved_interrupt.load());
-    EXPECT_EQ(SIG_IGN, u.lock.lock_hold.saved_abort.load());
-    EXPECT_EQ(3u, u.lock.lock_waiters.load());
+    EXPECT_TRUE(u.lock.hold.mutex_owned.load());
+    EXPECT_TRUE(u.lock.hold.signals_ignored.load());
+    EXPECT_EQ(&on_signal, u.lock.hold.saved_interrupt.load());
+    EXPECT_EQ(SIG_IGN, u.lock.hold.saved_abort.load());
+    EXPECT_EQ(3u, u.lock_waiters.load());
     EXPECT_EQ(kAsyncControl, u.async_control);
     EXPECT_EQ(kNextBlock, u.hash_next);
     EXPECT_EQ(1234, u.unit_number);

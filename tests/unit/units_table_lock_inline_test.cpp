@@ -84,7 +84,7 @@ bool fake_mutex_taken(void* mutex) {
 }
 
 LockState state_of(const uint64_t* statement, bool native) {
-  const riroze::SlotLock& lock = slot().lock;
+  const riroze::LockRecord& lock = slot().lock;
   const UnitBlock& unit = *slot().first;
   LockState s{};
   s.word = lock.lock_word.load();
@@ -119,9 +119,9 @@ LockState state_of(const uint64_t* statement, bool native) {
 
 // Takes and releases the slot's lock by the protocol, which makes its mutex.
 void make_mutex() {
-  const riroze::LockRef ref = riroze::slot_lock_ref(slot().lock);
-  ASSERT_EQ(0, riroze::take_lock(ref));
-  riroze::drop_lock(ref);
+  riroze::LockRecord& lock = slot().lock;
+  ASSERT_EQ(0, riroze::take_lock(lock));
+  riroze::drop_lock(lock);
 }
 
 // Another thread holds unit 6 by the protocol until told to let go, then
@@ -130,12 +130,12 @@ class OtherHolder {
  public:
   OtherHolder() {
     thread_ = std::thread([this] {
-      const riroze::LockRef ref = riroze::slot_lock_ref(slot().lock);
-      if (riroze::take_lock(ref) != 0) std::abort();
+      riroze::LockRecord& lock = slot().lock;
+      if (riroze::take_lock(lock) != 0) std::abort();
       held_ = true;
       while (!go_) std::this_thread::yield();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      riroze::drop_lock(ref);
+      riroze::drop_lock(lock);
     });
     while (!held_) std::this_thread::yield();
   }
@@ -209,8 +209,8 @@ TEST_F(UnitsTableLockInlineTest, InlineHoldAndReleaseLeaveTheStateOfTheProtocol)
       // the inline take finds the mutex its own and takes it once more.
       {"mutex still the caller's after a lock reset", riroze::REENTRANCY_THREADED, true, true, 0,
        [](Holder*, uint64_t*) {
-         const riroze::LockRef ref = riroze::slot_lock_ref(slot().lock);
-         ASSERT_EQ(0, riroze::take_lock(ref));
+         riroze::LockRecord& lock = slot().lock;
+         ASSERT_EQ(0, riroze::take_lock(lock));
          riroze::reset_unit_locks();
        }},
       {"reentrancy mode none", riroze::REENTRANCY_NONE, false, false, 0, [](Holder*, uint64_t*) {}},
@@ -250,10 +250,10 @@ TEST_F(UnitsTableLockInlineTest, InlineHoldAndReleaseLeaveTheStateOfTheProtocol)
           // The protocol, as find_unit follows it for a block that exists.
           if (other) other->let_go();
           riroze::prepare_lock_tables();
-          const riroze::LockRef ref = riroze::slot_lock_ref(slot().lock);
-          if (riroze::held_by_caller(ref)) {
+          riroze::LockRecord& lock = slot().lock;
+          if (riroze::held_by_caller(lock)) {
             result = 40;
-          } else if (riroze::take_lock(ref) != 0) {
+          } else if (riroze::take_lock(lock) != 0) {
             result = 152;
           } else {
             unit = slot().first;

@@ -12,7 +12,7 @@ using riroze::UnitBlock;
 
 constexpr int32_t kOutput = riroze::STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT;
 
-bool is_reset(const riroze::SlotLock& lock) {
+bool is_reset(const riroze::LockRecord& lock) {
   return lock.lock_word.load() == 0 && lock.holder.load() == riroze::kNoThread && lock.held.load() == 0 &&
          !lock.hold.mutex_owned.load() && !lock.hold.signals_ignored.load();
 }
@@ -44,7 +44,7 @@ TEST_F(UnitsTableLockResetTest, EveryLockTakenInAnyWayComesOutFree) {
       ASSERT_TRUE(is_reset(riroze::g_file_nodes.buckets[index].lock)) << "bucket " << index;
     }
     EXPECT_EQ(far->lock.lock_word.load(), 0u);
-    EXPECT_EQ(far->lock.owner_thread.load(), riroze::kNoThread);
+    EXPECT_EQ(far->lock.holder.load(), riroze::kNoThread);
     EXPECT_EQ(far->lock.held.load(), 0u);
     // The mutexes stay owned, as the reset leaves them; the next mode's
     // statements must not meet them.

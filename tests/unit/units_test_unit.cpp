@@ -39,7 +39,7 @@ TestUnit::TestUnit(int32_t unit_number, Handle h, FileType type) : block_{}, nam
   u.connection.next_record_number = 1;
   u.record.cur = u.record.buffer;
   u.record.record_limit = u.record.buffer + u.record.area_length;
-  u.lock.owner_thread.store(riroze::kNoThread);
+  u.lock.holder.store(riroze::kNoThread);
   u.connection.format_state = riroze::allocate_format_state();
   riroze::note_standard_handle(&u);  // as the connection does, against the standard handles set before
 }

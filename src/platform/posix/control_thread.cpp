@@ -119,7 +119,7 @@ void default_handling(int signo) {
 
 // The handler either ends the process or declines the event.
 void call_handler(int signo) {
-  int (*handler)(uint32_t) = g_handler.load();
+  int (*handler)(uint32_t) = g_handler.load(std::memory_order_acquire);
   if (handler == nullptr || handler(event_of_signal(signo)) == 0) default_handling(signo);
 }
 
@@ -127,14 +127,17 @@ void* control_thread(void*) {
   for (;;) {
     struct pollfd ready = {g_signal_fd, POLLIN, 0};
     if (poll(&ready, 1, -1) <= 0) continue;
-    g_taking.store(1);
+    // Sequentially consistent: the announcement is ordered before the read
+    // that takes the signal off the queue, for a thread that looks at the
+    // pending signals and then at this mark (control_event_state).
+    g_taking.store(1, std::memory_order_seq_cst);
     struct signalfd_siginfo info;
     if (read(g_signal_fd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) {
-      g_taking.store(0);
+      g_taking.store(0, std::memory_order_seq_cst);
       continue;
     }
     call_handler(static_cast<int>(info.ssi_signo));
-    g_taking.store(0);
+    g_taking.store(0, std::memory_order_seq_cst);
   }
   return nullptr;
 }
@@ -178,7 +181,7 @@ bool take_on_interrupted_thread(const sigset_t& set) {
   for (int signo : kControlSignals) {
     if (sigismember(&set, signo) == 1 && sigaction(signo, &recording, nullptr) != 0) return false;
   }
-  g_on_interrupted_thread.store(true);
+  g_on_interrupted_thread.store(true, std::memory_order_release);
   return pthread_sigmask(SIG_UNBLOCK, &set, nullptr) == 0;
 }
 
@@ -192,7 +195,8 @@ bool is_runtime_control_handler(const void* handler) {
 
 bool register_control_handler(int (*handler)(uint32_t event)) {
   int (*none)(uint32_t) = nullptr;
-  if (!g_handler.compare_exchange_strong(none, handler)) return true;
+  // Release: publishes the handler to the control thread and the signal paths.
+  if (!g_handler.compare_exchange_strong(none, handler, std::memory_order_acq_rel)) return true;
   decide_taken_signals(&g_taken);
   // The one look at the mask that the process inherited: it also shows a
   // fault signal that the parent left blocked, which is unblocked here,
@@ -205,9 +209,9 @@ bool register_control_handler(int (*handler)(uint32_t event)) {
 }
 
 ControlEventState control_event_state() {
-  if (g_on_interrupted_thread.load()) {
+  if (g_on_interrupted_thread.load(std::memory_order_acquire)) {
     if (posix::g_recorded_control_signal != 0) return CONTROL_EVENT_FOR_THIS_THREAD;
-    return g_taking_here.load() ? CONTROL_EVENT_ON_ITS_WAY : CONTROL_EVENT_NONE;
+    return g_taking_here.load(std::memory_order_seq_cst) ? CONTROL_EVENT_ON_ITS_WAY : CONTROL_EVENT_NONE;
   }
   // Pending first: the control thread announces a signal before it takes it
   // off the queue, so one that is no longer pending is announced by now.
@@ -221,20 +225,20 @@ ControlEventState control_event_state() {
       }
     }
   }
-  return g_taking.load() != 0 ? CONTROL_EVENT_ON_ITS_WAY : CONTROL_EVENT_NONE;
+  return g_taking.load(std::memory_order_seq_cst) != 0 ? CONTROL_EVENT_ON_ITS_WAY : CONTROL_EVENT_NONE;
 }
 
 void take_control_event_here() {
-  if (!g_on_interrupted_thread.load() || posix::g_recorded_control_signal == 0) return;
+  if (!g_on_interrupted_thread.load(std::memory_order_acquire) || posix::g_recorded_control_signal == 0) return;
   // From here the event is being handled: no further one may interrupt it
   // (the handler's own writes are waits too), and it is announced until the
   // handler declines it.
   pthread_sigmask(SIG_BLOCK, &g_taken, nullptr);
-  g_taking_here.store(true);
+  g_taking_here.store(true, std::memory_order_seq_cst);
   const int signo = posix::g_recorded_control_signal;
   posix::g_recorded_control_signal = 0;
   call_handler(signo);
-  g_taking_here.store(false);
+  g_taking_here.store(false, std::memory_order_seq_cst);
   pthread_sigmask(SIG_UNBLOCK, &g_taken, nullptr);
 }
 

@@ -53,13 +53,14 @@ void quiet_standard_output() {
 void exit_process(int status) {
   const uint32_t self = native_threads().current_thread_id();
   uint32_t none = 0;
-  if (g_exit_thread.compare_exchange_strong(none, self)) {
-    g_exit_status.store(status);
+  // Sequentially consistent, as every step of the process ending.
+  if (g_exit_thread.compare_exchange_strong(none, self, std::memory_order_seq_cst)) {
+    g_exit_status.store(status, std::memory_order_seq_cst);
     quiet_standard_output();
     stdout_stream_flush();
     std::exit(status);
   }
-  if (none == self) _exit(g_exit_status.load());
+  if (none == self) _exit(g_exit_status.load(std::memory_order_seq_cst));
   for (;;) pause();
 }
 
@@ -105,7 +106,8 @@ std::atomic<int> g_trap_busy{0};
 // nothing else; a debugger stops the process and, resumed, discards it.
 bool trap_consumed() {
   int idle = 0;
-  while (!g_trap_busy.compare_exchange_weak(idle, 1)) {
+  // A spin lock around the probe: acquire to take it, release to give it back.
+  while (!g_trap_busy.compare_exchange_weak(idle, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
     idle = 0;
     sched_yield();
   }
@@ -126,7 +128,7 @@ bool trap_consumed() {
     pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
     sigaction(SIGTRAP, &previous, nullptr);
   }
-  g_trap_busy.store(0);
+  g_trap_busy.store(0, std::memory_order_release);
   return consumed;
 }
 
@@ -142,11 +144,13 @@ std::atomic<bool> g_probed_is_debugger{false};
 bool debugger_present() {
   const long tracer = tracer_pid();
   if (tracer == 0) return false;
-  if (g_probed_tracer.load() != tracer) {
-    g_probed_is_debugger.store(trap_consumed());
-    g_probed_tracer.store(tracer);
+  // The answer is written before the tracer it belongs to (release), and
+  // read after it (acquire).
+  if (g_probed_tracer.load(std::memory_order_acquire) != tracer) {
+    g_probed_is_debugger.store(trap_consumed(), std::memory_order_relaxed);
+    g_probed_tracer.store(tracer, std::memory_order_release);
   }
-  return g_probed_is_debugger.load();
+  return g_probed_is_debugger.load(std::memory_order_relaxed);
 }
 
 // A trap that no debugger consumes comes back to the process and is dropped.

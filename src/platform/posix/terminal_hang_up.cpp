@@ -35,7 +35,7 @@ void raise_close_event_if_hung_up(int fd) {
   struct stat st;
   struct pollfd p = {fd, 0, 0};
   if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0 &&
-      control_event_state() == CONTROL_EVENT_NONE && !g_close_raised.exchange(true)) {
+      control_event_state() == CONTROL_EVENT_NONE && !g_close_raised.exchange(true, std::memory_order_relaxed)) {
     kill(getpid(), SIGHUP);
   }
   errno = saved;

@@ -59,17 +59,21 @@ HANDLE open_with_create_file(const wchar_t* name) {
 void find_native_open() {
   if (g_native.looked_up.load(std::memory_order_acquire)) return;
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  // Relaxed: the two entries are ordered by the release of looked_up, and
+  // every reader passes its acquire load first.
   if (ntdll != nullptr) {
-    g_native.create.store(reinterpret_cast<NtCreateFileCall>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile"))));
-    g_native.to_error.store(reinterpret_cast<StatusToError>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError"))));
+    g_native.create.store(reinterpret_cast<NtCreateFileCall>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile"))),
+                        std::memory_order_relaxed);
+    g_native.to_error.store(reinterpret_cast<StatusToError>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError"))),
+                          std::memory_order_relaxed);
   }
   g_native.looked_up.store(true, std::memory_order_release);
 }
 
 HANDLE open_for_append(const wchar_t* name) {
   find_native_open();
-  const NtCreateFileCall create = g_native.create.load();
-  const StatusToError to_error = g_native.to_error.load();
+  const NtCreateFileCall create = g_native.create.load(std::memory_order_relaxed);
+  const StatusToError to_error = g_native.to_error.load(std::memory_order_relaxed);
   wchar_t full[kWideNameChars];
   wchar_t native[kWideNameChars + 8];
   const DWORD full_length = GetFullPathNameW(name, kWideNameChars, full, nullptr);

@@ -67,7 +67,10 @@ void wait_for_enter_on_console(const char* prompt, std::size_t len) {
   if (GetConsoleMode(in, &mode) != 0) {
     SetConsoleMode(in, mode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
   }
-  g_waiting.store(true);
+  // Sequentially consistent: the mark is set before the event count is read
+  // here, and the event's handler raises the count before it reads the mark,
+  // so one of the two always sees the other.
+  g_waiting.store(true, std::memory_order_seq_cst);
   if (control_event_state() == CONTROL_EVENT_NONE) {
     char line[256];
     for (;;) {
@@ -76,11 +79,11 @@ void wait_for_enter_on_console(const char* prompt, std::size_t len) {
       if (std::memchr(line, '\n', got) != nullptr || std::memchr(line, '\r', got) != nullptr) break;
     }
   }
-  g_waiting.store(false);
+  g_waiting.store(false, std::memory_order_seq_cst);
 }
 
 void win32::end_wait_for_enter() {
-  if (!g_waiting.load()) return;
+  if (!g_waiting.load(std::memory_order_seq_cst)) return;
   INPUT_RECORD keys[2] = {};
   for (int i = 0; i < 2; ++i) {
     keys[i].EventType = KEY_EVENT;

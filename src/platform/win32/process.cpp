@@ -35,12 +35,13 @@ void exit_process(int status) {
   }
   const DWORD self = GetCurrentThreadId();
   DWORD none = 0;
-  if (g_exit_thread.compare_exchange_strong(none, self)) {
-    g_exit_status.store(status);
+  // Sequentially consistent, as every step of the process ending.
+  if (g_exit_thread.compare_exchange_strong(none, self, std::memory_order_seq_cst)) {
+    g_exit_status.store(status, std::memory_order_seq_cst);
     stdout_stream_flush();
     std::exit(status);
   }
-  if (none == self) TerminateProcess(GetCurrentProcess(), static_cast<UINT>(g_exit_status.load()));
+  if (none == self) TerminateProcess(GetCurrentProcess(), static_cast<UINT>(g_exit_status.load(std::memory_order_seq_cst)));
   for (;;) Sleep(INFINITE);
 }
 
