@@ -48,7 +48,8 @@ __attribute__((noinline)) void prepare_writes_once() {
   ignore_if_default(SIGPIPE);
   ignore_if_default(SIGXFSZ);
   struct rlimit limit;
-  if (getrlimit(RLIMIT_FSIZE, &limit) == 0) g_file_size_limit.store(limit.rlim_cur);
+  // Relaxed: the release store of the flag below publishes it.
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0) g_file_size_limit.store(limit.rlim_cur, std::memory_order_relaxed);
   g_writes_prepared.store(true, std::memory_order_release);
 }
 
