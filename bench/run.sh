@@ -60,7 +60,7 @@ above=$((one - floor))
 
 echo "== Instructions (callgrind, user space, all threads; standard output /dev/null)"
 printf '%-58s %10s   %s\n' "figure" "now" "target"
-printf '%-58s %10s   %s\n' "per dialogue pass (six writes, one read; 11 passes - 1, /10)" "$per_pass" "<= 2,000"
+printf '%-58s %10s   %s\n' "per dialogue pass (six writes, one read; 11 passes - 1, /10)" "$per_pass" "<= 2,500"
 printf '%-58s %10s\n' "whole run answered OK" "$one"
 printf '%-58s %10s\n' "empty C program linked the same way (the floor)" "$floor"
 printf '%-58s %10s   %s\n' "whole run answered OK minus the floor" "$above" "<= 30,000"

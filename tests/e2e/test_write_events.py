@@ -113,6 +113,67 @@ def pipeline(reader, signo, trace, limits=default_control_signals):
     return r
 
 
+def in_a_sleep(pid):
+    """True while the process sleeps (nanosleep, system call 35 on x86-64)."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            return f.read().split()[0] == "35"
+    except (OSError, IndexError):
+        return False
+
+
+class EventOnItsWayToABrokenPipe(unittest.TestCase):
+    """Control-C reaches the processes of a pipeline one after the other, so
+    the reader may be gone before the signal has reached kova-check: the
+    write that finds the reader gone waits a moment for the event, which then
+    wins. Shown with a reader that ends by itself and the signal sent while
+    kova-check waits after its broken pipe; a run in which the test never
+    saw that wait proves nothing and is run again."""
+
+    def setUp(self):
+        if harness.target().windows:
+            self.skipTest("the events are sent as signals on Linux")
+
+    def scene(self, limits):
+        """Returns kova-check's result, or None when the wait was not seen."""
+        producer = subprocess.Popen(["yes", "no"], stdout=subprocess.PIPE, preexec_fn=default_control_signals)
+        program = subprocess.Popen([harness.target().path("kova-check-avx")], stdin=producer.stdout,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=harness.clean_env(NO_TRACE), preexec_fn=limits)
+        producer.stdout.close()
+        read_exactly(program.stdout, harness.block())
+        program.stdout.close()  # the reader has gone
+        program.stdout = None
+        deadline = time.monotonic() + 30
+        seen = False
+        while program.poll() is None and time.monotonic() < deadline:
+            if in_a_sleep(program.pid):
+                seen = True
+                program.send_signal(signal.SIGINT)
+                break
+        r = finish(program)
+        producer.kill()
+        producer.wait()
+        return r if seen else None
+
+    def test_the_event_wins_over_the_broken_pipe(self):
+        variants = {"control thread": default_control_signals}
+        if not harness.target().sanitized():
+            variants["no thread"] = without_a_thread
+        for name, limits in variants.items():
+            seen = 0
+            for attempt in range(20):
+                r = self.scene(limits)
+                if r is None:
+                    continue
+                seen += 1
+                with self.subTest(variant=name, attempt=attempt):
+                    expect_event_alone(self, r, signal.SIGINT, False)
+                if seen == 3:
+                    break
+            self.assertGreater(seen, 0, "%s: kova-check never waited after its broken pipe" % name)
+
+
 class EventWinsOverAFailingWrite(unittest.TestCase):
     def setUp(self):
         if harness.target().windows:

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 
+#include "platform/control.h"
 #include "platform/files.h"
+#include "platform/threads.h"
 #include "platform/posix/direct_syscall.h"
 #include "platform/posix/posix_io.h"
 
@@ -17,6 +19,23 @@ namespace riroze::platform {
 namespace {
 
 int fd_of(Handle h) { return h < 0 || h > 0x7fffffff ? -1 : static_cast<int>(h); }
+
+// How long a write that finds its pipe's reader gone waits for a control event
+// that may be on its way, in steps of a millisecond.
+constexpr int kBrokenPipeGraceMs = 50;
+
+// Control-C at a pipeline reaches each of its processes in turn, so the
+// reader after this process may be ended by it and close the pipe before the
+// same signal has reached this process. A write that finds the reader gone
+// gives the event that moment to arrive, so that the event wins over the
+// broken pipe every run, as it does when it has already arrived. The wait
+// ends as soon as an event is pending; with no event it only delays a report
+// that ends the program anyway.
+void give_a_pipelines_event_time_to_arrive() {
+  for (int waited = 0; waited < kBrokenPipeGraceMs && control_event_state() == CONTROL_EVENT_NONE; ++waited) {
+    threads().sleep_ms(1);
+  }
+}
 
 // A failed write. EBADF on a descriptor that is open means it was opened for
 // reading only (`1<file`): Windows refuses such a write with "access denied",
@@ -30,6 +49,7 @@ __attribute__((noinline)) void record_write_failure(int fd, int e) {
       return;
     }
   }
+  if (e == EPIPE) give_a_pipelines_event_time_to_arrive();
   posix::record_failure(e, err::kWriteFault);
   if (e == EIO) posix::raise_close_event_if_hung_up(fd);
 }
