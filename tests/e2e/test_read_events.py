@@ -113,6 +113,14 @@ def ended_without_input(test, p):
     return r
 
 
+def last_write_held():
+    """kova-check under strace, which holds the prompt's last write on its way
+    back (the sixth write of the block) for 0.3 s: an event sent once the
+    block has been read arrives after that write and before the next wait."""
+    return ["strace", "-qq", "-o", os.devnull, "-e", "trace=write",
+            "-e", "inject=write:delay_exit=300000:when=6", harness.target().path("kova-check-avx")]
+
+
 class EventJustBeforeARead(unittest.TestCase):
     """No control thread: control-C that arrives after the prompt's last write
     and before the read waits must end that read at once, with its report;
@@ -150,8 +158,7 @@ class EventJustBeforeARead(unittest.TestCase):
         # write and before the read begins.
         if shutil.which("strace") is None:
             self.skipTest("needs strace")
-        command = ["strace", "-qq", "-o", os.devnull, "-e", "trace=write",
-                   "-e", "inject=write:delay_exit=300000:when=6", harness.target().path("kova-check-avx")]
+        command = last_write_held()
         for attempt in range(3):
             with self.subTest(attempt=attempt):
                 self.expect_the_event(self.prompt_then_event(command))
@@ -163,8 +170,7 @@ class EventJustBeforeARead(unittest.TestCase):
         import socket
         if shutil.which("strace") is None:
             self.skipTest("needs strace")
-        command = ["strace", "-qq", "-o", os.devnull, "-e", "trace=write",
-                   "-e", "inject=write:delay_exit=300000:when=6", harness.target().path("kova-check-avx")]
+        command = last_write_held()
         for attempt in range(3):
             ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
             try:

@@ -41,13 +41,18 @@ def full_pipe():
     return r, w
 
 
-def blocked_in_write(pid):
-    """True once the process waits in write(2) (system call 1 on x86-64)."""
+def in_system_call(pid, number):
+    """True while the process is in system call `number` (x86-64 numbers)."""
     try:
         with open("/proc/%d/syscall" % pid) as f:
-            return f.read().split()[0] == "1"
+            return f.read().split()[0] == str(number)
     except (OSError, IndexError):
         return False
+
+
+def blocked_in_write(pid):
+    """True once the process waits in write(2)."""
+    return in_system_call(pid, 1)
 
 
 def wait_blocked_in_write(pid):
@@ -113,15 +118,6 @@ def pipeline(reader, signo, trace, limits=default_control_signals):
     return r
 
 
-def in_a_sleep(pid):
-    """True while the process sleeps (nanosleep, system call 35 on x86-64)."""
-    try:
-        with open("/proc/%d/syscall" % pid) as f:
-            return f.read().split()[0] == "35"
-    except (OSError, IndexError):
-        return False
-
-
 class EventOnItsWayToABrokenPipe(unittest.TestCase):
     """Control-C reaches the processes of a pipeline one after the other, so
     the reader may be gone before the signal has reached kova-check: the
@@ -147,7 +143,7 @@ class EventOnItsWayToABrokenPipe(unittest.TestCase):
         deadline = time.monotonic() + 30
         seen = False
         while program.poll() is None and time.monotonic() < deadline:
-            if in_a_sleep(program.pid):
+            if in_system_call(program.pid, 35):  # nanosleep
                 seen = True
                 program.send_signal(signal.SIGINT)
                 break
