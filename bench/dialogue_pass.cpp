@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "runtime/statement_flags.h"
-#include "units/record_io.h"
+#include "units/records/record_io.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "units/record_input.h"
-#include "units/record_io.h"
+#include "units/records/record_input.h"
+#include "units/records/record_io.h"
 #include "unit/units_test_unit.h"
 
 namespace {

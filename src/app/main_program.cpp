@@ -10,7 +10,7 @@
 #include "gate/gate.h"
 #include "runtime/runtime_state.h"
 #include "runtime/statement_flags.h"
-#include "units/record_statements.h"
+#include "units/records/record_statements.h"
 
 namespace {
 

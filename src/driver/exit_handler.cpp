@@ -10,9 +10,9 @@
 #include "platform/files.h"
 #include "runtime/global_lock.h"
 #include "runtime/runtime_state.h"
-#include "units/close_unit.h"
-#include "units/exit_walk.h"
-#include "units/unit_table.h"
+#include "units/connection/close_unit.h"
+#include "units/table/exit_walk.h"
+#include "units/table/unit_table.h"
 
 namespace riroze {
 

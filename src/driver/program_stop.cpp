@@ -14,11 +14,11 @@
 #include "runtime/global_lock.h"
 #include "runtime/runtime_state.h"
 #include "runtime/statement_flags.h"
-#include "units/connection.h"
-#include "units/record_io.h"
-#include "units/io_error_return.h"
-#include "units/record_output.h"
-#include "units/unit_table.h"
+#include "units/connection/connection.h"
+#include "units/records/record_io.h"
+#include "units/records/io_error_return.h"
+#include "units/records/record_output.h"
+#include "units/table/unit_table.h"
 
 namespace riroze {
 

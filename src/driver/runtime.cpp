@@ -8,7 +8,7 @@
 #include "runtime/environment_variables.h"
 #include "runtime/exit_sequence.h"
 #include "runtime/global_lock.h"
-#include "units/unit_table.h"
+#include "units/table/unit_table.h"
 
 namespace riroze {
 

@@ -10,8 +10,8 @@
 #include "driver/main_program.h"
 #include "platform/files.h"
 #include "platform/streams.h"
-#include "units/unit_block.h"
-#include "units/io_error_return.h"
+#include "units/table/unit_block.h"
+#include "units/records/io_error_return.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "driver/program_stop.h"
 #include "driver/runtime.h"
 #include "runtime/statement_flags.h"
-#include "units/record_statements.h"
+#include "units/records/record_statements.h"
 
 namespace {
 

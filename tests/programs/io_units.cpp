@@ -22,8 +22,8 @@
 #include "driver/runtime.h"
 #include "platform/files.h"
 #include "runtime/statement_flags.h"
-#include "units/record_statements.h"
-#include "units/unit_table.h"
+#include "units/records/record_statements.h"
+#include "units/table/unit_table.h"
 
 namespace {
 

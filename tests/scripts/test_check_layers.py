@@ -36,6 +36,11 @@ class Violation(unittest.TestCase):
             ("platform/posix/files.cpp", "platform/posix/posix_io.h", None),
             ("platform/win32/files.cpp", "platform/x86/float_fault_code.h", None),
             ("units/read.cpp", "units/format.h", None),
+            # A room of units is the units layer, both as includer and included.
+            ("units/records/read.cpp", "units/formats/format.h", None),
+            ("units/records/write.cpp", "driver/runtime.h", "points up"),
+            ("gate/classify.cpp", "units/table/unit_block.h", "points sideways"),
+            ("units/table/unit_locks.cpp", "platform/posix/posix_io.h", "a portable folder includes a platform backend"),
         ]
         for source, target, reason in cases:
             with self.subTest(source=source, target=target):

@@ -15,8 +15,8 @@
 #include "runtime/exit_sequence.h"
 #include "support/fake_files.h"
 #include "support/fake_threads.h"
-#include "units/unit_block.h"
-#include "units/io_error_return.h"
+#include "units/table/unit_block.h"
+#include "units/records/io_error_return.h"
 
 namespace diagnostics_test {
 namespace {

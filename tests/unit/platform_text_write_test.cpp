@@ -19,7 +19,7 @@
 #include "platform/streams.h"
 #include "platform/text_mode.h"
 #include "platform_scratch.h"
-#include "units/record_write.h"
+#include "units/records/record_write.h"
 
 namespace {
 

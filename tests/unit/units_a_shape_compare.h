@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "units/items.h"
-#include "units/record_input.h"
-#include "units/record_io.h"
-#include "units/record_output.h"
+#include "units/formats/items.h"
+#include "units/records/record_input.h"
+#include "units/records/record_io.h"
+#include "units/records/record_output.h"
 #include "units_test_unit.h"
 
 namespace units_records_test {

@@ -6,7 +6,7 @@
 
 #include "runtime/diagnostic_numbers.h"
 #include "runtime/statement_flags.h"
-#include "units/record_statements.h"
+#include "units/records/record_statements.h"
 #include "units_test_fixture.h"
 
 namespace units_test {

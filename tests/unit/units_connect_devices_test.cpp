@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "units/device_names.h"
-#include "units/unit_block.h"
+#include "units/connection/device_names.h"
+#include "units/table/unit_block.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/statement_flags.h"
-#include "units/connection.h"
+#include "units/connection/connection.h"
 #include "units_test_fixture.h"
 
 namespace units_test {

@@ -6,7 +6,7 @@
 
 #include "runtime/diagnostic_numbers.h"
 #include "runtime/statement_flags.h"
-#include "units/connection.h"
+#include "units/connection/connection.h"
 #include "units_test_fixture.h"
 
 namespace units_test {

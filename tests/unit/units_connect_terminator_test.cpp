@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "units/terminator_setting.h"
-#include "units/unit_block.h"
+#include "units/connection/terminator_setting.h"
+#include "units/table/unit_block.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "units/unit_table.h"
+#include "units/table/unit_table.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "units/items.h"
+#include "units/formats/items.h"
 
 namespace {
 

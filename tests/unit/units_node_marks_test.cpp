@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "units/unit_block.h"
+#include "units/table/unit_block.h"
 
 namespace {
 

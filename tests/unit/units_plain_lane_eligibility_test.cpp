@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "units/plain_read.h"
-#include "units/plain_write.h"
-#include "units/record_output.h"
+#include "units/records/plain_read.h"
+#include "units/records/plain_write.h"
+#include "units/records/record_output.h"
 #include "units_test_unit.h"
 
 namespace {

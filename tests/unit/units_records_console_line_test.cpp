@@ -14,9 +14,9 @@
 
 #include "platform/files.h"
 #include "runtime/statement_flags.h"
-#include "units/items.h"
-#include "units/plain_write.h"
-#include "units/record_io.h"
+#include "units/formats/items.h"
+#include "units/records/plain_write.h"
+#include "units/records/record_io.h"
 #include "units_statement_image.h"
 #include "units_test_unit.h"
 

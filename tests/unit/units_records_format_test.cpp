@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "units/format.h"
+#include "units/formats/format.h"
 #include "units_test_unit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/statement_flags.h"
-#include "units/record_io.h"
+#include "units/records/record_io.h"
 #include "support/fake_threads.h"
 #include "units_test_unit.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "runtime/statement_flags.h"
-#include "units/record_io.h"
-#include "units/record_output.h"
+#include "units/records/record_io.h"
+#include "units/records/record_output.h"
 #include "units_test_unit.h"
 
 namespace {

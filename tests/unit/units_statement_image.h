@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "units/format.h"
-#include "units/items.h"
-#include "units/record_io.h"
-#include "units/unit_block.h"
+#include "units/formats/format.h"
+#include "units/formats/items.h"
+#include "units/records/record_io.h"
+#include "units/table/unit_block.h"
 
 namespace units_records_test {
 

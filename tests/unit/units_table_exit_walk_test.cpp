@@ -3,9 +3,9 @@
 #include <thread>
 #include <tuple>
 
-#include "units/close_unit.h"
-#include "units/connection.h"
-#include "units/exit_walk.h"
+#include "units/connection/close_unit.h"
+#include "units/connection/connection.h"
+#include "units/table/exit_walk.h"
 #include "units_test_fixture.h"
 
 namespace units_test {

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <thread>
 
-#include "units/connection.h"
-#include "units/exit_walk.h"
+#include "units/connection/connection.h"
+#include "units/table/exit_walk.h"
 #include "units_test_fixture.h"
 
 namespace units_test {

@@ -16,7 +16,7 @@
 
 #include "platform/posix/futex_mutex.h"
 #include "platform/threads.h"
-#include "units/unit_hold.h"
+#include "units/table/unit_hold.h"
 #include "units_test_fixture.h"
 
 namespace units_test {

@@ -2,7 +2,7 @@
 // the last reset, so every lock must come out free and without holder,
 // whichever way it was taken and whatever state it was left in.
 #include "runtime/statement_flags.h"
-#include "units/connection.h"
+#include "units/connection/connection.h"
 #include "units_test_fixture.h"
 
 namespace units_test {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "runtime/statement_flags.h"
-#include "units/close_unit.h"
-#include "units/connection.h"
-#include "units/exit_walk.h"
+#include "units/connection/close_unit.h"
+#include "units/connection/connection.h"
+#include "units/table/exit_walk.h"
 #include "units_test_fixture.h"
 
 namespace units_test {

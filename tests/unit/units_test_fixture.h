@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "driver/runtime.h"
-#include "units/close_unit.h"
-#include "units/connection.h"
-#include "units/exit_walk.h"
-#include "units/terminator_setting.h"
-#include "units/unit_table.h"
+#include "units/connection/close_unit.h"
+#include "units/connection/connection.h"
+#include "units/table/exit_walk.h"
+#include "units/connection/terminator_setting.h"
+#include "units/table/unit_table.h"
 #include "support/fake_environment.h"
 #include "support/fake_files.h"
 #include "support/fake_threads.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "units/format.h"
-#include "units/record_buffer.h"
+#include "units/formats/format.h"
+#include "units/records/record_buffer.h"
 
 namespace units_records_test {
 

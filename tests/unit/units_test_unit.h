@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "support/fake_files.h"
-#include "units/unit_block.h"
+#include "units/table/unit_block.h"
 
 namespace units_records_test {
 

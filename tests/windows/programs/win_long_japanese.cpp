@@ -8,7 +8,7 @@
 #include "driver/program_stop.h"
 #include "driver/runtime.h"
 #include "runtime/statement_flags.h"
-#include "units/record_statements.h"
+#include "units/records/record_statements.h"
 
 namespace {
 constexpr uint8_t kOneItem[] = {0x38, 0x04, 0x01, 0x00};

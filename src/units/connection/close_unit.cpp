@@ -1,0 +1,57 @@
+// Closing a unit: its waiting output is written, a handle of its own is
+// closed, unread standard input is given back, and what the unit owns is freed.
+#include "runtime/diagnostic_numbers.h"
+#include "units/connection/close_unit.h"
+#include "units/records/record_output.h"
+#include "units/records/record_write.h"
+#include "units/table/unit_table.h"
+
+namespace riroze {
+
+// 0, or 28 with the platform's error kept in last_os_error. Standard handles
+// stay open. Unread bytes of a standard input go back only on a disk file:
+// a console or a pipe cannot move its position, and their read-ahead is simply
+// dropped (a move there would fail and turn every type-ahead into a report).
+int close_unit(UnitBlock* unit) {
+  const platform::FileApi& api = platform::files();
+  int result = 0;
+  if (unit->connection.has(UNIT_FORMATTED) && unit->connection.file_node != nullptr) {
+    // The node may be shared with a unit that another thread is using (the
+    // console's input and output units share one): write only what is set.
+    FileNode* node = unit->connection.file_node;
+    if (node->has(NODE_OUTPUT_PENDING)) node->set(NODE_OUTPUT_PENDING, false);
+    if (node->has(NODE_INPUT_PENDING)) node->set(NODE_INPUT_PENDING, false);
+  }
+
+  if (unit->connection.handle != platform::kInvalidHandle && !is_standard_handle(unit->connection.handle)) {
+    // The flush comes before the detach so that the low-level write still
+    // sees the unit's node; output_pending is already clear.
+    if (unit->connection.has(UNIT_OPENED) && write_bytes(unit, nullptr, 0) < 0) {
+      result = platform_error(unit, DIAG_CLOSE_ERROR);
+    }
+    if (!api.close_handle(unit->connection.handle)) {
+      result = platform_error(unit, DIAG_CLOSE_ERROR);
+    }
+    unit->connection.handle = platform::kInvalidHandle;
+  } else if (unit->record.unread_count != 0 && unit->connection.handle == api.std_handle(platform::STD_INPUT)) {
+    if (unit->connection.has(UNIT_SEEKABLE)) {
+      int64_t position = 0;
+      if (!api.set_file_pointer(unit->connection.handle, -static_cast<int64_t>(unit->record.unread_count),
+                                platform::SEEK_FROM_CURRENT, &position)) {
+        result = platform_error(unit, DIAG_CLOSE_ERROR);
+      }
+    }
+    if (result == 0) {
+      unit->record.unread_count = 0;
+      unit->record.next_record = nullptr;
+      unit->record.read_ahead_present = false;
+    }
+  }
+
+  detach_file_node(unit);
+  free_unit_storage(unit);
+  unit->connection.set(UNIT_OPENED, false);
+  return result;
+}
+
+}  // namespace riroze

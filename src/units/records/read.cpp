@@ -1,0 +1,110 @@
+// The formatted sequential input statement: takes its unit, connects it on
+// first use, obtains the next record and fills the items from it with A
+// editing; whatever the statement does not consume of the record is skipped.
+#include "diagnostics/control_events.h"
+#include "diagnostics/diagnostics.h"
+#include "runtime/statement_flags.h"
+#include "units/formats/a_fields.h"
+#include "units/connection/connection.h"
+#include "units/formats/format.h"
+#include "units/formats/items.h"
+#include "units/records/plain_read.h"
+#include "units/records/record_input.h"
+#include "units/records/record_io.h"
+#include "units/records/record_statements.h"
+#include "units/table/unit_hold.h"
+#include "units/table/unit_table.h"
+
+namespace riroze {
+
+namespace {
+
+// The A fields of one descriptor, taken from the record.
+auto input_fields(UnitBlock* unit, uint64_t flags) {
+  return [unit, flags](ItemCursor* cursor, int32_t* repeat, int32_t width) {
+    return take_a_fields<false>(unit, cursor, repeat, width, flags);
+  };
+}
+
+// A control event that reaches the process while the read waits (control-C
+// at the prompt, or at a pipeline whose producer it ends as well) can make
+// the read see the end of the input or fail. Whenever such an event has
+// arrived and its handler ends the process, the event wins: this statement
+// adds no report of its own, lets go of its unit and waits for that end. So
+// it does over a record of the single byte 1A (the end-of-file key), which
+// the end of the input may complete after the event.
+void leave_to_control_event(UnitBlock* unit, int status) {
+  if (status != DIAG_END_OF_FILE && status != DIAG_READ_ERROR) return;
+  if (!control_event_ends_process()) return;
+  release_unit(unit);
+  await_control_event_exit();
+}
+
+}  // namespace
+
+StatementResult transfer_input_a_shape(UnitBlock* unit, const AShape& shape, uint64_t flags, const uint8_t* items,
+                                       const uint64_t* item_block) {
+  return transfer_a_shape(unit, shape, begin_items(items, item_block), kCheckedInRead, input_fields(unit, flags),
+                          [unit] { return get_record(unit); });
+}
+
+StatementResult transfer_input_interpreted(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                           const uint64_t* item_block) {
+  return transfer_interpreted(unit, begin_items(items, item_block), kCheckedInRead, input_fields(unit, flags),
+                              [unit] { return get_record(unit); });
+}
+
+int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainPlan& plan, const uint64_t* item_block) {
+  begin_statement(unit, flags, true);
+  const int status = get_record(unit);
+  if (status != 0) {
+    leave_to_control_event(unit, status);
+    return status;
+  }
+  const int32_t width = plan.shape.operation == FORMAT_OP_A_WIDTH ? plan.shape.width : -1;
+  ItemCursor cursor = begin_items(nullptr, item_block);
+  int32_t fields = plan.items;
+  return take_a_fields<true>(unit, &cursor, &fields, width, flags);
+}
+
+StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                const uint64_t* item_block, const uint32_t* format) {
+  PlainPlan plan;
+  if (plain_read_of(unit, flags, items, item_block, format, &plan)) {
+    const int status = read_plain_record(unit, flags, plan, item_block);
+    return status == 0 ? statement_completed() : statement_failed(status);
+  }
+  return input_statement_general(unit, flags, items, item_block, format);
+}
+
+StatementResult input_statement_general(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                        const uint64_t* item_block, const uint32_t* format) {
+  AShape shape;
+  bool shaped;
+  const StatementResult started = start_general_statement(unit, flags, format, true, &shape, &shaped);
+  if (started.condition != 0) return started;
+
+  if (unit->connection.file_node == nullptr || !unit->connection.file_node->has(NODE_INPUT_PENDING)) {
+    const int status = get_record(unit);
+    if (status != 0) {
+      leave_to_control_event(unit, status);
+      return statement_failed(status);
+    }
+  }
+  // The rest of the record is skipped: the next statement starts at the read-ahead.
+  return shaped ? transfer_input_a_shape(unit, shape, flags, items, item_block)
+                : transfer_input_interpreted(unit, flags, items, item_block);
+}
+
+int32_t read_formatted_sequential(uint64_t* statement, int32_t unit_number, uint64_t flags,
+                                  const uint8_t* items, const uint64_t* item_block,
+                                  const uint32_t* format) {
+  UnitBlock* unit = nullptr;
+  const int found = take_statement_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_INPUT, statement, flags, &unit);
+  if (found != 0) return found;
+  const StatementResult result = input_statement(unit, flags, items, item_block, format);
+  if (result.condition == 0) return end_completed_statement(unit);
+  return end_statement(unit, statement, result);
+}
+
+}  // namespace riroze
