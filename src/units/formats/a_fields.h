@@ -1,7 +1,7 @@
 // The A-edit loops of the formatted record statements, one for each
 // direction, and the general statements' transfers that run them. The plain
-// statements run them for the items their plan counted; everything is
-// inline, so that each statement keeps only the tests it needs.
+// statements run them for the items their plan counted, without testing each
+// item again.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The item list of a record statement: a descriptor of two bytes per item
 // (its kind first) and a block of 64-bit words holding each item's operands.
-// Walked once per item on every statement, so it is all inline.
+// Each statement walks it once, item by item.
 #pragma once
 
 #include <cstdint>
@@ -47,9 +47,9 @@ inline void copy_both_ends(char* to, const char* from, std::size_t n) {
   std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
 }
 
-// Copies the few bytes of an input field: up to 16 without a call into the
-// C library, as two moves of fixed size that may overlap. Inline in every
-// A-edit loop, which would otherwise call it for a field of a few bytes.
+// Copies the few bytes of an input field, as the A edits of a short answer
+// need: up to 16 bytes as two moves of fixed size that may overlap, more
+// with memcpy.
 __attribute__((always_inline)) inline void copy_few_bytes(char* to, const char* from, std::size_t n) {
   if (n > 16) {
     std::memcpy(to, from, n);

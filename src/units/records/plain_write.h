@@ -77,8 +77,7 @@ __attribute__((always_inline)) inline bool plain_write_of(const UnitBlock* unit,
 // Carries out a plain write on its held unit: 0, or 38 when the platform
 // refused the record (its error noted in the unit, as the general statement
 // leaves it). The steps of the general output statement that such a
-// statement takes, without the tests whose outcome its plan already knows;
-// inline in the statement, which then keeps only what a plain write needs.
+// statement takes, without the tests whose outcome its plan already knows.
 __attribute__((always_inline)) inline int write_plain_record(UnitBlock* unit, uint64_t flags,
                                                            const PlainPlan& plan, const uint64_t* item_block) {
   begin_statement(unit, flags, false);

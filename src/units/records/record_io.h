@@ -102,7 +102,7 @@ StatementResult start_general_statement(UnitBlock* unit, uint64_t flags, const u
 // layer leaves out (a format given as character data, an advance specifier, a
 // list of statement keywords): its check, or CHECK_NONE when there is none.
 InternalCheck left_out_statement_part(uint64_t flags);
-// The same test, inline for the plain statements: true when there is none.
+// The same test as a yes or no: true when the statement leaves nothing out.
 inline bool flags_leave_nothing_out(uint64_t flags) {
   return !flag_set(flags, FLAG_RUN_TIME_FORMAT) && !flag_set(flags, FLAG_ADVANCE_SPECIFIER) &&
          !flag_set(flags, FLAG_KEYWORD_LIST);

@@ -108,8 +108,8 @@ __attribute__((noinline)) int32_t write_by_lookup(uint64_t* statement, int32_t u
 }  // namespace
 
 // The common statement, a plain write on a free unit of the fixed slots, is
-// carried out here; every other one leaves for a function of its own, so
-// that this one keeps only what the common one needs.
+// carried out here; a unit that needs the full lookup or a statement that is
+// not plain goes on in a function of its own.
 int32_t write_formatted_sequential(uint64_t* statement, int32_t unit_number, uint64_t flags,
                                    const uint8_t* items, const uint64_t* item_block,
                                    const uint32_t* format) {

@@ -1,7 +1,8 @@
 // The one lock record of the unit table: the lock of a slot, a hash bucket,
 // a file-node bucket and a block of a hash chain, with the hold that records
-// how it was taken. One take protocol (unit_locks.cpp, its first step inline
-// in unit_hold.h) and the final lock reset (unit_table.cpp) write it.
+// how it was taken. One take protocol (unit_locks.cpp, its first step, the
+// take of a free lock, in unit_hold.h) and the final lock reset
+// (unit_table.cpp) write it.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,6 @@
-// The common case of a statement's unit lock, inline: a unit of the fixed
-// slots (-4 to 99) whose block exists, in threaded mode, with its slot's lock
-// word and mutex both free. Anything else goes through find_unit.
+// The common case of a statement's unit lock: a unit of the fixed slots (-4
+// to 99) whose block exists, in threaded mode, with its slot's lock word and
+// mutex both free. Anything else goes through find_unit.
 #pragma once
 
 #include <atomic>
@@ -83,8 +83,9 @@ inline UnitBlock* hold_free_fixed_unit(int32_t unit, int32_t kind, uint64_t* sta
   return block;
 }
 
-// Ends a statement's hold of its unit, as release_unit does; inline for a
-// fixed slot's lock held with its mutex, with no signal actions to restore.
+// Ends a statement's hold of its unit, as release_unit does: a fixed slot's
+// lock held with its mutex, with no signal actions to restore, is let go
+// here, any other hold by release_unit.
 __attribute__((always_inline)) inline void release_held_unit(UnitBlock* unit) {
   LockRecord* const lock = unit->slot_lock;
   if (lock != nullptr) {
@@ -110,8 +111,7 @@ __attribute__((always_inline)) inline void release_held_unit(UnitBlock* unit) {
 
 // The end of a statement whose body completed: its handler marks cleared
 // and its unit released, as end_statement does for a result of 0; the
-// release unlinks the statement block (its second word back to null). Inline
-// in the statements.
+// release unlinks the statement block (its second word back to null).
 inline int32_t end_completed_statement(UnitBlock* unit) {
   unit->marks.error_handler = unit->marks.end_handler = unit->marks.eor_handler = unit->marks.silent_conversion = false;
   release_held_unit(unit);

@@ -16,7 +16,8 @@ namespace {
 
 uint32_t calling_thread() { return platform::threads().current_thread_id(); }
 
-// The rest of the protocol of every mode, after the inline first step.
+// The rest of the protocol of every mode, after the first step
+// (take_uncontended) found the lock taken or its mutex not yet made.
 int take_lock_by_protocol(LockRecord& lock, const platform::ThreadApi& threads) {
   HoldValue taken{};
   // Relaxed: see take_uncontended.
@@ -65,9 +66,9 @@ UnitBlock* new_block(int32_t unit) {
   return block;
 }
 
-// The rest of take_lock for a fixed slot whose first step failed, after
-// the test for a caller that holds it already. Kept out of line so that the
-// common case stays small.
+// The rest of take_lock for a fixed slot whose first step failed (another
+// thread holds it, or its mutex is not yet made), after the test for a
+// caller that holds it already.
 __attribute__((noinline)) int take_slot_by_protocol(LockRecord& lock) {
   if (held_by_caller(lock)) return DIAG_UNIT_ALREADY_HELD;
   if (take_lock_by_protocol(lock, platform::threads()) != 0) return DIAG_LOCK_UNRESOLVED;

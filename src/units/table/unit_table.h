@@ -82,8 +82,8 @@ extern std::atomic<bool> g_units_chained;
 extern std::atomic<uint32_t> g_signals_ignored_by;
 
 // Takes a lock as a statement does in the current reentrancy mode. Threaded:
-// a lock whose word and mutex are both free is taken at once (the inline
-// first step, take_uncontended); otherwise spin on the lock word with the global-lock schedule, make the mutex on first
+// a lock whose word and mutex are both free is taken at once (the first
+// step, take_uncontended); otherwise spin on the lock word with the global-lock schedule, make the mutex on first
 // use, wait for it, take the lock word again. Other modes: the lock word is a
 // plain flag that fails at once when set; asynchronous mode also sets the
 // interrupt and abort signals to ignore. Records the caller as holder.
