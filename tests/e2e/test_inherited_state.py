@@ -6,7 +6,6 @@ with no /proc (a container, a chroot) a traceback still names its images.
 Linux only: these are a Linux process's inheritance; the events are sent as
 signals to the native fake-processor twin of kova-check."""
 import os
-import resource
 import signal
 import subprocess
 import sys
@@ -16,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from no_threads import forbid_threads  # noqa: E402
 from test_control_races import REPORTS, read_exactly, reports  # noqa: E402
 from traceback_lines import FRAME, text_lines  # noqa: E402
 
@@ -33,10 +33,8 @@ def finish(p, answer=b""):
 
 
 def without_threads():
-    """Limits for a process that can make no second thread: a thread's stack
-    (the stack limit, 64 MB) cannot fit in its address space (48 MB)."""
-    resource.setrlimit(resource.RLIMIT_STACK, (64 << 20, 64 << 20))
-    resource.setrlimit(resource.RLIMIT_AS, (48 << 20, 48 << 20))
+    """A process that can make no second thread (no_threads.py)."""
+    forbid_threads()
 
 
 def starting(ignored=(), blocked=(), limited=False):

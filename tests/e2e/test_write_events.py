@@ -237,7 +237,8 @@ class EventWinsOverAFailingWrite(unittest.TestCase):
 # jobs. The terminal is its standard output, or its standard input where the
 # output is not a terminal. It reports kova-check's status on descriptor
 # `status_fd`.
-LEADER = r"""
+LEADER = ("import sys\nsys.path.insert(0, %r)\nfrom no_threads import forbid_threads\n"
+          % os.path.dirname(os.path.abspath(__file__))) + r"""
 import fcntl, os, resource, signal, subprocess, sys, termios
 variant, passes, program, status_fd = sys.argv[1], sys.argv[2] == "passes", sys.argv[3], int(sys.argv[4])
 child = []
@@ -257,8 +258,7 @@ def limits():
     for signo in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP):
         signal.signal(signo, signal.SIG_DFL)
     if variant == "no thread":
-        resource.setrlimit(resource.RLIMIT_STACK, (64 << 20, 64 << 20))
-        resource.setrlimit(resource.RLIMIT_AS, (48 << 20, 48 << 20))
+        forbid_threads()
     if variant == "SIGHUP ignored":
         signal.signal(signal.SIGHUP, signal.SIG_IGN)
 

@@ -57,6 +57,11 @@ void raise_close_event_if_hung_up(int fd);
 // The standard descriptors as the process was started: true when descriptor
 // `fd` (0, 1 or 2) was closed then, whatever holds its number now.
 bool standard_descriptor_closed_at_start(int fd);
+// True when descriptor `fd` (0, 1 or 2) was open at start and the run-time
+// layer has not closed it since (forget_standard_descriptor): a valid
+// handle, known without a system call.
+bool standard_descriptor_known_open(int fd);
+void forget_standard_descriptor(int fd);
 // Descriptor `fd` (0, 1 or 2) holds a file that the process put there on
 // purpose (the error stream reopened onto a file): it is valid from now on.
 void adopt_standard_descriptor(int fd);

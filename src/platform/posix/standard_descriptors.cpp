@@ -21,6 +21,11 @@ namespace {
 // Bit n set: descriptor n was closed when the process started.
 std::atomic<unsigned> g_closed_at_start{0};
 
+// Bit n set: descriptor n was open when the process started and the run-time
+// layer has not closed it since, so it is a valid handle without asking the
+// kernel again. The start's one poll answers that for all three.
+std::atomic<unsigned> g_known_open{0};
+
 // Fills every closed standard descriptor with /dev/null and notes it. One
 // poll tells which are closed: a closed descriptor answers POLLNVAL. Runs with
 // the first of the executable's static initialisers (the earliest priority a
@@ -41,12 +46,21 @@ __attribute__((constructor(101))) void reserve_closed_standard_descriptors() {
     }
   }
   g_closed_at_start.store(closed, std::memory_order_release);
+  g_known_open.store(~closed & 7u, std::memory_order_release);
 }
 
 }  // namespace
 
 bool standard_descriptor_closed_at_start(int fd) {
   return fd >= 0 && fd < 3 && (g_closed_at_start.load(std::memory_order_acquire) >> fd & 1u) != 0;
+}
+
+bool standard_descriptor_known_open(int fd) {
+  return fd >= 0 && fd < 3 && (g_known_open.load(std::memory_order_acquire) >> fd & 1u) != 0;
+}
+
+void forget_standard_descriptor(int fd) {
+  if (fd >= 0 && fd < 3) g_known_open.fetch_and(~(1u << fd), std::memory_order_acq_rel);
 }
 
 void adopt_standard_descriptor(int fd) {
