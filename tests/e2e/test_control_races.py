@@ -153,8 +153,8 @@ class ControlEventsWithoutAThread(unittest.TestCase):
     def setUp(self):
         if harness.target().windows:
             self.skipTest("the thread and memory limits are Linux's")
-        if harness.target().sanitized():
-            self.skipTest("a sanitizer's shadow memory does not fit the address-space limit")
+        if harness.target().threads_forbidden_breaks_it():
+            self.skipTest("the address sanitizer's leak check needs a thread of its own")
 
     def run_limited(self, name, ready, signo):
         p = subprocess.Popen([harness.target().path(name)], stdin=subprocess.PIPE,

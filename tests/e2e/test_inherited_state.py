@@ -105,8 +105,8 @@ class IgnoredControlSignals(LinuxOnly):
 
     def test_an_ignored_signal_changes_nothing(self):
         for limited in (False, True):
-            if limited and harness.target().sanitized():
-                continue  # a sanitizer's shadow memory does not fit the address-space limit
+            if limited and harness.target().threads_forbidden_breaks_it():
+                continue  # the address sanitizer's leak check needs a thread of its own
             for signo in REPORTS:
                 with self.subTest(signal=signo.name, control_thread=not limited):
                     self.ignored_signal_then_answer(
@@ -130,7 +130,7 @@ class IgnoredControlSignals(LinuxOnly):
 
     def test_under_nohup_a_hang_up_changes_nothing(self):
         for limited in (False, True):
-            if limited and harness.target().sanitized():
+            if limited and harness.target().threads_forbidden_breaks_it():
                 continue
             with self.subTest(control_thread=not limited):
                 self.ignored_signal_then_answer(
@@ -156,7 +156,7 @@ class IgnoredControlSignals(LinuxOnly):
         # then ends: the end of input is reported, with no wait for an event
         # that will never come.
         for limited in (False, True):
-            if limited and harness.target().sanitized():
+            if limited and harness.target().threads_forbidden_breaks_it():
                 continue
             for signo in REPORTS:
                 with self.subTest(signal=signo.name, control_thread=not limited):
@@ -172,7 +172,7 @@ class IgnoredControlSignals(LinuxOnly):
         cases = [(signal.SIGINT, signal.SIGHUP), (signal.SIGQUIT, signal.SIGINT),
                  (signal.SIGHUP, signal.SIGQUIT)]
         for limited in (False, True):
-            if limited and harness.target().sanitized():
+            if limited and harness.target().threads_forbidden_breaks_it():
                 continue
             for ignored, sent in cases:
                 report, status = REPORTS[sent]

@@ -154,7 +154,7 @@ class EventOnItsWayToABrokenPipe(unittest.TestCase):
 
     def test_the_event_wins_over_the_broken_pipe(self):
         variants = {"control thread": default_control_signals}
-        if not harness.target().sanitized():
+        if not harness.target().threads_forbidden_breaks_it():
             variants["no thread"] = without_a_thread
         for name, limits in variants.items():
             seen = 0
@@ -193,7 +193,7 @@ class EventWinsOverAFailingWrite(unittest.TestCase):
         # backend's own, raised at the failed transfer, must not be taken for
         # a second event that ends the process unreported.
         variants = [default_control_signals]
-        if not harness.target().sanitized():
+        if not harness.target().threads_forbidden_breaks_it():
             variants.append(without_a_thread)
         for scene in ("stream", "prompt"):
             for limits in variants:
@@ -363,7 +363,7 @@ class HangUpUnderALeadingShell(unittest.TestCase):
 
     def test_window_close_event(self):
         variants = ["control thread", "SIGHUP ignored"]
-        if not harness.target().sanitized():
+        if not harness.target().threads_forbidden_breaks_it():
             variants.append("no thread")
         for scene in ("stream", "prompt", "held output"):
             for variant in variants:
@@ -394,8 +394,8 @@ class EventAtAWriteWithoutAThread(unittest.TestCase):
     def setUp(self):
         if harness.target().windows:
             self.skipTest("the thread and memory limits are Linux's")
-        if harness.target().sanitized():
-            self.skipTest("a sanitizer's shadow memory does not fit the address-space limit")
+        if harness.target().threads_forbidden_breaks_it():
+            self.skipTest("the address sanitizer's leak check needs a thread of its own")
         self.dialogue = harness.target().path("kova-check-avx")
 
     def test_event_taken_at_a_write_that_waits(self):
