@@ -254,7 +254,11 @@ bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
     sigaction(kFaultSignals[i], &action, &g_region.previous[i]);
   }
 
-  if (sigsetjmp(g_region.exit, 1) != 0) {
+  // The signal mask is not saved with the exit (saving it asks the kernel on
+  // every run): the fault handler adds no signal to the mask (SA_NODEFER, an
+  // empty sa_mask), so a fault leaves the region with the mask that the body
+  // had when it faulted, which is the one it was entered with.
+  if (sigsetjmp(g_region.exit, 0) != 0) {
     restore_previous_actions();
     return true;
   }
