@@ -76,7 +76,7 @@ syscall_counts -f "$exe" < "$tmp/ok1" > "$tmp/run.calls"
 syscall_counts -f "$empty" < /dev/null > "$tmp/floor.calls"
 total_run=$(awk '{s += $2} END {print s}' "$tmp/run.calls")
 total_floor=$(awk '{s += $2} END {print s}' "$tmp/floor.calls")
-echo "total $total_run; the empty program's $total_floor; beyond the empty program's $((total_run - total_floor))"
+echo "total $total_run (target <= 45); the empty program's $total_floor; beyond the empty program's $((total_run - total_floor))"
 join -a1 -a2 -e0 -o 0,1.2,2.2 "$tmp/run.calls" "$tmp/floor.calls" |
   awk '{printf "  %-18s %4d   (empty program %d)\n", $1, $2, $3}'
 echo "  (the control thread's own rseq, set_robust_list, rt_sigprocmask and poll count only when"
