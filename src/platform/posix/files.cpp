@@ -78,7 +78,7 @@ Handle std_handle(StdHandleId which) {
 // carries messages is noted, so that its reads keep each message whole.
 FileType file_type(Handle h) {
   struct stat st;
-  if (fstat(fd_of(h), &st) != 0) {
+  if (posix::stat_descriptor(fd_of(h), &st) != 0) {
     posix::record_failure(errno, err::kInvalidHandleError);
     return FILE_KIND_UNKNOWN;
   }
