@@ -3,7 +3,9 @@
 # table: user-space instructions of a whole run and of one dialogue pass
 # (callgrind), the system calls of a whole run and of one pass (strace), the
 # largest inclusive costs of a whole run (callgrind_annotate), and wall time
-# (hyperfine, when installed). Uses kova-check-avx, the same program with a
+# (hyperfine, when installed), and two ratios of wall time from interleaved
+# spawns (bench/interleaved_spawns.c), medians: a whole run to the empty
+# program, and a dialogue pass to its floor (bench/pass_floor.c). Uses kova-check-avx, the same program with a
 # fake Intel processor at the seam, so that it runs on any host.
 #
 #   bash bench/run.sh [build folder]    (default: the Release preset "bench")
@@ -15,9 +17,11 @@ if [ "$build" = build/bench ]; then
 else
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 fi
-cmake --build "$build" --target kova-check-avx empty_program > /dev/null
+cmake --build "$build" --target kova-check-avx empty_program pass_floor interleaved_spawns > /dev/null
 exe="$build/kova-check-avx"
 empty="$build/bench/empty_program"
+pass_floor="$build/bench/pass_floor"
+spawns="$build/bench/interleaved_spawns"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -30,6 +34,7 @@ answers() {
 answers 1 > "$tmp/ok1"
 answers 3 > "$tmp/ok3"
 answers 11 > "$tmp/ok11"
+answers 100000 > "$tmp/ok100000"
 
 # Total user-space instructions of a command (all threads); standard input is
 # the caller's, standard output goes to /dev/null (a character device).
@@ -71,7 +76,7 @@ syscall_counts -f "$exe" < "$tmp/ok1" > "$tmp/run.calls"
 syscall_counts -f "$empty" < /dev/null > "$tmp/floor.calls"
 total_run=$(awk '{s += $2} END {print s}' "$tmp/run.calls")
 total_floor=$(awk '{s += $2} END {print s}' "$tmp/floor.calls")
-echo "total $total_run; the empty program's $total_floor; beyond the empty program's $((total_run - total_floor))"
+echo "total $total_run (target <= 45); the empty program's $total_floor; beyond the empty program's $((total_run - total_floor))"
 join -a1 -a2 -e0 -o 0,1.2,2.2 "$tmp/run.calls" "$tmp/floor.calls" |
   awk '{printf "  %-18s %4d   (empty program %d)\n", $1, $2, $3}'
 echo "  (the control thread's own rseq, set_robust_list, rt_sigprocmask and poll count only when"
@@ -110,3 +115,22 @@ if command -v hyperfine > /dev/null; then
   hyperfine --warmup 5 --runs 200 "$exe < $tmp/ok1" --export-markdown "$tmp/hf.md" > /dev/null 2>&1 &&
     sed -n '3p' "$tmp/hf.md" | awk -F'|' '{print "== Wall time of a whole run (hyperfine, ms): " $3}'
 fi
+
+# Wall-time ratios: each pair of programs spawned in turn (A, B, A, B, ...),
+# standard output to /dev/null, the medians compared.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
+micro() { awk -v a="$1" 'BEGIN {printf "%.1f", a / 1000}'; }
+echo "== Wall time, interleaved spawns, medians (standard output /dev/null)"
+printf '%-58s %10s   %s\n' "figure" "now" "target"
+read -r run_ns empty_ns < <("$spawns" 500 "$tmp/ok1" "$exe" /dev/null "$empty")
+printf '%-58s %10s   %s\n' "whole run answered OK / empty static C program (500 each)" "$(ratio "$run_ns" "$empty_ns")" "<= 1.12"
+printf '%-58s %10s\n' "  whole run, µs" "$(micro "$run_ns")"
+printf '%-58s %10s\n' "  empty static C program, µs" "$(micro "$empty_ns")"
+printf '%-58s %10s\n' "  above the empty program, µs" "$(micro $((run_ns - empty_ns)))"
+# The floor makes only the system calls of a pass (six record writes, one
+# read, one seek back on a file) with the same lengths; 100,000 passes a run,
+# so that the start-up of either program is well under a thousandth of it.
+read -r passes_ns floor_ns < <("$spawns" 11 "$tmp/ok100000" "$exe" "$tmp/ok100000" "$pass_floor")
+printf '%-58s %10s   %s\n' "dialogue pass / its floor (100,000 passes a run, 11 runs each)" "$(ratio "$passes_ns" "$floor_ns")" "<= 1.08"
+printf '%-58s %10s\n' "  one pass, ns" "$((passes_ns / 100000))"
+printf '%-58s %10s\n' "  one pass of the floor, ns" "$((floor_ns / 100000))"

@@ -110,6 +110,13 @@ class Target:
         with open(self.path("kova-check"), "rb") as f:
             return b"__tsan_init" in f.read()
 
+    def threads_forbidden_breaks_it(self):
+        """True for an AddressSanitizer build: its leak check at the end needs
+        a thread of its own, which no_threads.forbid_threads refuses."""
+        if self.windows:
+            return False
+        return self.sanitized() and not self.thread_sanitized()
+
     def dialogue_command(self, name="kova-check"):
         """Starts a program that runs the dialogue past the processor gate: on a
         host whose processor fails the gate, the Linux build runs under an AVX

@@ -6,7 +6,6 @@ is printed, the event's status. Linux only: the events are signals sent to
 the native fake-processor twin of kova-check (the race needs the real timing,
 not an emulator's)."""
 import os
-import resource
 import shutil
 import signal
 import subprocess
@@ -15,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from no_threads import forbid_threads  # noqa: E402
 from traceback_lines import HEADER, text_lines  # noqa: E402
 
 REPORTS = {
@@ -134,10 +134,8 @@ class ControlRaces(unittest.TestCase):
 
 
 def without_threads():
-    """Limits for a process that can make no second thread: a thread's stack
-    (the stack limit, 64 MB) cannot fit in its address space (48 MB)."""
-    resource.setrlimit(resource.RLIMIT_STACK, (64 << 20, 64 << 20))
-    resource.setrlimit(resource.RLIMIT_AS, (48 << 20, 48 << 20))
+    """A process that can make no second thread (no_threads.py)."""
+    forbid_threads()
 
 
 def thread_count(pid):
@@ -155,8 +153,8 @@ class ControlEventsWithoutAThread(unittest.TestCase):
     def setUp(self):
         if harness.target().windows:
             self.skipTest("the thread and memory limits are Linux's")
-        if harness.target().sanitized():
-            self.skipTest("a sanitizer's shadow memory does not fit the address-space limit")
+        if harness.target().threads_forbidden_breaks_it():
+            self.skipTest("the address sanitizer's leak check needs a thread of its own")
 
     def run_limited(self, name, ready, signo):
         p = subprocess.Popen([harness.target().path(name)], stdin=subprocess.PIPE,

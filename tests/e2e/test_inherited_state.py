@@ -6,7 +6,6 @@ with no /proc (a container, a chroot) a traceback still names its images.
 Linux only: these are a Linux process's inheritance; the events are sent as
 signals to the native fake-processor twin of kova-check."""
 import os
-import resource
 import signal
 import subprocess
 import sys
@@ -16,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from no_threads import forbid_threads  # noqa: E402
 from test_control_races import REPORTS, read_exactly, reports  # noqa: E402
 from traceback_lines import FRAME, text_lines  # noqa: E402
 
@@ -33,10 +33,8 @@ def finish(p, answer=b""):
 
 
 def without_threads():
-    """Limits for a process that can make no second thread: a thread's stack
-    (the stack limit, 64 MB) cannot fit in its address space (48 MB)."""
-    resource.setrlimit(resource.RLIMIT_STACK, (64 << 20, 64 << 20))
-    resource.setrlimit(resource.RLIMIT_AS, (48 << 20, 48 << 20))
+    """A process that can make no second thread (no_threads.py)."""
+    forbid_threads()
 
 
 def starting(ignored=(), blocked=(), limited=False):
@@ -107,8 +105,8 @@ class IgnoredControlSignals(LinuxOnly):
 
     def test_an_ignored_signal_changes_nothing(self):
         for limited in (False, True):
-            if limited and harness.target().sanitized():
-                continue  # a sanitizer's shadow memory does not fit the address-space limit
+            if limited and harness.target().threads_forbidden_breaks_it():
+                continue  # the address sanitizer's leak check needs a thread of its own
             for signo in REPORTS:
                 with self.subTest(signal=signo.name, control_thread=not limited):
                     self.ignored_signal_then_answer(
@@ -132,7 +130,7 @@ class IgnoredControlSignals(LinuxOnly):
 
     def test_under_nohup_a_hang_up_changes_nothing(self):
         for limited in (False, True):
-            if limited and harness.target().sanitized():
+            if limited and harness.target().threads_forbidden_breaks_it():
                 continue
             with self.subTest(control_thread=not limited):
                 self.ignored_signal_then_answer(
@@ -158,7 +156,7 @@ class IgnoredControlSignals(LinuxOnly):
         # then ends: the end of input is reported, with no wait for an event
         # that will never come.
         for limited in (False, True):
-            if limited and harness.target().sanitized():
+            if limited and harness.target().threads_forbidden_breaks_it():
                 continue
             for signo in REPORTS:
                 with self.subTest(signal=signo.name, control_thread=not limited):
@@ -174,7 +172,7 @@ class IgnoredControlSignals(LinuxOnly):
         cases = [(signal.SIGINT, signal.SIGHUP), (signal.SIGQUIT, signal.SIGINT),
                  (signal.SIGHUP, signal.SIGQUIT)]
         for limited in (False, True):
-            if limited and harness.target().sanitized():
+            if limited and harness.target().threads_forbidden_breaks_it():
                 continue
             for ignored, sent in cases:
                 report, status = REPORTS[sent]

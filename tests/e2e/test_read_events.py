@@ -88,8 +88,8 @@ class EventAtTheSecondRead(unittest.TestCase):
                 self.check(answer, default_control_signals, 10)
 
     def test_without_a_control_thread(self):
-        if harness.target().sanitized():
-            self.skipTest("a sanitizer's shadow memory does not fit the address-space limit")
+        if harness.target().threads_forbidden_breaks_it():
+            self.skipTest("the address sanitizer's leak check needs a thread of its own")
         for name, answer in ANSWERS.items():
             with self.subTest(answer=name):
                 self.check(answer, without_a_thread, 3)
@@ -130,7 +130,10 @@ class EventJustBeforeARead(unittest.TestCase):
         if harness.target().windows:
             self.skipTest("the events are sent as signals on Linux")
         if harness.target().sanitized():
-            self.skipTest("a sanitizer's shadow memory does not fit the address-space limit")
+            # The thread sanitizer delays a signal's handler to a moment of
+            # its own choosing and hands it another context than the one the
+            # signal interrupted, which the guarded call needs to see.
+            self.skipTest("a sanitizer's signal handling hides where the signal arrived")
 
     def prompt_then_event(self, command):
         program = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -235,7 +238,7 @@ class ControlZThenEventThenEndOfInput(unittest.TestCase):
 
     def test_the_event_wins(self):
         variants = {"control thread": default_control_signals}
-        if not harness.target().sanitized():
+        if not harness.target().threads_forbidden_breaks_it():
             variants["no thread"] = without_a_thread
         for name, limits in variants.items():
             for attempt in range(RACE_RUNS):

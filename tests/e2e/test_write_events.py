@@ -154,7 +154,7 @@ class EventOnItsWayToABrokenPipe(unittest.TestCase):
 
     def test_the_event_wins_over_the_broken_pipe(self):
         variants = {"control thread": default_control_signals}
-        if not harness.target().sanitized():
+        if not harness.target().threads_forbidden_breaks_it():
             variants["no thread"] = without_a_thread
         for name, limits in variants.items():
             seen = 0
@@ -193,7 +193,7 @@ class EventWinsOverAFailingWrite(unittest.TestCase):
         # backend's own, raised at the failed transfer, must not be taken for
         # a second event that ends the process unreported.
         variants = [default_control_signals]
-        if not harness.target().sanitized():
+        if not harness.target().threads_forbidden_breaks_it():
             variants.append(without_a_thread)
         for scene in ("stream", "prompt"):
             for limits in variants:
@@ -237,7 +237,8 @@ class EventWinsOverAFailingWrite(unittest.TestCase):
 # jobs. The terminal is its standard output, or its standard input where the
 # output is not a terminal. It reports kova-check's status on descriptor
 # `status_fd`.
-LEADER = r"""
+LEADER = ("import sys\nsys.path.insert(0, %r)\nfrom no_threads import forbid_threads\n"
+          % os.path.dirname(os.path.abspath(__file__))) + r"""
 import fcntl, os, resource, signal, subprocess, sys, termios
 variant, passes, program, status_fd = sys.argv[1], sys.argv[2] == "passes", sys.argv[3], int(sys.argv[4])
 child = []
@@ -257,8 +258,7 @@ def limits():
     for signo in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP):
         signal.signal(signo, signal.SIG_DFL)
     if variant == "no thread":
-        resource.setrlimit(resource.RLIMIT_STACK, (64 << 20, 64 << 20))
-        resource.setrlimit(resource.RLIMIT_AS, (48 << 20, 48 << 20))
+        forbid_threads()
     if variant == "SIGHUP ignored":
         signal.signal(signal.SIGHUP, signal.SIG_IGN)
 
@@ -363,7 +363,7 @@ class HangUpUnderALeadingShell(unittest.TestCase):
 
     def test_window_close_event(self):
         variants = ["control thread", "SIGHUP ignored"]
-        if not harness.target().sanitized():
+        if not harness.target().threads_forbidden_breaks_it():
             variants.append("no thread")
         for scene in ("stream", "prompt", "held output"):
             for variant in variants:
@@ -394,8 +394,8 @@ class EventAtAWriteWithoutAThread(unittest.TestCase):
     def setUp(self):
         if harness.target().windows:
             self.skipTest("the thread and memory limits are Linux's")
-        if harness.target().sanitized():
-            self.skipTest("a sanitizer's shadow memory does not fit the address-space limit")
+        if harness.target().threads_forbidden_breaks_it():
+            self.skipTest("the address sanitizer's leak check needs a thread of its own")
         self.dialogue = harness.target().path("kova-check-avx")
 
     def test_event_taken_at_a_write_that_waits(self):

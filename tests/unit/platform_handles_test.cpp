@@ -198,9 +198,10 @@ TEST(PlatformHandles, ClosedDescriptorsAreInvalidHandles) {
   EXPECT_FALSE(f().read_file(h, buf, 4, &n));
   EXPECT_EQ(f().get_last_error(), p::err::kInvalidHandleError);
 
-  // A standard descriptor that is closed is no standard handle.
+  // A standard descriptor that is closed is no standard handle. The start's
+  // answer for descriptors 0 to 2 is kept until the run-time layer closes one.
   const int saved = dup(0);
-  close(0);
+  ASSERT_TRUE(f().close_handle(0));
   const p::Handle in = f().std_handle(p::STD_INPUT);
   const uint32_t code = f().get_last_error();
   dup2(saved, 0);

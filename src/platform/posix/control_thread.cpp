@@ -31,6 +31,7 @@
 #include "platform/posix/direct_syscall.h"
 #include "platform/posix/fault_codes.h"
 #include "platform/posix/posix_io.h"
+#include "platform/posix/reserved_stacks.h"
 
 namespace riroze::platform {
 
@@ -164,10 +165,17 @@ void record_control_signal(int signo, siginfo_t*, void* context) {
 bool start_control_thread(const sigset_t& set) {
   g_signal_fd = posix::keep_above_standard_descriptors(signalfd(-1, &set, SFD_CLOEXEC));
   if (g_signal_fd < 0) return false;
-  // The thread runs until the process ends and is never joined, so it needs
-  // no attributes (detaching it would change nothing but the start-up cost).
+  // The thread runs until the process ends and is never joined. Its stack is
+  // the one reserved for it: no mapping to make, and none to unmap at the
+  // end. The creating thread does not wait for it: a signal that arrives
+  // before it polls stays pending and is taken then.
+  pthread_attr_t attributes;
   pthread_t thread;
-  if (pthread_create(&thread, nullptr, &control_thread, nullptr) == 0) return true;
+  const bool made = pthread_attr_init(&attributes) == 0 &&
+                    pthread_attr_setstack(&attributes, posix::control_thread_stack(), posix::kControlThreadStackSize) == 0 &&
+                    pthread_create(&thread, &attributes, &control_thread, nullptr) == 0;
+  pthread_attr_destroy(&attributes);
+  if (made) return true;
   close(g_signal_fd);
   g_signal_fd = -1;
   return false;

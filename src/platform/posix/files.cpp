@@ -64,6 +64,7 @@ Handle std_handle(StdHandleId which) {
     posix::record_failure(EBADF, err::kInvalidHandleError);
     return kInvalidHandle;
   }
+  if (posix::standard_descriptor_known_open(fd)) return fd;
   if (fcntl(fd, F_GETFD) < 0) {
     posix::record_failure(errno, err::kInvalidHandleError);
     return kInvalidHandle;
@@ -77,7 +78,7 @@ Handle std_handle(StdHandleId which) {
 // carries messages is noted, so that its reads keep each message whole.
 FileType file_type(Handle h) {
   struct stat st;
-  if (fstat(fd_of(h), &st) != 0) {
+  if (posix::stat_descriptor(fd_of(h), &st) != 0) {
     posix::record_failure(errno, err::kInvalidHandleError);
     return FILE_KIND_UNKNOWN;
   }
@@ -161,6 +162,7 @@ bool writes_at_end(Handle h) {
 // EINTR is success: Linux has released the descriptor whatever close says.
 bool close_handle(Handle h) {
   posix::forget_pipe(fd_of(h));
+  posix::forget_standard_descriptor(fd_of(h));
   if (::close(fd_of(h)) != 0 && errno != EINTR) {
     posix::record_failure(errno, err::kInvalidHandleError);
     return false;

@@ -6,7 +6,6 @@
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <ucontext.h>
@@ -17,6 +16,7 @@
 #include "platform/exceptions.h"
 #include "platform/posix/fault_codes.h"
 #include "platform/posix/futex_mutex.h"
+#include "platform/posix/reserved_stacks.h"
 
 namespace riroze::platform {
 
@@ -25,9 +25,6 @@ namespace {
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 constexpr int kFaultSignalCount = sizeof kFaultSignals / sizeof kFaultSignals[0];
 
-// Room for the filter, the report and a stack walk while the thread's own
-// stack may be exhausted.
-constexpr std::size_t kAltStackSize = 512 * 1024;
 // The kernel keeps this much unmapped below a growing stack.
 constexpr uintptr_t kStackGuardGap = 1024 * 1024;
 constexpr uintptr_t kStackGuardSlack = 64 * 1024;
@@ -47,6 +44,11 @@ struct Region {
 Region g_region;
 
 thread_local bool t_in_filter = false;
+
+// The main thread, which runs the static initialisers: known without asking
+// the kernel.
+pthread_t g_main_thread;
+__attribute__((constructor(101))) void note_main_thread() { g_main_thread = pthread_self(); }
 
 void set_default(int signo) {
   struct sigaction action;
@@ -191,21 +193,14 @@ void on_fault(int signo, siginfo_t* si, void* uc_void) {
   if (answer != kFilterResume) decline(signo);
 }
 
-// The alternate signal stack, with a guard page below it. In static storage,
-// whose pages the system provides only when they are first touched: as cheap
-// as a mapping of its own, without the calls that make one.
-constexpr std::size_t kPageSize = 4096;  // x86-64
-alignas(kPageSize) char g_alternate_stack_area[kPageSize + kAltStackSize];
-
 // The alternate signal stack for the calling thread, set up once.
 void prepare_alternate_stack() {
   static bool prepared = false;
   if (prepared) return;
   prepared = true;
-  mprotect(g_alternate_stack_area, kPageSize, PROT_NONE);
   stack_t stack;
-  stack.ss_sp = g_alternate_stack_area + kPageSize;
-  stack.ss_size = kAltStackSize;
+  stack.ss_sp = posix::alternate_signal_stack();
+  stack.ss_size = posix::kAlternateStackSize;
   stack.ss_flags = 0;
   sigaltstack(&stack, nullptr);
 }
@@ -241,11 +236,9 @@ bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
   // What the fault handler must not look up itself, because the look-up takes
   // a lock or the heap, is looked up now.
   posix::list_loaded_images();
-  // The main thread's id is the process id. The plain system call: getpid()
-  // would be one more C library function to bind at start-up.
   const uint32_t self = posix::thread_id();
   g_region.other_thread_stack_low =
-      self == static_cast<uint32_t>(syscall(SYS_getpid)) ? 0 : posix::stack_low_of_other_thread();
+      pthread_equal(pthread_self(), g_main_thread) != 0 ? 0 : posix::stack_low_of_other_thread();
   g_region.thread = self;
   g_region.filter = filter;
   g_region.stack_probe = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
@@ -261,7 +254,11 @@ bool run_guarded(void (*body)(), int (*filter)(ExceptionInfo* info)) {
     sigaction(kFaultSignals[i], &action, &g_region.previous[i]);
   }
 
-  if (sigsetjmp(g_region.exit, 1) != 0) {
+  // The signal mask is not saved with the exit (saving it asks the kernel on
+  // every run): the fault handler adds no signal to the mask (SA_NODEFER, an
+  // empty sa_mask), so a fault leaves the region with the mask that the body
+  // had when it faulted, which is the one it was entered with.
+  if (sigsetjmp(g_region.exit, 0) != 0) {
     restore_previous_actions();
     return true;
   }

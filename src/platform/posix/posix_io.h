@@ -3,6 +3,7 @@
 // (continuing partial writes).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -57,6 +58,15 @@ void raise_close_event_if_hung_up(int fd);
 // The standard descriptors as the process was started: true when descriptor
 // `fd` (0, 1 or 2) was closed then, whatever holds its number now.
 bool standard_descriptor_closed_at_start(int fd);
+// True when descriptor `fd` (0, 1 or 2) was open at start and the run-time
+// layer has not closed it since (forget_standard_descriptor): a valid
+// handle, known without a system call.
+bool standard_descriptor_known_open(int fd);
+void forget_standard_descriptor(int fd);
+// fstat for the kind of a descriptor and the file it reaches: st_mode, st_dev
+// and st_ino (the other fields are 0 for descriptors 0 to 2, whose answer is
+// asked once and kept until forget_standard_descriptor). 0, or -1 with errno.
+int stat_descriptor(int fd, struct stat* st);
 // Descriptor `fd` (0, 1 or 2) holds a file that the process put there on
 // purpose (the error stream reopened onto a file): it is valid from now on.
 void adopt_standard_descriptor(int fd);

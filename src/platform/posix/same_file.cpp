@@ -17,7 +17,7 @@ bool same_file(Handle a, Handle b) {
     record_failure(EBADF, err::kInvalidHandleError);
     return false;
   }
-  if (fstat(static_cast<int>(a), &first) != 0 || fstat(static_cast<int>(b), &second) != 0) {
+  if (stat_descriptor(static_cast<int>(a), &first) != 0 || stat_descriptor(static_cast<int>(b), &second) != 0) {
     record_failure(errno, err::kInvalidHandleError);
     return false;
   }

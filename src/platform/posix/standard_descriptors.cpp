@@ -7,6 +7,7 @@
 // output or error.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +21,23 @@ namespace {
 
 // Bit n set: descriptor n was closed when the process started.
 std::atomic<unsigned> g_closed_at_start{0};
+
+// Bit n set: descriptor n was open when the process started and the run-time
+// layer has not closed it since, so it is a valid handle without asking the
+// kernel again. The start's one poll answers that for all three.
+std::atomic<unsigned> g_known_open{0};
+
+// What fstat said of descriptor 0, 1 or 2: its kind and the file it reaches,
+// which stay the same while the descriptor does. Asked once; kept until the
+// run-time layer closes or replaces the descriptor.
+struct KeptFile {
+  // 0 nothing kept, 1 being filled, 2 kept.
+  std::atomic<int> state;
+  mode_t mode;
+  dev_t device;
+  ino_t inode;
+};
+KeptFile g_kept[3];
 
 // Fills every closed standard descriptor with /dev/null and notes it. One
 // poll tells which are closed: a closed descriptor answers POLLNVAL. Runs with
@@ -41,6 +59,7 @@ __attribute__((constructor(101))) void reserve_closed_standard_descriptors() {
     }
   }
   g_closed_at_start.store(closed, std::memory_order_release);
+  g_known_open.store(~closed & 7u, std::memory_order_release);
 }
 
 }  // namespace
@@ -49,8 +68,44 @@ bool standard_descriptor_closed_at_start(int fd) {
   return fd >= 0 && fd < 3 && (g_closed_at_start.load(std::memory_order_acquire) >> fd & 1u) != 0;
 }
 
+bool standard_descriptor_known_open(int fd) {
+  return fd >= 0 && fd < 3 && (g_known_open.load(std::memory_order_acquire) >> fd & 1u) != 0;
+}
+
+void forget_standard_descriptor(int fd) {
+  if (fd < 0 || fd > 2) return;
+  g_known_open.fetch_and(~(1u << fd), std::memory_order_acq_rel);
+  g_kept[fd].state.store(0, std::memory_order_release);
+}
+
+int stat_descriptor(int fd, struct stat* st) {
+  if (fd < 0 || fd > 2) return fstat(fd, st);
+  KeptFile& kept = g_kept[fd];
+  // Acquire: pairs with the release store that follows the filling.
+  if (kept.state.load(std::memory_order_acquire) == 2) {
+    *st = {};
+    st->st_mode = kept.mode;
+    st->st_dev = kept.device;
+    st->st_ino = kept.inode;
+    return 0;
+  }
+  if (fstat(fd, st) != 0) return -1;
+  int none = 0;
+  // Acquire and release: only one thread fills the record.
+  if (kept.state.compare_exchange_strong(none, 1, std::memory_order_acq_rel)) {
+    kept.mode = st->st_mode;
+    kept.device = st->st_dev;
+    kept.inode = st->st_ino;
+    kept.state.store(2, std::memory_order_release);
+  }
+  return 0;
+}
+
+// The descriptor reaches another file now: what was kept of the old one goes.
 void adopt_standard_descriptor(int fd) {
-  if (fd >= 0 && fd < 3) g_closed_at_start.fetch_and(~(1u << fd), std::memory_order_acq_rel);
+  if (fd < 0 || fd > 2) return;
+  g_closed_at_start.fetch_and(~(1u << fd), std::memory_order_acq_rel);
+  g_kept[fd].state.store(0, std::memory_order_release);
 }
 
 int keep_above_standard_descriptors(int fd) {
