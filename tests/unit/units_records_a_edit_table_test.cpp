@@ -45,7 +45,7 @@ struct EditCase {
   const char* what;
   const std::vector<uint32_t>* format;
   std::vector<std::string> items;  // output: the bytes; input: their length, filled with '?'
-  std::string stream;              // input: what the unit's handle delivers
+  std::string stream{};            // input: what the unit's handle delivers
   uint8_t record_type = STREAM_CRLF;
   uint8_t carriage_control = LIST;
   bool pad_on = true;

@@ -48,7 +48,6 @@ struct ReadCase {
   NodeState node = NO_NODE;
   bool opened = true, unformatted = false, direct = false, pad_on = true;
   bool no_format_state = false;
-  bool stale_format_state = false;  // the state holds garbage from before
   bool read_ahead = false;  // a whole record waits from an earlier read
   std::size_t format = 0;
   std::vector<std::size_t> items = {4};  // their lengths
@@ -103,7 +102,6 @@ ReadRun run_case(FakeFiles& files, const ReadCase& c) {
   u->connection.set(UNIT_PAD_ON, c.pad_on);
   FormatState* const own_state = u->connection.format_state;
   if (c.no_format_state) u->connection.format_state = nullptr;
-  if (c.stale_format_state) std::memset(own_state, 0xA5, sizeof *own_state);
   FileNode node{};
   if (c.node != NO_NODE) {
     node.set(riroze::NODE_INPUT_PENDING, c.node == INPUT_PENDING);

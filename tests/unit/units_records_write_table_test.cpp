@@ -48,7 +48,6 @@ struct PlainCase {
   bool buffered = false, truncate = false, read_ahead = false, waiting = false;
   bool console = false;
   bool no_format_state = false;
-  bool stale_format_state = false;  // the state holds garbage from before
   uint64_t area_length = 134;
   bool tight_buffer = false;       // the buffer holds the area and three bytes, less:
   uint64_t capacity_short_by = 0;
@@ -108,7 +107,6 @@ PlainRun run_case(FakeFiles& files, const PlainCase& c, Handle handle) {
   }
   FormatState* const own_state = u->connection.format_state;
   if (c.no_format_state) u->connection.format_state = nullptr;
-  if (c.stale_format_state) std::memset(own_state, 0xA5, sizeof *own_state);
   FileNode node{};
   if (c.node != NO_NODE) {
     node.set(riroze::NODE_LINE_FEED_OWED, c.node == LINE_FEED_OWED);
