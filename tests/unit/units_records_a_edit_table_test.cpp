@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "runtime/statement_flags.h"
-#include "units/format.h"
-#include "units/items.h"
-#include "units/record_io.h"
+#include "units/formats/format.h"
+#include "units/formats/items.h"
+#include "units/records/record_io.h"
 #include "units_test_unit.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "units/format.h"
-#include "units/record_output.h"
+#include "units/formats/format.h"
+#include "units/records/record_output.h"
 #include "units_statement_pin.h"
 #include "units_test_unit.h"
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "runtime/statement_flags.h"
-#include "units/format.h"
-#include "units/items.h"
-#include "units/record_output.h"
-#include "units/record_io.h"
+#include "units/formats/format.h"
+#include "units/formats/items.h"
+#include "units/records/record_output.h"
+#include "units/records/record_io.h"
 #include "units_statement_image.h"
 #include "units_statement_pin.h"
 #include "units_test_unit.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "units/record_io.h"
-#include "units/unit_block.h"
+#include "units/records/record_io.h"
+#include "units/table/unit_block.h"
 
 namespace units_records_test {
 
