@@ -1,7 +1,5 @@
-// The A-edit loops of the formatted record statements, one for each
-// direction, and the general statements' transfers that run them. The plain
-// statements run them for the items their plan counted, without testing each
-// item again.
+// The A editing of the formatted record statements, one field loop for each
+// direction, and the one loop that runs a format's plan with either.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +7,7 @@
 
 #include "runtime/diagnostic_numbers.h"
 #include "runtime/statement_flags.h"
+#include "units/formats/format.h"
 #include "units/formats/items.h"
 #include "units/records/record_io.h"
 #include "units/table/unit_block.h"
@@ -27,52 +26,26 @@ inline StatementResult a_fields_result(int end, const char* checked_in) {
   return statement_failed(end);
 }
 
-// The next item for an A field: ITEM_TAKEN, ITEM_LIST_END or ITEM_UNSUPPORTED
-// as take_item gives them. A planned list is one whose plan counted the
-// character items the loop takes and found nothing else among them: its item
-// is taken without a test, and only its words are walked.
-template <bool kPlanned>
-__attribute__((always_inline)) inline int next_a_item(ItemCursor* cursor, CharacterItem* item) {
-  if (!kPlanned) return take_item(cursor, item);
-  item->length = cursor->words[0];
-  item->address = reinterpret_cast<char*>(static_cast<uintptr_t>(cursor->words[1]));
-  cursor->words += 2;
-  return ITEM_TAKEN;
-}
-
-// Output: places the list's character items from `cur` on, each in an A field
-// of `width` bytes (the item's length when negative) as place_a_field does,
-// for the *repeat fields still to come, counting *repeat down. The record's
-// cur and high mark end behind the last field; `lf_inside`, when not null, is
-// set when an item brought an LF. kPlanned: the plain write's plan counted
-// the items and made sure their fields fit the area, so the room is not
-// tested and the marks are set once. Otherwise the record grows as needed
-// (make_record_room, whose 66 ends the loop).
-template <bool kPlanned>
-__attribute__((always_inline)) inline int put_a_fields(UnitBlock* unit, char* cur, ItemCursor* cursor,
-                                                       int32_t* repeat, int32_t width, bool* lf_inside) {
+// Output: places the list's character items at the record's cur, each in an
+// A field of `width` bytes (the item's length when negative) as
+// place_a_field does, for the *repeat fields still to come, counting *repeat
+// down. The record grows when a field does not fit (make_record_room, whose
+// 66 ends the loop); its cur and high mark end behind the last field.
+// *lf_inside is set when an item brought an LF.
+__attribute__((always_inline)) inline int put_a_fields(UnitBlock* unit, ItemCursor* cursor, int32_t* repeat, int32_t width, bool* lf_inside) {
   RecordCursor& record = unit->record;
   for (; *repeat > 0; --*repeat) {
     CharacterItem item;
-    const int taken = next_a_item<kPlanned>(cursor, &item);
+    const int taken = take_item(cursor, &item);
     if (taken != ITEM_TAKEN) return taken == ITEM_LIST_END ? A_FIELDS_LIST_END : A_FIELDS_OTHER_ITEM;
     const uint64_t field = width < 0 ? item.length : static_cast<uint64_t>(width);
-    if (!kPlanned) {
+    if (record.record_limit < record.cur || field > static_cast<uint64_t>(record.record_limit - record.cur)) {
       const int status = make_record_room(unit, field);
       if (status != 0) return status;
-      cur = record.cur;  // the buffer may have moved
     }
-    const bool lf = place_a_field_seeing_lf(cur, item.address, item.length, field);
-    if (lf_inside != nullptr) *lf_inside |= lf;
-    cur += field;
-    if (!kPlanned) {
-      record.cur = cur;
-      if (cur > record.record_high) record.record_high = cur;
-    }
-  }
-  if (kPlanned) {
-    record.cur = cur;
-    record.record_high = cur;
+    *lf_inside |= place_a_field_seeing_lf(record.cur, item.address, item.length, field);
+    record.cur += field;
+    if (record.cur > record.record_high) record.record_high = record.cur;
   }
   return 0;
 }
@@ -115,14 +88,11 @@ __attribute__((always_inline)) inline int edit_a_input(UnitBlock* unit, const Ch
 // Input: fills the list's character items from the record at cur, each from
 // an A field of `width` characters as edit_a_input takes it, one for each of
 // the *repeat fields still to come; *repeat counts down as they are filled. A
-// field's condition (67) ends the loop. kPlanned: the plain read's plan
-// counted *repeat character items (next_a_item).
-template <bool kPlanned>
-__attribute__((always_inline)) inline int take_a_fields(UnitBlock* unit, ItemCursor* cursor, int32_t* repeat,
-                                                        int32_t width, uint64_t flags) {
+// field's condition (67) ends the loop.
+__attribute__((always_inline)) inline int take_a_fields(UnitBlock* unit, ItemCursor* cursor, int32_t* repeat, int32_t width, uint64_t flags) {
   for (; *repeat > 0; --*repeat) {
     CharacterItem item;
-    const int taken = next_a_item<kPlanned>(cursor, &item);
+    const int taken = take_item(cursor, &item);
     if (taken != ITEM_TAKEN) return taken == ITEM_LIST_END ? A_FIELDS_LIST_END : A_FIELDS_OTHER_ITEM;
     const int status = edit_a_input(unit, item, width, flags);
     if (status != 0) return status;
@@ -130,52 +100,38 @@ __attribute__((always_inline)) inline int take_a_fields(UnitBlock* unit, ItemCur
   return 0;
 }
 
-// The transfer of a general statement's items, in either direction: `fields`
-// runs one A descriptor's fields (put_a_fields or take_a_fields with the
-// cursor, the repeat count and the width), and `next_record` moves to the
-// next record when the format ends with items left (reversion). Under the
-// format interpreter:
+// The one A-edit loop of the record statements, in either direction: the
+// steps of the format's plan, from its first. `fields` runs one A step's
+// fields (put_a_fields or take_a_fields with the cursor, the repeat count and
+// the width); at the format's end with items left, `next_record` moves to the
+// next record (the output's completed and a new one begun, the input's next
+// one read) and the plan goes on from its reversion point.
 template <class Fields, class NextRecord>
-StatementResult transfer_interpreted(UnitBlock* unit, ItemCursor cursor, const char* checked_in, Fields fields,
-                                     NextRecord next_record) {
-  FormatState* format = unit->connection.format_state;
-  if (next_format_item(unit) != 0) return statement_format_failed(unit);
+__attribute__((always_inline)) inline StatementResult run_format_plan(const FormatPlan& plan, ItemCursor cursor, const char* checked_in, Fields fields,
+                                NextRecord next_record) {
+  const PlanStep* step = plan.steps;
   for (;;) {
-    switch (format->operation) {
-      case FORMAT_OP_A:
-      case FORMAT_OP_A_WIDTH: {
-        const int end = fields(&cursor, &format->repeat, format->operation == FORMAT_OP_A_WIDTH ? format->width : -1);
+    switch (step->kind) {
+      case STEP_A: {
+        int32_t repeat = step->repeat;
+        const int end = fields(&cursor, &repeat, step->width);
         if (end != 0) return a_fields_result(end, checked_in);
+        ++step;
         break;
       }
-      case FORMAT_OP_FORMAT_END: {
+      case STEP_END: {
         if (!items_left(cursor)) return statement_completed();
-        if (!format->data_edit_seen) return statement_failed(DIAG_NO_DATA_EDIT);
+        if (!plan.data_edit) return statement_failed(DIAG_NO_DATA_EDIT);
         const int status = next_record();
         if (status != 0) return statement_failed(status);
+        step = plan.steps + plan.reversion;
         break;
       }
-      default:
+      case STEP_OTHER_EDIT:
         return statement_check_failed(checked_in, CHECK_EDIT_OPERATION);
+      default:
+        return statement_check_failed(kCheckedInFormat, step->check);
     }
-    if (next_format_item(unit) != 0) return statement_format_failed(unit);
-  }
-}
-
-// The same for a format of the A shape, without the interpreter.
-template <class Fields, class NextRecord>
-StatementResult transfer_a_shape(UnitBlock* unit, const AShape& shape, ItemCursor cursor, const char* checked_in,
-                                 Fields fields, NextRecord next_record) {
-  FormatState* format = unit->connection.format_state;
-  const int32_t width = shape.operation == FORMAT_OP_A_WIDTH ? shape.width : -1;
-  for (;;) {
-    enter_a_shape(format, shape);
-    const int end = fields(&cursor, &format->repeat, width);
-    if (end != 0) return a_fields_result(end, checked_in);
-    end_a_shape(format);
-    if (!items_left(cursor)) return statement_completed();
-    const int status = next_record();
-    if (status != 0) return statement_failed(status);
   }
 }
 

@@ -97,7 +97,11 @@ FormatState* allocate_format_state() {
   return static_cast<FormatState*>(std::calloc(1, sizeof(FormatState)));
 }
 
-void free_format_state(FormatState* state) { std::free(state); }
+void free_format_state(FormatState* state) {
+  if (state == nullptr) return;
+  for (FormatPlan& plan : state->plans) std::free(plan.steps);
+  std::free(state);
+}
 
 int ensure_format_state(UnitBlock* unit) {
   if (unit->connection.format_state == nullptr) unit->connection.format_state = allocate_format_state();
@@ -211,6 +215,80 @@ int next_format_item(UnitBlock* unit) {
     decode_operands(state, code, e);
     return 0;
   }
+}
+
+namespace {
+
+// The next step of a plan being made, the step array grown when full; null
+// without memory.
+PlanStep* add_step(FormatPlan* plan) {
+  if (plan->count == plan->capacity) {
+    const uint32_t capacity = plan->capacity == 0 ? 4 : plan->capacity * 2;
+    void* const steps = std::realloc(plan->steps, capacity * sizeof(PlanStep));
+    if (steps == nullptr) return nullptr;
+    plan->steps = static_cast<PlanStep*>(steps);
+    plan->capacity = capacity;
+  }
+  return &plan->steps[plan->count++];
+}
+
+}  // namespace
+
+// The interpreter walks the format once, as far as a statement can go: to
+// its end, or to the first entry it refuses or whose edit this layer does not
+// carry out. After the end a statement goes on from the interpreter's
+// reversion point, the group begin it met last (or the format's start);
+// whether a data edit descriptor lies between that point and the end is the
+// same on every pass.
+// Makes the plan of `format` in `plan`, one of the unit's kept plans, in
+// place of any plan kept there (the state the interpreter walks is
+// overwritten): the plan, or null without memory.
+static const FormatPlan* make_format_plan(UnitBlock* unit, FormatPlan* plan, const uint32_t* format) {
+  FormatState* state = unit->connection.format_state;
+  plan->format = nullptr;
+  plan->count = 0;
+  plan->reversion = 0;
+  plan->data_edit = false;
+  reset_format_state(state, format);
+  for (;;) {
+    const uint8_t* const group = state->start;
+    const int status = next_format_item(unit);
+    PlanStep* step = add_step(plan);
+    if (step == nullptr) return nullptr;
+    if (state->start != group) {
+      plan->reversion = plan->count - 1;
+      plan->data_edit = false;
+    }
+    *step = PlanStep{STEP_A, CHECK_NONE, 0, -1};
+    if (status != 0) {
+      step->kind = STEP_FORMAT_FAILED;
+      step->check = state->check;
+      break;
+    }
+    if (state->operation == FORMAT_OP_FORMAT_END) {
+      step->kind = STEP_END;
+      break;
+    }
+    if (state->operation != FORMAT_OP_A && state->operation != FORMAT_OP_A_WIDTH) {
+      step->kind = STEP_OTHER_EDIT;
+      break;
+    }
+    step->repeat = state->repeat;
+    if (state->operation == FORMAT_OP_A_WIDTH) step->width = state->width;
+    plan->data_edit = true;
+  }
+  plan->format = format;
+  return plan;
+}
+
+const FormatPlan* find_format_plan(UnitBlock* unit, FormatState* state, const uint32_t* format) {
+  const uint32_t first = plan_place(format);
+  for (uint32_t i = 0; i < kKeptPlans; ++i) {
+    FormatPlan& kept = state->plans[(first + i) % kKeptPlans];
+    if (kept.format == format) return &kept;
+    if (kept.format == nullptr) return make_format_plan(unit, &kept, format);
+  }
+  return make_format_plan(unit, &state->plans[first], format);
 }
 
 }  // namespace riroze

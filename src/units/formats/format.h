@@ -55,11 +55,45 @@ struct FormatCode {
 inline constexpr int kFormatCodeCount = 116;
 extern const FormatCode kFormatCodeTable[kFormatCodeCount];
 
+// The plan of a compiled format: the steps that a record statement takes
+// through it, decoded once by the interpreter (next_format_item) from the
+// format's start to its end, or to the first entry that a statement cannot
+// carry out, which then ends the plan with the failure it gives. The
+// statements run the plan (a_fields.h) and never decode the format again.
+enum PlanStepKind : uint8_t {
+  STEP_A,              // an A edit descriptor
+  STEP_END,            // the format's end: the record ends here
+  STEP_OTHER_EDIT,     // an edit descriptor this layer does not carry out
+  STEP_FORMAT_FAILED,  // an entry the interpreter refuses (its check)
+};
+
+struct PlanStep {
+  uint8_t kind;
+  InternalCheck check;  // STEP_FORMAT_FAILED
+  int32_t repeat;       // STEP_A: fields, at least 1
+  int32_t width;        // STEP_A: -1 when each field is its item's length
+};
+
+struct FormatPlan {
+  const uint32_t* format;  // the format planned; null before the first
+  PlanStep* steps;         // allocated, grown as a longer format needs
+  uint32_t count;
+  uint32_t capacity;
+  uint32_t reversion;      // the step where the next record's pass begins
+  bool data_edit;          // an A step lies between the reversion point and the end
+};
+
+// The plans a unit keeps, and the first place to look for a format's: its
+// address spread over the places. A format whose place holds another's plan
+// looks at the places after it.
+inline constexpr uint32_t kKeptPlans = 16;
+inline uint32_t plan_place(const uint32_t* format) {
+  return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(format) >> 2) * 0x9E3779B97F4A7C15ull >> 60);
+}
+
 // The interpretation state of one formatted unit, allocated at connection.
-// It means something only while a statement interprets the format: every
-// statement that does resets it first, and nothing reads it after the
-// statement's end. The plain record statements (plain_write.h, plain_read.h),
-// which carry out an A format without interpreting it, leave it as it was.
+// It means something only while a format is planned: the planning resets it
+// first, and nothing reads it after.
 struct FormatState {
   const uint8_t* entry;   // the entry to interpret next
   const uint8_t* start;   // the format's first entry
@@ -75,6 +109,9 @@ struct FormatState {
   // Where an internal consistency check failed: reported as diagnostic 8.
   const char* check_source;
   InternalCheck check;
+  // The plans of the formats the unit ran, at most one for each place
+  // (plan_place); the interpretation above leaves them alone.
+  FormatPlan plans[kKeptPlans];
 };
 
 // A zero-filled format state for a formatted unit, allocated once at its
@@ -100,92 +137,17 @@ int next_format_item(UnitBlock* unit);
 // 0 when the state is ready (allocating it on first use), or 41.
 int ensure_format_state(UnitBlock* unit);
 
-// The format of nearly every record statement: one A edit descriptor (with or
-// without a width, in any of its short or long entries) between a short group
-// begin and a short group end. The statements carry it out without the
-// interpreter, leaving the state exactly as the interpreter would.
-struct AShape {
-  const uint8_t* start;  // the group begin
-  const uint8_t* after;  // the entry behind the A descriptor (the group end)
-  uint8_t operation;     // FORMAT_OP_A or FORMAT_OP_A_WIDTH
-  int32_t repeat;
-  int32_t width;
-  int32_t digits;
-};
-
-// The codes of the entries of that shape (the table gives their kinds).
-inline constexpr uint8_t kCodeShortGroupBegin = 0x36;
-inline constexpr uint8_t kCodeShortGroupEnd = 0x37;
-inline constexpr uint8_t kCodeLongA = 0x13;          // repeat count
-inline constexpr uint8_t kCodeLongAWidth = 0x1D;    // repeat count, width, digit count
-inline constexpr uint8_t kCodeShortA = 0x48;         // 16-bit repeat count
-inline constexpr uint8_t kCodeShortAWidth = 0x51;   // repeat count, 16-bit width
-
-// True when `format` has that shape, with *shape holding the operands that
-// next_format_item decodes from its A entry. A long entry whose values are
-// computed at run time is not of the shape (the interpreter refuses it).
-inline bool a_shape_of(const uint32_t* format, AShape* shape) {
-  const uint8_t* begin = reinterpret_cast<const uint8_t*>(format);
-  if (begin[0] != kCodeShortGroupBegin) return false;
-  const uint8_t* e = begin + 4;
-  int32_t repeat;
-  int32_t width = -1;
-  int32_t digits = 0;
-  uint32_t length = 4;
-  uint8_t operation = FORMAT_OP_A;
-  switch (e[0]) {
-    case kCodeShortA:
-      repeat = static_cast<int32_t>(e[2] | (e[3] << 8));
-      break;
-    case kCodeShortAWidth:
-      operation = FORMAT_OP_A_WIDTH;
-      repeat = e[1];
-      width = static_cast<int32_t>(e[2] | (e[3] << 8));
-      break;
-    case kCodeLongA:
-    case kCodeLongAWidth:
-      if ((e[1] & 0x0F) != 0) return false;
-      length = 12;
-      std::memcpy(&repeat, e + 4, sizeof repeat);
-      if (e[0] == kCodeLongAWidth) {
-        operation = FORMAT_OP_A_WIDTH;
-        std::memcpy(&width, e + 8, sizeof width);
-        digits = e[3];
-      }
-      break;
-    default:
-      return false;
-  }
-  if (e[length] != kCodeShortGroupEnd) return false;
-  shape->start = begin;
-  shape->after = e + length;
-  shape->operation = operation;
-  shape->repeat = repeat < 1 ? 1 : repeat;
-  shape->width = width;
-  shape->digits = digits;
-  return true;
-}
-
-// What next_format_item leaves when it returns the shape's A descriptor,
-// from the group begin (the statement's first item, and after reversion).
-inline void enter_a_shape(FormatState* state, const AShape& shape) {
-  state->start = shape.start;
-  state->reversion = 0;
-  state->depth = 1;
-  state->data_edit_seen = true;
-  state->entry = shape.after;
-  state->operation = shape.operation;
-  state->repeat = shape.repeat;
-  state->width = shape.width;
-  state->digits = shape.digits;
-  state->exponent_digits = 0;
-}
-
-// What next_format_item leaves when it returns the shape's group end.
-inline void end_a_shape(FormatState* state) {
-  state->depth = 0;
-  state->entry = state->start;
-  state->operation = FORMAT_OP_FORMAT_END;
+// The plan of `format` for a statement on the unit. A compiled format is
+// constant words of the program, so the unit keeps the plan of each format
+// it runs and uses it again when the same format comes back: the plan is
+// made at a format's first statement on the unit. A format whose first
+// place holds another's plan looks at the places after it; when every place
+// holds another format's plan, the first place's is given up. Null without
+// memory. `state` is the unit's.
+const FormatPlan* find_format_plan(UnitBlock* unit, FormatState* state, const uint32_t* format);
+inline const FormatPlan* format_plan(UnitBlock* unit, FormatState* state, const uint32_t* format) {
+  const FormatPlan& kept = state->plans[plan_place(format)];
+  return kept.format == format ? &kept : find_format_plan(unit, state, format);
 }
 
 }  // namespace riroze

@@ -8,7 +8,6 @@
 #include "units/connection/connection.h"
 #include "units/formats/format.h"
 #include "units/formats/items.h"
-#include "units/records/plain_read.h"
 #include "units/records/record_input.h"
 #include "units/records/record_io.h"
 #include "units/records/record_statements.h"
@@ -18,13 +17,6 @@
 namespace riroze {
 
 namespace {
-
-// The A fields of one descriptor, taken from the record.
-auto input_fields(UnitBlock* unit, uint64_t flags) {
-  return [unit, flags](ItemCursor* cursor, int32_t* repeat, int32_t width) {
-    return take_a_fields<false>(unit, cursor, repeat, width, flags);
-  };
-}
 
 // A control event that reaches the process while the read waits (control-C
 // at the prompt, or at a pipeline whose producer it ends as well) can make
@@ -40,50 +32,20 @@ void leave_to_control_event(UnitBlock* unit, int status) {
   await_control_event_exit();
 }
 
-}  // namespace
 
-StatementResult transfer_input_a_shape(UnitBlock* unit, const AShape& shape, uint64_t flags, const uint8_t* items,
-                                       const uint64_t* item_block) {
-  return transfer_a_shape(unit, shape, begin_items(items, item_block), kCheckedInRead, input_fields(unit, flags),
-                          [unit] { return get_record(unit); });
-}
-
-StatementResult transfer_input_interpreted(UnitBlock* unit, uint64_t flags, const uint8_t* items,
-                                           const uint64_t* item_block) {
-  return transfer_interpreted(unit, begin_items(items, item_block), kCheckedInRead, input_fields(unit, flags),
-                              [unit] { return get_record(unit); });
-}
-
-int read_plain_record(UnitBlock* unit, uint64_t flags, const PlainPlan& plan, const uint64_t* item_block) {
+// The body of input_statement, in the statement itself as well.
+__attribute__((always_inline)) inline StatementResult read_body(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                                                const uint64_t* item_block, const uint32_t* format) {
   begin_statement(unit, flags, true);
-  const int status = get_record(unit);
-  if (status != 0) {
-    leave_to_control_event(unit, status);
-    return status;
+  if (!unit_ready_for(unit, flags, true)) {
+    const StatementResult prepared = prepare_statement(unit, flags, true);
+    if (prepared.condition != 0) return prepared;
   }
-  const int32_t width = plan.shape.operation == FORMAT_OP_A_WIDTH ? plan.shape.width : -1;
-  ItemCursor cursor = begin_items(nullptr, item_block);
-  int32_t fields = plan.items;
-  return take_a_fields<true>(unit, &cursor, &fields, width, flags);
-}
+  const FormatPlan* plan = format_plan(unit, unit->connection.format_state, format);
+  if (plan == nullptr) return statement_failed(DIAG_NO_MEMORY);
 
-StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
-                                const uint64_t* item_block, const uint32_t* format) {
-  PlainPlan plan;
-  if (plain_read_of(unit, flags, items, item_block, format, &plan)) {
-    const int status = read_plain_record(unit, flags, plan, item_block);
-    return status == 0 ? statement_completed() : statement_failed(status);
-  }
-  return input_statement_general(unit, flags, items, item_block, format);
-}
-
-StatementResult input_statement_general(UnitBlock* unit, uint64_t flags, const uint8_t* items,
-                                        const uint64_t* item_block, const uint32_t* format) {
-  AShape shape;
-  bool shaped;
-  const StatementResult started = start_general_statement(unit, flags, format, true, &shape, &shaped);
-  if (started.condition != 0) return started;
-
+  // An input record that waits on the file's node, read ahead through another
+  // unit, is this statement's record.
   if (unit->connection.file_node == nullptr || !unit->connection.file_node->has(NODE_INPUT_PENDING)) {
     const int status = get_record(unit);
     if (status != 0) {
@@ -92,8 +54,19 @@ StatementResult input_statement_general(UnitBlock* unit, uint64_t flags, const u
     }
   }
   // The rest of the record is skipped: the next statement starts at the read-ahead.
-  return shaped ? transfer_input_a_shape(unit, shape, flags, items, item_block)
-                : transfer_input_interpreted(unit, flags, items, item_block);
+  return run_format_plan(
+      *plan, begin_items(items, item_block), kCheckedInRead,
+      [unit, flags](ItemCursor* cursor, int32_t* repeat, int32_t width) {
+        return take_a_fields(unit, cursor, repeat, width, flags);
+      },
+      [unit] { return get_record(unit); });
+}
+
+}  // namespace
+
+StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
+                                const uint64_t* item_block, const uint32_t* format) {
+  return read_body(unit, flags, items, item_block, format);
 }
 
 int32_t read_formatted_sequential(uint64_t* statement, int32_t unit_number, uint64_t flags,

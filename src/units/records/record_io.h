@@ -41,37 +41,15 @@ inline StatementResult statement_failed(int32_t condition) {
 inline StatementResult statement_check_failed(const char* source, InternalCheck check) {
   return {DIAG_INTERNAL_CHECK, DISPOSE_RELEASE, source, check};
 }
-// The format interpreter's failed check, where it noted it.
-inline StatementResult statement_format_failed(const UnitBlock* unit) {
-  return statement_check_failed(unit->connection.format_state->check_source, unit->connection.format_state->check);
-}
-
-// The statements after find_unit: everything up to, not including, the
-// release of the unit. The unit is held by the caller.
+// The statement bodies, one for each direction: everything after the unit is
+// taken, up to, not including, its release. The unit is held by the caller.
+// Each begins its record (the output's begun, the input's read), runs the
+// format's plan (a_fields.h) and ends its record (complete_record; the rest
+// of an input record is skipped).
 StatementResult output_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                  const uint64_t* item_block, const uint32_t* format);
 StatementResult input_statement(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                 const uint64_t* item_block, const uint32_t* format);
-// The input statement without its plain-read lane (plain_read.h).
-StatementResult input_statement_general(UnitBlock* unit, uint64_t flags, const uint8_t* items,
-                                        const uint64_t* item_block, const uint32_t* format);
-// The output statement without its plain-write lane (plain_write.h): what
-// output_statement does with any statement that is not a plain write.
-StatementResult output_statement_general(UnitBlock* unit, uint64_t flags, const uint8_t* items,
-                                         const uint64_t* item_block, const uint32_t* format);
-
-// The transfer of a statement body's items under its format, after the
-// record is ready (the output's begun, the input's read): by the format
-// interpreter, or without it for a format of the A shape (format.h). Both
-// give the same records, conditions and unit state.
-StatementResult transfer_output_interpreted(UnitBlock* unit, const uint8_t* items, const uint64_t* item_block);
-StatementResult transfer_output_a_shape(UnitBlock* unit, const AShape& shape, const uint8_t* items,
-                                        const uint64_t* item_block);
-StatementResult transfer_input_interpreted(UnitBlock* unit, uint64_t flags, const uint8_t* items,
-                                           const uint64_t* item_block);
-StatementResult transfer_input_a_shape(UnitBlock* unit, const AShape& shape, uint64_t flags, const uint8_t* items,
-                                       const uint64_t* item_block);
-
 // Ends a statement whose body returned `result`: releases the unit on success
 // and returns 0; otherwise hands the condition to io_error_return (or reports
 // a failed internal check) and returns what the statement gives back.
@@ -90,30 +68,43 @@ int look_up_statement_unit(int32_t unit_number, int32_t kind, uint64_t* statemen
 
 // Copies the handler marks of the flags word into the unit and clears its
 // per-statement state.
-void begin_statement(UnitBlock* unit, uint64_t flags, bool input);
+inline void begin_statement(UnitBlock* unit, uint64_t flags, bool input) {
+  unit->marks.error_handler = flag_set(flags, FLAG_ERROR_HANDLER);
+  unit->marks.end_handler = flag_set(flags, FLAG_END_HANDLER);
+  unit->marks.eor_handler = input && flag_set(flags, FLAG_EOR_HANDLER);
+  unit->marks.silent_conversion = flag_set(flags, FLAG_SILENT_CONVERSION);
+  unit->record.pad_count = 0;
+}
 
-// The start of the general input or output statement: the unit connected at
-// its first statement, its refusals, and the format state made and reset
-// (*shaped: the format has the A shape). Completed when the statement goes on.
-StatementResult start_general_statement(UnitBlock* unit, uint64_t flags, const uint32_t* format, bool input,
-                                        AShape* shape, bool* shaped);
+// The start of a statement body on a unit that is not ready for it
+// (unit_ready_for): the unit connected at its first statement, its refusals
+// in their order, and its format state made. Completed when the statement
+// goes on.
+StatementResult prepare_statement(UnitBlock* unit, uint64_t flags, bool input);
 
 // The first part of a statement, as its flags word describes it, that this
 // layer leaves out (a format given as character data, an advance specifier, a
 // list of statement keywords): its check, or CHECK_NONE when there is none.
 InternalCheck left_out_statement_part(uint64_t flags);
-// The same test as a yes or no: true when the statement leaves nothing out.
+// The same test, inline for unit_ready_for: true when there is none.
 inline bool flags_leave_nothing_out(uint64_t flags) {
   return !flag_set(flags, FLAG_RUN_TIME_FORMAT) && !flag_set(flags, FLAG_ADVANCE_SPECIFIER) &&
          !flag_set(flags, FLAG_KEYWORD_LIST);
 }
 
-// A plain statement's plan (plain_write.h, plain_read.h): its A descriptor
-// and the character items it takes, at most the descriptor's repeat count.
-struct PlainPlan {
-  AShape shape;
-  int32_t items;
-};
+// True when a statement body goes straight on with its unit, which
+// prepare_statement would leave as it is: opened for formatted sequential
+// access (output: not read-only, not under FIRST_CHARACTER carriage control),
+// with its format state, and a statement that leaves nothing out.
+inline bool unit_ready_for(const UnitBlock* unit, uint64_t flags, bool input) {
+  const UnitConnection& c = unit->connection;
+  const uint64_t tested = mode_bit(UNIT_OPENED) | mode_bit(UNIT_FORMATTED) | kAccessField |
+                          (input ? 0 : mode_bit(UNIT_READ_ONLY));
+  constexpr uint64_t kWanted =
+      mode_bit(UNIT_OPENED) | mode_bit(UNIT_FORMATTED) | uint64_t{ACCESS_SEQUENTIAL} << kAccessShift;
+  return (c.mode & tested) == kWanted && c.format_state != nullptr && flags_leave_nothing_out(flags) &&
+         (input || c.carriage_control() != FIRST_CHARACTER);
+}
 
 // Makes room for `width` more bytes at cur, growing the record area by the
 // larger of 512 bytes, the excess and an eighth of the area. 0, or 66.

@@ -7,7 +7,6 @@
 #include "units/records/record_buffer.h"
 #include "units/records/record_io.h"
 #include "units/records/record_output.h"
-#include "units/records/record_write.h"
 
 namespace riroze {
 
@@ -20,10 +19,6 @@ uint64_t growth_for(const UnitBlock* unit, uint64_t excess) {
   if (excess > n) n = excess;
   if (unit->record.area_length / 8 > n) n = unit->record.area_length / 8;
   return n;
-}
-
-char* record_end(const UnitBlock* unit) {
-  return unit->record.record_high != nullptr ? unit->record.record_high : unit->record.cur;
 }
 
 // Leaves input mode: a seekable handle gets back the read-ahead it gave us.
@@ -42,9 +37,8 @@ int drop_read_ahead(UnitBlock* unit) {
 }
 
 // The buffer enlarged to `needed` bytes for a record that begins at `start`:
-// where the record now begins, or null without memory. Only a record longer
-// than the area of its connection needs it, as only a FIXED record needs the
-// blanks below.
+// where the record now begins, or null without memory. Out of line, with the
+// FIXED record's blanks below, so that begin_record itself stays small.
 __attribute__((noinline)) char* enlarge_for_record(UnitBlock* unit, char* start, uint64_t needed) {
   const uint64_t start_offset = static_cast<uint64_t>(start - unit->record.buffer);
   if (resize_buffer(unit, needed) != 0) return nullptr;
@@ -57,7 +51,7 @@ __attribute__((noinline)) void blank_fixed_area(UnitBlock* unit) {
 
 }  // namespace
 
-int begin_record(UnitBlock* unit) {
+__attribute__((noinline)) int begin_record_by_type(UnitBlock* unit) {
   FileNode* node = unit->connection.file_node;
   if (node != nullptr && node->has(NODE_OUTPUT_PENDING)) {
     unit->record.record_start = unit->record.cur;
@@ -148,29 +142,9 @@ int append_record_bytes(UnitBlock* unit, const char* data, uint64_t len) {
   return 0;
 }
 
-namespace {
-
-// The completion of a record that goes straight out (records_go_straight_out)
-// and whose terminator fits: it adds the terminator and hands the record to
-// the platform in one write, and nothing else. True for the records of units
-// 5 and 6 as the connection leaves them.
-bool goes_straight_out(const UnitBlock* unit, const char* end) {
-  return records_go_straight_out(unit) &&
-         static_cast<uint64_t>(end - unit->record.buffer) + kTerminatorRoom <= unit->record.buffer_capacity;
-}
-
-}  // namespace
-
-int complete_record(UnitBlock* unit) {
+__attribute__((noinline)) int complete_record_by_type(UnitBlock* unit) {
   char* tail = record_end(unit);
-  if (!goes_straight_out(unit, tail)) return complete_record_general(unit);
-  // goes_straight_out left at least one byte of the buffer behind the terminator.
-  return send_record(unit, unit->record.record_start, tail, false);
-}
-
-int complete_record_general(UnitBlock* unit) {
-  const uint64_t length = static_cast<uint64_t>(record_end(unit) - unit->record.record_start);
-
+  const uint64_t length = static_cast<uint64_t>(tail - unit->record.record_start);
   // The terminator goes behind the record's last byte: make sure it fits.
   if (unit->connection.record_type() != FIXED) {
     const uint64_t end_offset = static_cast<uint64_t>(unit->record.record_start - unit->record.buffer) + length;
@@ -184,7 +158,7 @@ int complete_record_general(UnitBlock* unit) {
   FileNode* node = unit->connection.file_node;
   const bool prompt = node != nullptr && node->has(NODE_OUTPUT_PENDING) && unit->connection.organisation == 1;
   const bool open_line = prompt || unit->connection.carriage_control() == FIRST_CHARACTER;
-  char* tail = unit->record.record_start + length;
+  tail = unit->record.record_start + length;  // the buffer may have moved
   if (unit->connection.record_type() == FIXED) {
     tail = unit->record.record_limit;  // already blank up to the end of the area
   } else if (!open_line) {

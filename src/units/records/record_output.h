@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "units/records/record_write.h"
 #include "units/table/unit_block.h"
 
 namespace riroze {
@@ -23,26 +24,62 @@ inline bool node_holds(const FileNode* node, uint8_t marks) {
 // with its terminator: its connection says so (UNIT_STRAIGHT_OUT, kept with
 // the word), nothing waits in its buffer, and its file's node, which the
 // units of one file share and change each under its own lock, holds no
-// output. The completion of every record asks this; the plain write asks it
-// with more (plain_write.h).
+// output. The completion of every record asks this.
 inline bool records_go_straight_out(const UnitBlock* unit) {
   return unit->connection.has(UNIT_STRAIGHT_OUT) && unit->record.pending_output == nullptr &&
          !node_holds(unit->connection.file_node, kNodeHoldsOutput);
 }
 
+// Where the current output record ends: its furthest byte written.
+inline char* record_end(const UnitBlock* unit) {
+  return unit->record.record_high != nullptr ? unit->record.record_high : unit->record.cur;
+}
+
 // Begins an output record at the end of waiting output (0, or 38 when leaving
-// input mode fails).
-int begin_record(UnitBlock* unit);
+// input mode fails, or 41 when the buffer cannot hold the record's area).
+// The record of a unit whose records go straight out begins at the buffer's
+// start, its area less the terminator's byte; any other record is laid out
+// by its record type and carriage control (begin_record_by_type).
+int begin_record_by_type(UnitBlock* unit);
+__attribute__((always_inline)) inline int begin_record(UnitBlock* unit) {
+  RecordCursor& r = unit->record;
+  if (!records_go_straight_out(unit) || r.read_ahead_present ||
+      (r.area_length - 1) + kTerminatorRoom > r.buffer_capacity || r.area_length == 0) {
+    return begin_record_by_type(unit);
+  }
+  r.cur = r.record_start = r.record_high = r.buffer;
+  r.record_limit = r.buffer + (r.area_length - 1);
+  return 0;
+}
 // Appends bytes to the current output record at cur, growing the area when
 // needed (0, or 66 when the record cannot grow).
 int append_record_bytes(UnitBlock* unit, const char* data, uint64_t len);
 // Ends the current output record with its terminator, writes it and counts it
 // (0, or 38 when the write fails, or 66 when there is no room for the
-// terminator; a record that failed is not counted).
-int complete_record(UnitBlock* unit);
-// The same for every record, without the direct write of the common case
-// that complete_record takes; kept for the tests that compare the two.
-int complete_record_general(UnitBlock* unit);
+// terminator; a record that failed is not counted). `line`: the record holds
+// no LF of its own, so that a console's text writer need not look for one.
+// A record that goes straight out (records_go_straight_out) and whose
+// terminator fits, as the records of units 5 and 6 are, gets its terminator
+// and goes to the platform in one write; any other record is ended by its
+// record type and carriage control (complete_record_by_type).
+int complete_record_by_type(UnitBlock* unit);
+__attribute__((always_inline)) inline int complete_record(UnitBlock* unit, bool line = false) {
+  char* const start = unit->record.record_start;
+  char* tail = record_end(unit);
+  if (!records_go_straight_out(unit) ||
+      static_cast<uint64_t>(tail - unit->record.buffer) + kTerminatorRoom > unit->record.buffer_capacity) {
+    return complete_record_by_type(unit);
+  }
+  // A STREAM_LF or STREAM_CRLF record; the buffer keeps at least one byte
+  // behind its terminator, which the console's text writer may use.
+  if (unit->connection.record_type() == STREAM_CRLF) *tail++ = '\r';
+  *tail++ = '\n';
+  if (write_record_through(unit, start, static_cast<uint64_t>(tail - start), line) < 0) {
+    return platform_error(unit, DIAG_WRITE_ERROR);
+  }
+  unit->connection.next_record_number += 1;
+  return 0;
+}
 int grow_record(UnitBlock* unit, uint64_t extra);
 
 // 1 written or kept, 0 ignored failure, -1 failed (error still current)

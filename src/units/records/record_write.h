@@ -1,5 +1,4 @@
-// The platform write of a unit's output and the end of a record that goes
-// straight out: the way of every record to its file or device.
+// The platform write of a unit's output, whole records and other bytes.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +44,7 @@ bool write_console_text(const platform::FileApi& files, platform::Handle h, cons
 // an error is a failure (with a write-fault code), since repeating it could
 // loop for ever. A console's bytes go out as text (write_console_text). True
 // when everything went out; false with the platform's error current, after
-// undo_partial_write.
+// undo_partial_write. Inline in its callers: it is on the way of every record.
 __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
   const platform::FileApi& files = platform::files();
   const bool console = unit->connection.has(UNIT_CONSOLE_OUTPUT);
@@ -111,8 +110,8 @@ __attribute__((always_inline)) inline bool write_console_record(const platform::
 
 // write_through of a completed record whose caller owns the byte behind it;
 // `line` says that its only LF is its last byte. A console's record that fits
-// one platform call is one write_console_record: the record goes out as
-// text with its own spare byte, never through a copy.
+// one platform call is one write_console_record. Inline: every record of the
+// plain write and of the direct completion passes here.
 __attribute__((always_inline)) inline int write_record_through(UnitBlock* unit, char* data, uint64_t len, bool line) {
   if (!unit->connection.has(UNIT_CONSOLE_OUTPUT) || len == 0 || len > transfer_limit(unit) || len > kMaxPlatformTransfer) {
     return write_through(unit, data, len);
@@ -130,24 +129,6 @@ __attribute__((always_inline)) inline int write_record_through(UnitBlock* unit, 
 inline int platform_error(UnitBlock* unit, int diagnostic) {
   unit->connection.last_os_error = platform::files().get_last_error();
   return diagnostic;
-}
-
-// The end of a record that goes straight out, shared by the direct
-// completion and the plain write: the record [start, tail) of a STREAM_LF or
-// STREAM_CRLF unit ended with its terminator, handed to the platform in one
-// write and counted. 0, or 38 with the platform's error noted (the record is
-// not counted). The caller owns the byte behind the terminator; `line` says
-// that the record holds no LF of its own.
-__attribute__((always_inline)) inline int send_record(UnitBlock* unit, char* start, char* tail, bool line) {
-  if (unit->connection.record_type() == STREAM_CRLF) *tail++ = '\r';
-  *tail++ = '\n';
-  const uint64_t length = static_cast<uint64_t>(tail - start);
-  // A record the caller knows to hold no LF of its own goes out as a line.
-  if ((line ? write_record_through(unit, start, length, true) : write_record_through(unit, start, length, false)) < 0) {
-    return platform_error(unit, DIAG_WRITE_ERROR);
-  }
-  unit->connection.next_record_number += 1;
-  return 0;
 }
 
 }  // namespace riroze

@@ -11,14 +11,6 @@
 
 namespace riroze {
 
-void begin_statement(UnitBlock* unit, uint64_t flags, bool input) {
-  unit->marks.error_handler = flag_set(flags, FLAG_ERROR_HANDLER);
-  unit->marks.end_handler = flag_set(flags, FLAG_END_HANDLER);
-  unit->marks.eor_handler = input && flag_set(flags, FLAG_EOR_HANDLER);
-  unit->marks.silent_conversion = flag_set(flags, FLAG_SILENT_CONVERSION);
-  unit->record.pad_count = 0;
-}
-
 InternalCheck left_out_statement_part(uint64_t flags) {
   if (flag_set(flags, FLAG_RUN_TIME_FORMAT)) return CHECK_RUN_TIME_FORMAT;
   if (flag_set(flags, FLAG_ADVANCE_SPECIFIER)) return CHECK_ADVANCE_SPECIFIER;
@@ -27,9 +19,7 @@ InternalCheck left_out_statement_part(uint64_t flags) {
   return CHECK_NONE;
 }
 
-StatementResult start_general_statement(UnitBlock* unit, uint64_t flags, const uint32_t* format, bool input,
-                                        AShape* shape, bool* shaped) {
-  begin_statement(unit, flags, input);
+StatementResult prepare_statement(UnitBlock* unit, uint64_t flags, bool input) {
   UnitConnection& c = unit->connection;
   if (!c.has(UNIT_OPENED)) {
     unit->connection_flags = flags;
@@ -48,8 +38,6 @@ StatementResult start_general_statement(UnitBlock* unit, uint64_t flags, const u
     return statement_check_failed(checked_in, CHECK_FIRST_CHARACTER_OUTPUT);
   }
   if (ensure_format_state(unit) != 0) return statement_failed(DIAG_NO_MEMORY);
-  reset_format_state(c.format_state, format);
-  *shaped = a_shape_of(format, shape);
   return statement_completed();
 }
 
