@@ -1,8 +1,8 @@
-// A plain write copies its items and notes on the way whether they hold an
-// LF (units_items_bytes_test.cpp); a record without one goes to the console
-// as a line, whose only LF the backend need not search for. The console's
-// bytes of the plain write against those of the general statement through
-// the real Linux backend (descriptor 1 captured by a pipe).
+// The output statement copies its items and notes on the way whether they
+// hold an LF (units_items_bytes_test.cpp); a record without one goes to the
+// console as a line, whose only LF need not be searched for. What reaches
+// the screen through the real Linux backend (descriptor 1 captured by a
+// pipe), for records with LFs of their own and without.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,9 +15,8 @@
 #include "platform/files.h"
 #include "runtime/statement_flags.h"
 #include "units/formats/items.h"
-#include "units/records/plain_write.h"
 #include "units/records/record_io.h"
-#include "units_statement_image.h"
+#include "units_item_list.h"
 #include "units_test_unit.h"
 
 namespace {
@@ -55,30 +54,22 @@ class CapturedStdout {
 };
 
 // What one statement on a console unit 6 over the real descriptor 1 puts on
-// the screen, and whether it was a plain write.
-std::string console_bytes(uint8_t record_type, const std::vector<std::string>& items, bool with_lane,
-                          bool* plain) {
-  // (2A), and a word behind its end: GCC, inlining the plain write's test of
-  // the format, warns of the long entry's read past a three-word array.
-  const std::vector<uint32_t> format = {0x00000036, 0x00020048, 0x00000037, 0};
+// the screen.
+std::string console_bytes(uint8_t record_type, const std::vector<std::string>& items) {
+  const std::vector<uint32_t> format = {0x00000036, 0x00020048, 0x00000037};  // (2A)
   std::vector<std::string> owned = items;
   const ItemList list(owned, false);
   TestUnit unit(6, 1, platform::FILE_KIND_CHAR);
   unit->connection.set(UNIT_CONSOLE_OUTPUT, true);
   unit->connection.set_record_type(record_type);
-  PlainPlan plan;
-  *plain = plain_write_of(unit.get(), kDialogueFlags, list.descriptor.data(), list.words.data(), format.data(), &plan);
   CapturedStdout out;
   const StatementResult result =
-      with_lane ? output_statement(unit.get(), kDialogueFlags, list.descriptor.data(), list.words.data(),
-                                   format.data())
-                : output_statement_general(unit.get(), kDialogueFlags, list.descriptor.data(), list.words.data(),
-                                           format.data());
+      output_statement(unit.get(), kDialogueFlags, list.descriptor.data(), list.words.data(), format.data());
   EXPECT_EQ(result.condition, 0);
   return out.take();
 }
 
-TEST(UnitsRecordsConsoleLine, TheScreenGetsWhatTheGeneralStatementSends) {
+TEST(UnitsRecordsConsoleLine, EveryLfOfARecordReachesTheScreenAsCrLf) {
   ASSERT_EQ(&platform::files(), &platform::native_files()) << "the native backend is the one under test";
   const std::string m = std::string(40, 'm');
   const std::vector<std::vector<std::string>> lists = {
@@ -90,20 +81,16 @@ TEST(UnitsRecordsConsoleLine, TheScreenGetsWhatTheGeneralStatementSends) {
   };
   for (uint8_t type : {STREAM_CRLF, STREAM_LF}) {
     for (const std::vector<std::string>& items : lists) {
-      bool plain = false, general_plain = false;
-      const std::string lane = console_bytes(type, items, true, &plain);
-      const std::string general = console_bytes(type, items, false, &general_plain);
+      const std::string screen = console_bytes(type, items);
       std::string joined;
       for (const std::string& item : items) joined += item;
-      EXPECT_TRUE(plain) << "type " << int(type) << ", " << joined.size() << " bytes";
-      EXPECT_EQ(lane, general) << "type " << int(type) << ", " << joined.size() << " bytes";
       // Every LF of the record, its terminator's included, goes out as CR LF.
       std::string expected;
       for (char c : joined + (type == STREAM_CRLF ? "\r\n" : "\n")) {
         if (c == '\n') expected += '\r';
         expected += c;
       }
-      EXPECT_EQ(lane, expected) << "type " << int(type) << ", " << joined.size() << " bytes";
+      EXPECT_EQ(screen, expected) << "type " << int(type) << ", " << joined.size() << " bytes";
     }
   }
 }

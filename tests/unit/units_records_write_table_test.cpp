@@ -15,7 +15,7 @@
 #include "units/formats/items.h"
 #include "units/records/record_output.h"
 #include "units/records/record_io.h"
-#include "units_statement_image.h"
+#include "units_item_list.h"
 #include "units_statement_pin.h"
 #include "units_test_unit.h"
 
