@@ -52,6 +52,7 @@ __attribute__((noinline)) void blank_fixed_area(UnitBlock* unit) {
 }  // namespace
 
 __attribute__((noinline)) int begin_record_by_type(UnitBlock* unit) {
+  unit->record.goes_straight_out = false;
   FileNode* node = unit->connection.file_node;
   if (node != nullptr && node->has(NODE_OUTPUT_PENDING)) {
     unit->record.record_start = unit->record.cur;
@@ -143,6 +144,7 @@ int append_record_bytes(UnitBlock* unit, const char* data, uint64_t len) {
 }
 
 __attribute__((noinline)) int complete_record_by_type(UnitBlock* unit) {
+  unit->record.goes_straight_out = false;
   char* tail = record_end(unit);
   const uint64_t length = static_cast<uint64_t>(tail - unit->record.record_start);
   // The terminator goes behind the record's last byte: make sure it fits.

@@ -43,12 +43,15 @@ inline char* record_end(const UnitBlock* unit) {
 int begin_record_by_type(UnitBlock* unit);
 __attribute__((always_inline)) inline int begin_record(UnitBlock* unit) {
   RecordCursor& r = unit->record;
-  if (!records_go_straight_out(unit) || r.read_ahead_present ||
-      (r.area_length - 1) + kTerminatorRoom > r.buffer_capacity || r.area_length == 0) {
+  // Nothing on the file's node either: no input record read ahead through
+  // another unit waits there to be dropped.
+  if (!records_go_straight_out(unit) || node_holds(unit->connection.file_node, node_bit(NODE_INPUT_PENDING)) ||
+      r.read_ahead_present || (r.area_length - 1) + kTerminatorRoom > r.buffer_capacity || r.area_length == 0) {
     return begin_record_by_type(unit);
   }
   r.cur = r.record_start = r.record_high = r.buffer;
   r.record_limit = r.buffer + (r.area_length - 1);
+  r.goes_straight_out = true;
   return 0;
 }
 // Appends bytes to the current output record at cur, growing the area when
@@ -66,10 +69,11 @@ int complete_record_by_type(UnitBlock* unit);
 __attribute__((always_inline)) inline int complete_record(UnitBlock* unit, bool line = false) {
   char* const start = unit->record.record_start;
   char* tail = record_end(unit);
-  if (!records_go_straight_out(unit) ||
+  if (!unit->record.goes_straight_out ||
       static_cast<uint64_t>(tail - unit->record.buffer) + kTerminatorRoom > unit->record.buffer_capacity) {
     return complete_record_by_type(unit);
   }
+  unit->record.goes_straight_out = false;
   // A STREAM_LF or STREAM_CRLF record; the buffer keeps at least one byte
   // behind its terminator, which the console's text writer may use.
   if (unit->connection.record_type() == STREAM_CRLF) *tail++ = '\r';

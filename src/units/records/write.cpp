@@ -46,7 +46,9 @@ __attribute__((always_inline)) inline StatementResult write_body(UnitBlock* unit
   int status = begin_record(unit);
   if (status != 0) return statement_failed(status);
   FileNode* const node = unit->connection.file_node;
-  if (node_holds(node, node_bit(NODE_INPUT_PENDING) | node_bit(NODE_OUTPUT_PENDING))) settle_file_node(unit, node);
+  if (!unit->record.goes_straight_out && node_holds(node, node_bit(NODE_INPUT_PENDING) | node_bit(NODE_OUTPUT_PENDING))) {
+    settle_file_node(unit, node);
+  }
 
   // Whether the record's items brought an LF: a record without one is a
   // line whose only LF is its terminator's.

@@ -213,6 +213,9 @@ struct RecordCursor {
   uint64_t pad_count;  // blanks supplied by padding in this record
   bool read_ahead_present, output_waiting;
   bool terminator_added;  // get_record supplied a missing line end
+  // The current output record was begun for a unit whose records go
+  // straight out, at the buffer's start: its completion sends it as it is.
+  bool goes_straight_out;
 };
 
 // What the statement in progress asked for.
