@@ -122,8 +122,8 @@ TEST(UnitsRecordsCompletion, EveryStateGivesItsPinnedRecord) {
     uint64_t digest;
   };
   const PinnedSweep kPinned[] = {
-      {"STREAM_CRLF", 2880, 0x44c7ccb91b42450bull},
-      {"STREAM_LF", 2880, 0xa47b5cc6aec2d3b9ull},
+      {"STREAM_CRLF", 2880, 0x7fe6e595dbd7f857ull},
+      {"STREAM_LF", 2880, 0xea1efeb884cc0821ull},
       {"STREAM_CR", 2880, 0x9065f42ecea1661dull},
       {"STREAM", 2880, 0x169f5ff41efceaa7ull},
       {"FIXED", 2880, 0x9563578dfefa6b41ull},

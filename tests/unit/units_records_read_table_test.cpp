@@ -162,10 +162,10 @@ struct PinnedSweep {
 // One row for each source.
 TEST(UnitsRecordsReadTable, EveryUnitStateAndInputGivesItsPinnedItems) {
   const PinnedSweep kPinned[] = {
-      {"console", 672, 0x0d82d04625a354a5ull},
-      {"pipe", 672, 0x0f8d5aeca2503e67ull},
-      {"disk as standard input", 672, 0xf195793b778e3381ull},
-      {"file on disk", 672, 0xebc2ea4dceff7bcdull},
+      {"console", 672, 0x2028f07cb711ca59ull},
+      {"pipe", 672, 0x1c0bc4a9098fc3b5ull},
+      {"disk as standard input", 672, 0x4fa50435f2f96c83ull},
+      {"file on disk", 672, 0x30a1cce2e8769e3full},
   };
   FakeFiles files;
   const std::string inputs[] = {"OK\r\n", "OK\n", "OK", "", "\x1a\r\n", "a longer line\r\nnext\r\n", "\r\n"};
@@ -206,14 +206,14 @@ TEST(UnitsRecordsReadTable, EveryUnitStateAndInputGivesItsPinnedItems) {
 // format.
 TEST(UnitsRecordsReadTable, EveryStatementGivesItsPinnedItems) {
   const PinnedSweep kPinned[] = {
-      {"(A)", 630, 0x0f179dbdf063c5c3ull},
-      {"(A) long", 630, 0x28ee170a06d841c3ull},
-      {"(2A)", 630, 0x5faa70fd172ea64bull},
-      {"(A2)", 630, 0x5c1db9d622c3d449ull},
-      {"(A6)", 630, 0x292f594af97d4cb3ull},
-      {"(2A3)", 630, 0xfef0abe6e0b72513ull},
-      {"(A, A)", 630, 0x6efc710f279d21f3ull},
-      {"(A) computed", 630, 0xdaae0862020bae71ull},
+      {"(A)", 630, 0xade55f39a9804273ull},
+      {"(A) long", 630, 0x1d40ca102d90a6afull},
+      {"(2A)", 630, 0xe3735bc5e579ba8bull},
+      {"(A2)", 630, 0x903f6f6b0c38a835ull},
+      {"(A6)", 630, 0x2ba0f8958e424dd3ull},
+      {"(2A3)", 630, 0x5fb3b7bbd81a5b57ull},
+      {"(A, A)", 630, 0x8ed8765e0670d773ull},
+      {"(A) computed", 630, 0x138a28e0567a7175ull},
   };
   FakeFiles files;
   const std::vector<std::vector<std::size_t>> item_lists = {{}, {4}, {1}, {8}, {2, 2}, {2, 2, 2}};

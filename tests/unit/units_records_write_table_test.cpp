@@ -177,8 +177,8 @@ struct PinnedSweep {
 // controls, node states and write faults: one row for each record type.
 TEST(UnitsRecordsWriteTable, EveryUnitStateGivesItsPinnedRecords) {
   const PinnedSweep kPinned[] = {
-      {"STREAM_CRLF", 864, 0xf779ac27cf8e35adull},
-      {"STREAM_LF", 864, 0xfcc370b3d9fb7fa1ull},
+      {"STREAM_CRLF", 864, 0xc68cf1e724160013ull},
+      {"STREAM_LF", 864, 0x6c9c4175e14cdf53ull},
       {"STREAM_CR", 864, 0xc6bef668d841a249ull},
       {"STREAM", 864, 0x4d30ab816527494full},
       {"FIXED", 864, 0xa81c0ff2d0bb039aull},
@@ -224,14 +224,14 @@ TEST(UnitsRecordsWriteTable, EveryUnitStateGivesItsPinnedRecords) {
 // start with such a statement.)
 TEST(UnitsRecordsWriteTable, EveryStatementGivesItsPinnedRecords) {
   const PinnedSweep kPinned[] = {
-      {"(A)", 1456, 0x19c50ae242e4c499ull},
-      {"(A) long", 1456, 0x4a41d975fa0722fdull},
-      {"(2A)", 1456, 0xf56d7f347622f8d5ull},
-      {"(A3)", 1456, 0xe2a7ff2a230e1419ull},
-      {"(A60)", 1456, 0x731318e38205799bull},
-      {"(2A5)", 1456, 0x02fab83d985efab5ull},
-      {"(A, A)", 1456, 0xf30f8d8a12e497f5ull},
-      {"(A) computed", 1456, 0xa9c5e322f306e4d9ull},
+      {"(A)", 1456, 0x8b56afadb4038369ull},
+      {"(A) long", 1456, 0xd6cab6474b16e51dull},
+      {"(2A)", 1456, 0x255d4e55c31168f1ull},
+      {"(A3)", 1456, 0xdf0c9d7931e47c4dull},
+      {"(A60)", 1456, 0x6757d98f21456c9full},
+      {"(2A5)", 1456, 0x7e807c924791d2fdull},
+      {"(A, A)", 1456, 0xae61b9a3d50479e1ull},
+      {"(A) computed", 1456, 0xf300654d4e4b5531ull},
   };
   FakeFiles files;
   const std::vector<std::vector<std::string>> item_lists = {

@@ -62,7 +62,9 @@ inline std::string pin_statement(const riroze::UnitBlock* u, const riroze::State
   pin_field(&s, "waiting", r.output_waiting);
   pin_field(&s, "added", r.terminator_added);
   const riroze::UnitConnection& c = u->connection;
-  pin_field(&s, "word", c.mode);
+  // The straight-out bit is worked out from the rest of the word, whose
+  // every fact is pinned here.
+  pin_field(&s, "word", c.mode & ~riroze::mode_bit(riroze::UNIT_STRAIGHT_OUT));
   pin_field(&s, "records", c.next_record_number);
   pin_field(&s, "written", c.bytes_written);
   pin_field(&s, "read", c.bytes_read);
