@@ -13,7 +13,7 @@ using namespace riroze;
 
 // The bits that UNIT_STRAIGHT_OUT depends on, and some it does not.
 constexpr ConnectionBit kWordBits[] = {UNIT_BUFFERED, UNIT_TRUNCATE_AFTER_WRITE, UNIT_OPENED, UNIT_READ_ONLY,
-                                       UNIT_FORMATTED, UNIT_CONSOLE_OUTPUT};
+                                       UNIT_FORMATTED, UNIT_CONSOLE_OUTPUT, UNIT_APPEND};
 
 bool ends_itself(const UnitConnection& c) {
   return (c.record_type() == STREAM_LF || c.record_type() == STREAM_CRLF) &&
@@ -26,14 +26,19 @@ TEST(UnitsConnectionWord, TheStraightOutBitAgreesWithTheFieldsOverEveryWord) {
   for (uint32_t type = 0; type < 256; ++type) {
     for (uint32_t control = 0; control < 256; ++control) {
       for (uint32_t combination = 0; combination < kCombinations; ++combination) {
-        uint64_t word = mode_word(static_cast<uint8_t>(type), static_cast<uint8_t>(control));
-        for (std::size_t i = 0; i < sizeof kWordBits / sizeof kWordBits[0]; ++i) {
-          if ((combination >> i & 1) != 0) word |= mode_bit(kWordBits[i]);
+        for (uint64_t access = 0; access < 8; ++access) {
+          uint64_t word = mode_word(static_cast<uint8_t>(type), static_cast<uint8_t>(control)) |
+                          access << kAccessShift;
+          for (std::size_t i = 0; i < sizeof kWordBits / sizeof kWordBits[0]; ++i) {
+            if ((combination >> i & 1) != 0) word |= mode_bit(kWordBits[i]);
+          }
+          c.set_word(word | mode_bit(UNIT_STRAIGHT_OUT));  // a stale bit is decided again
+          const bool straight = ends_itself(c) && !c.has(UNIT_BUFFERED) && !c.has(UNIT_TRUNCATE_AFTER_WRITE) &&
+                                c.has(UNIT_OPENED) && c.has(UNIT_FORMATTED) && !c.has(UNIT_READ_ONLY) &&
+                                c.access() == ACCESS_SEQUENTIAL;
+          ASSERT_EQ(c.has(UNIT_STRAIGHT_OUT), straight) << std::hex << word;
+          ASSERT_EQ(c.mode & ~mode_bit(UNIT_STRAIGHT_OUT), word) << std::hex << word;
         }
-        c.set_word(word | mode_bit(UNIT_STRAIGHT_OUT));  // a stale bit is decided again
-        const bool straight = ends_itself(c) && !c.has(UNIT_BUFFERED) && !c.has(UNIT_TRUNCATE_AFTER_WRITE);
-        ASSERT_EQ(c.has(UNIT_STRAIGHT_OUT), straight) << std::hex << word;
-        ASSERT_EQ(c.mode & ~mode_bit(UNIT_STRAIGHT_OUT), word) << std::hex << word;
       }
     }
   }

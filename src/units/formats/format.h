@@ -84,11 +84,14 @@ struct FormatPlan {
 };
 
 // The plans a unit keeps, and the first place to look for a format's: its
-// address spread over the places. A format whose place holds another's plan
+// word address folded into the places. The formats of a program lie close
+// together, one after another or a few words apart, and the fold gives
+// neighbours different places. A format whose place holds another's plan
 // looks at the places after it.
 inline constexpr uint32_t kKeptPlans = 16;
 inline uint32_t plan_place(const uint32_t* format) {
-  return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(format) >> 2) * 0x9E3779B97F4A7C15ull >> 60);
+  const uintptr_t address = reinterpret_cast<uintptr_t>(format);
+  return static_cast<uint32_t>((address >> 2) ^ (address >> 4)) % kKeptPlans;
 }
 
 // The interpretation state of one formatted unit, allocated at connection.

@@ -115,6 +115,9 @@ int grow_record(UnitBlock* unit, uint64_t extra) {
   if (limit_offset > unit->record.buffer_capacity) {
     if (resize_buffer(unit, unit->record.buffer_capacity + extra) != 0) return DIAG_NO_MEMORY;
   }
+  // A record begun to go straight out keeps going so only with room for its
+  // terminator behind the grown area; otherwise its record type ends it.
+  if (limit_offset + kTerminatorRoom > unit->record.buffer_capacity) unit->record.goes_straight_out = false;
   char* blank_from = record_end(unit);
   if (unit->record.cur > blank_from) blank_from = unit->record.cur;
   unit->record.record_limit = unit->record.buffer + limit_offset;

@@ -22,12 +22,15 @@ inline bool node_holds(const FileNode* node, uint8_t marks) {
 
 // A unit whose completed records go straight to the platform, one write each
 // with its terminator: its connection says so (UNIT_STRAIGHT_OUT, kept with
-// the word), nothing waits in its buffer, and its file's node, which the
-// units of one file share and change each under its own lock, holds no
-// output. The completion of every record asks this.
+// the word), nothing waits in its buffer or was read ahead into it, its
+// file's node, which the units of one file share and change each under its
+// own lock, holds no record and no line state, and its buffer holds the
+// record's area with room for the terminator behind it.
 inline bool records_go_straight_out(const UnitBlock* unit) {
-  return unit->connection.has(UNIT_STRAIGHT_OUT) && unit->record.pending_output == nullptr &&
-         !node_holds(unit->connection.file_node, kNodeHoldsOutput);
+  const RecordCursor& r = unit->record;
+  return unit->connection.has(UNIT_STRAIGHT_OUT) && r.pending_output == nullptr && !r.read_ahead_present &&
+         !node_holds(unit->connection.file_node, kNodeHoldsOutput | node_bit(NODE_INPUT_PENDING)) &&
+         r.area_length != 0 && (r.area_length - 1) + kTerminatorRoom <= r.buffer_capacity;
 }
 
 // Where the current output record ends: its furthest byte written.
@@ -42,13 +45,8 @@ inline char* record_end(const UnitBlock* unit) {
 // by its record type and carriage control (begin_record_by_type).
 int begin_record_by_type(UnitBlock* unit);
 __attribute__((always_inline)) inline int begin_record(UnitBlock* unit) {
+  if (!records_go_straight_out(unit)) return begin_record_by_type(unit);
   RecordCursor& r = unit->record;
-  // Nothing on the file's node either: no input record read ahead through
-  // another unit waits there to be dropped.
-  if (!records_go_straight_out(unit) || node_holds(unit->connection.file_node, node_bit(NODE_INPUT_PENDING)) ||
-      r.read_ahead_present || (r.area_length - 1) + kTerminatorRoom > r.buffer_capacity || r.area_length == 0) {
-    return begin_record_by_type(unit);
-  }
   r.cur = r.record_start = r.record_high = r.buffer;
   r.record_limit = r.buffer + (r.area_length - 1);
   r.goes_straight_out = true;
@@ -61,18 +59,17 @@ int append_record_bytes(UnitBlock* unit, const char* data, uint64_t len);
 // (0, or 38 when the write fails, or 66 when there is no room for the
 // terminator; a record that failed is not counted). `line`: the record holds
 // no LF of its own, so that a console's text writer need not look for one.
-// A record that goes straight out (records_go_straight_out) and whose
-// terminator fits, as the records of units 5 and 6 are, gets its terminator
-// and goes to the platform in one write; any other record is ended by its
-// record type and carriage control (complete_record_by_type).
+// A record begun to go straight out (begin_record), as the records of units
+// 5 and 6 are, gets its terminator and goes to the platform in one write; any
+// other record is ended by its record type and carriage control
+// (complete_record_by_type).
 int complete_record_by_type(UnitBlock* unit);
 __attribute__((always_inline)) inline int complete_record(UnitBlock* unit, bool line = false) {
+  if (!unit->record.goes_straight_out) return complete_record_by_type(unit);
+  // Begun at the buffer's start with its high mark there, and grown, if at
+  // all, with the terminator's room kept behind its area.
   char* const start = unit->record.record_start;
-  char* tail = record_end(unit);
-  if (!unit->record.goes_straight_out ||
-      static_cast<uint64_t>(tail - unit->record.buffer) + kTerminatorRoom > unit->record.buffer_capacity) {
-    return complete_record_by_type(unit);
-  }
+  char* tail = unit->record.record_high;
   unit->record.goes_straight_out = false;
   // A STREAM_LF or STREAM_CRLF record; the buffer keeps at least one byte
   // behind its terminator, which the console's text writer may use.

@@ -21,7 +21,7 @@ inline constexpr uint64_t kMaxPlatformTransfer = 0x7FFFFFFF;
 bool undo_partial_write(UnitBlock* unit, uint64_t counted, uint64_t taken);
 
 // The byte writer of a console's text: the table's text-mode descriptor.
-inline bool write_console_bytes(void* files, const char* data, std::size_t len) {
+__attribute__((always_inline)) inline bool write_console_bytes(void* files, const char* data, std::size_t len) {
   return static_cast<const platform::FileApi*>(files)->write_console(data, static_cast<uint32_t>(len));
 }
 

@@ -36,7 +36,10 @@ void settle_file_node(UnitBlock* unit, FileNode* node) {
 __attribute__((always_inline)) inline StatementResult write_body(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                                                  const uint64_t* item_block, const uint32_t* format) {
   begin_statement(unit, flags, false);
-  if (!unit_ready_for(unit, flags, false)) {
+  // A unit whose records go straight out is ready for output by its word.
+  const UnitConnection& c = unit->connection;
+  if (!(c.has(UNIT_STRAIGHT_OUT) && c.format_state != nullptr && flags_leave_nothing_out(flags)) &&
+      !unit_ready_for(unit, flags, false)) {
     const StatementResult prepared = prepare_statement(unit, flags, false);
     if (prepared.condition != 0) return prepared;
   }

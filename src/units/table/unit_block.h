@@ -92,19 +92,26 @@ constexpr uint64_t mode_word(uint8_t type, uint8_t control, uint64_t bits = 0) {
   return type | static_cast<uint64_t>(control) << 8 | bits;
 }
 
-// Whether completed records of a connection word go straight out: records
-// that their own terminator ends (STREAM_LF or STREAM_CRLF under LIST or
-// NONE), not buffered, no file cut pending.
+// Whether completed records of a connection word go straight out: a unit
+// opened for formatted sequential output (not read-only), whose records
+// their own terminator ends (STREAM_LF or STREAM_CRLF under LIST or NONE),
+// not buffered, no file cut pending.
+inline constexpr uint64_t kStraightOutTested = kRecordTypeField | kCarriageControlField | kAccessField |
+                                               mode_bit(UNIT_OPENED) | mode_bit(UNIT_READ_ONLY) |
+                                               mode_bit(UNIT_FORMATTED) | mode_bit(UNIT_BUFFERED) |
+                                               mode_bit(UNIT_TRUNCATE_AFTER_WRITE);
 constexpr bool word_goes_straight_out(uint64_t word) {
   const uint64_t type = word & kRecordTypeField;
   const uint64_t control = (word & kCarriageControlField) >> 8;
+  constexpr uint64_t kWanted =
+      mode_bit(UNIT_OPENED) | mode_bit(UNIT_FORMATTED) | uint64_t{ACCESS_SEQUENTIAL} << kAccessShift;
+  constexpr uint64_t kBits = kStraightOutTested & ~(kRecordTypeField | kCarriageControlField);
   return (type == STREAM_LF || type == STREAM_CRLF) && (control == LIST || control == NONE) &&
-         (word & (mode_bit(UNIT_BUFFERED) | mode_bit(UNIT_TRUNCATE_AFTER_WRITE))) == 0;
+         (word & kBits) == kWanted;
 }
 
 // What word_goes_straight_out reads of the word, and the bit it decides.
-inline constexpr uint64_t kStraightOutInputs = kRecordTypeField | kCarriageControlField | mode_bit(UNIT_BUFFERED) |
-                                               mode_bit(UNIT_TRUNCATE_AFTER_WRITE) | mode_bit(UNIT_STRAIGHT_OUT);
+inline constexpr uint64_t kStraightOutInputs = kStraightOutTested | mode_bit(UNIT_STRAIGHT_OUT);
 
 // The marks of a file node, bits of its `marks` byte.
 enum NodeMark : int {
