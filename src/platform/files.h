@@ -86,7 +86,8 @@ inline bool write_file_once(const FileApi& api, Handle h, const char* data, uint
 const FileApi& files();
 // Installs a replacement table (tests); nullptr restores the native backend.
 void set_files(const FileApi* api);
-// The native backend's table.
+// The native backend's table, which each backend defines.
+extern const FileApi kNativeFiles;
 const FileApi& native_files();
 
 }  // namespace riroze::platform

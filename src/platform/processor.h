@@ -23,6 +23,7 @@ const ProcessorApi& processor();
 // Installs a replacement table (tests); nullptr restores the real one.
 void set_processor(const ProcessorApi* api);
 // The real processor's table.
+extern const ProcessorApi kNativeProcessor;
 const ProcessorApi& native_processor();
 
 // Floating-point status: clears the x87 and SSE exception flags.

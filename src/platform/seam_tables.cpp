@@ -11,10 +11,6 @@
 namespace riroze::platform {
 
 namespace {
-std::atomic<const FileApi*> g_files{nullptr};
-std::atomic<const ThreadApi*> g_threads{nullptr};
-std::atomic<const ProcessorApi*> g_processor{nullptr};
-std::atomic<const ProcessApi*> g_process{nullptr};
 
 // Every entry is a function that each backend implements under the entry's name.
 const ProcessApi kNativeProcess = {
@@ -22,25 +18,31 @@ const ProcessApi kNativeProcess = {
 #include "platform/process_api.inc"
 };
 
-// The table installed in `installed`, or the native one while none is.
+// Each table in force, the native one from the start: a call through the
+// seam reads one pointer.
+std::atomic<const FileApi*> g_files{&kNativeFiles};
+std::atomic<const ThreadApi*> g_threads{&kNativeThreads};
+std::atomic<const ProcessorApi*> g_processor{&kNativeProcessor};
+std::atomic<const ProcessApi*> g_process{&kNativeProcess};
+
+// Installs `api`, or the native table for null.
 template <typename Api>
-const Api& in_force(const std::atomic<const Api*>& installed, const Api& native) {
-  const Api* const api = installed.load(std::memory_order_acquire);
-  return api != nullptr ? *api : native;
+void install(std::atomic<const Api*>& in_force, const Api* api, const Api& native) {
+  in_force.store(api != nullptr ? api : &native, std::memory_order_release);
 }
 }  // namespace
 
-const FileApi& files() { return in_force(g_files, native_files()); }
-void set_files(const FileApi* api) { g_files.store(api, std::memory_order_release); }
+const FileApi& files() { return *g_files.load(std::memory_order_acquire); }
+void set_files(const FileApi* api) { install(g_files, api, kNativeFiles); }
 
-const ThreadApi& threads() { return in_force(g_threads, native_threads()); }
-void set_threads(const ThreadApi* api) { g_threads.store(api, std::memory_order_release); }
+const ThreadApi& threads() { return *g_threads.load(std::memory_order_acquire); }
+void set_threads(const ThreadApi* api) { install(g_threads, api, kNativeThreads); }
 
-const ProcessorApi& processor() { return in_force(g_processor, native_processor()); }
-void set_processor(const ProcessorApi* api) { g_processor.store(api, std::memory_order_release); }
+const ProcessorApi& processor() { return *g_processor.load(std::memory_order_acquire); }
+void set_processor(const ProcessorApi* api) { install(g_processor, api, kNativeProcessor); }
 
-const ProcessApi& process() { return in_force(g_process, kNativeProcess); }
-void set_process(const ProcessApi* api) { g_process.store(api, std::memory_order_release); }
+const ProcessApi& process() { return *g_process.load(std::memory_order_acquire); }
+void set_process(const ProcessApi* api) { install(g_process, api, kNativeProcess); }
 const ProcessApi& native_process() { return kNativeProcess; }
 
 }  // namespace riroze::platform

@@ -17,7 +17,8 @@ struct ThreadApi {
 const ThreadApi& threads();
 // Installs a replacement table (tests); nullptr restores the native backend.
 void set_threads(const ThreadApi* api);
-// The native backend's table.
+// The native backend's table, which each backend defines.
+extern const ThreadApi kNativeThreads;
 const ThreadApi& native_threads();
 
 // A recursive critical section in static storage. Constant-initialised, so it

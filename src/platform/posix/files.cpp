@@ -221,12 +221,12 @@ using posix::name_prefix_length;
 using posix::same_file;
 using posix::set_last_error;
 
+}  // namespace
+
 const FileApi kNativeFiles = {
 #define RIROZE_FILE_CALL(type, name, parameters) name,
 #include "platform/file_api.inc"
 };
-
-}  // namespace
 
 const FileApi& native_files() { return kNativeFiles; }
 

@@ -48,12 +48,12 @@ void mutex_wait(void* mutex) { posix::futex_mutex_lock(static_cast<posix::FutexM
 
 void mutex_release(void* mutex) { posix::futex_mutex_unlock(static_cast<posix::FutexMutex*>(mutex)); }
 
+}  // namespace
+
 const ThreadApi kNativeThreads = {
 #define RIROZE_THREAD_CALL(type, name, parameters) name,
 #include "platform/thread_api.inc"
 };
-
-}  // namespace
 
 const ThreadApi& native_threads() { return kNativeThreads; }
 

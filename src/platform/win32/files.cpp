@@ -178,12 +178,12 @@ void set_last_error(uint32_t code) { SetLastError(code); }
 using win32::same_file;
 using win32::writes_at_end;
 
+}  // namespace
+
 const FileApi kNativeFiles = {
 #define RIROZE_FILE_CALL(type, name, parameters) name,
 #include "platform/file_api.inc"
 };
-
-}  // namespace
 
 const FileApi& native_files() { return kNativeFiles; }
 

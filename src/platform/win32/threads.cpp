@@ -26,12 +26,12 @@ void mutex_release(void* mutex) { ReleaseMutex(static_cast<HANDLE>(mutex)); }
 
 bool mutex_try_wait(void* mutex) { return owns_after(WaitForSingleObject(static_cast<HANDLE>(mutex), 0)); }
 
+}  // namespace
+
 const ThreadApi kNativeThreads = {
 #define RIROZE_THREAD_CALL(type, name, parameters) name,
 #include "platform/thread_api.inc"
 };
-
-}  // namespace
 
 const ThreadApi& native_threads() { return kNativeThreads; }
 

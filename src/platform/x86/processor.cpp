@@ -72,12 +72,12 @@ uint32_t fxsave_mxcsr_mask() {
   return mask;
 }
 
+}  // namespace
+
 const ProcessorApi kNativeProcessor = {
 #define RIROZE_PROCESSOR_CALL(type, name, parameters) name,
 #include "platform/processor_api.inc"
 };
-
-}  // namespace
 
 const ProcessorApi& native_processor() { return kNativeProcessor; }
 

@@ -31,8 +31,8 @@ inline StatementResult a_fields_result(int end, const char* checked_in) {
 // place_a_field does, for the *repeat fields still to come, counting *repeat
 // down. The record grows when a field does not fit (make_record_room, whose
 // 66 ends the loop); its cur and high mark end behind the last field.
-// *lf_inside is set when an item brought an LF.
-__attribute__((always_inline)) inline int put_a_fields(UnitBlock* unit, ItemCursor* cursor, int32_t* repeat, int32_t width, bool* lf_inside) {
+// The record's lf_inside is set when an item brought an LF.
+__attribute__((always_inline)) inline int put_a_fields(UnitBlock* unit, ItemCursor* cursor, int32_t* repeat, int32_t width) {
   RecordCursor& record = unit->record;
   for (; *repeat > 0; --*repeat) {
     CharacterItem item;
@@ -43,7 +43,7 @@ __attribute__((always_inline)) inline int put_a_fields(UnitBlock* unit, ItemCurs
       const int status = make_record_room(unit, field);
       if (status != 0) return status;
     }
-    *lf_inside |= place_a_field_seeing_lf(record.cur, item.address, item.length, field);
+    if (place_a_field_seeing_lf(record.cur, item.address, item.length, field)) record.lf_inside = true;
     record.cur += field;
     if (record.cur > record.record_high) record.record_high = record.cur;
   }

@@ -14,7 +14,7 @@ enum ItemKind : uint8_t {
 };
 
 struct ItemCursor {
-  const uint8_t* entry;  // the next descriptor entry; null means an empty list
+  const uint8_t* entry;  // the next descriptor entry (begin_items)
   const uint64_t* words; // the next words of the item block
 };
 
@@ -119,21 +119,27 @@ inline bool place_a_field_seeing_lf(char* to, const char* item, uint64_t length,
 
 enum ItemResult : int { ITEM_TAKEN = 1, ITEM_LIST_END = 0, ITEM_UNSUPPORTED = -1 };
 
+// The entries a cursor starts at for a list it cannot walk: no list at all
+// (its end), and character items without a block of words (refused at the
+// first, as an item of another kind).
+inline constexpr uint8_t kEmptyItemList[2] = {ITEM_END, 0};
+inline constexpr uint8_t kRefusedItemList[2] = {0, 0};
+
 inline ItemCursor begin_items(const uint8_t* descriptor, const uint64_t* item_block) {
+  if (descriptor == nullptr) return ItemCursor{kEmptyItemList, item_block};
+  if (item_block == nullptr && descriptor[0] == ITEM_CHARACTER) return ItemCursor{kRefusedItemList, item_block};
   return ItemCursor{descriptor, item_block};
 }
 
 // True while an item remains in the list.
-inline bool items_left(const ItemCursor& cursor) {
-  return cursor.entry != nullptr && cursor.entry[0] != ITEM_END;
-}
+inline bool items_left(const ItemCursor& cursor) { return cursor.entry[0] != ITEM_END; }
 
 // Takes the next item: ITEM_TAKEN with *item filled and the cursor moved on,
 // ITEM_LIST_END at the end entry (the cursor stays there), ITEM_UNSUPPORTED
 // for a kind this layer does not transfer.
 inline int take_item(ItemCursor* cursor, CharacterItem* item) {
-  if (!items_left(*cursor)) return ITEM_LIST_END;
-  if (cursor->entry[0] != ITEM_CHARACTER || cursor->words == nullptr) return ITEM_UNSUPPORTED;
+  const uint8_t kind = cursor->entry[0];
+  if (kind != ITEM_CHARACTER) return kind == ITEM_END ? ITEM_LIST_END : ITEM_UNSUPPORTED;
   item->length = cursor->words[0];
   item->address = reinterpret_cast<char*>(static_cast<uintptr_t>(cursor->words[1]));
   cursor->words += 2;

@@ -141,6 +141,7 @@ int append_record_bytes(UnitBlock* unit, const char* data, uint64_t len) {
   const int status = make_record_room(unit, len);
   if (status != 0) return status;
   std::memcpy(unit->record.cur, data, len);
+  unit->record.lf_inside = true;  // not looked at here
   unit->record.cur += len;
   if (unit->record.cur > unit->record.record_high) unit->record.record_high = unit->record.cur;
   return 0;

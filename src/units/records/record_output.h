@@ -50,6 +50,7 @@ __attribute__((always_inline)) inline int begin_record(UnitBlock* unit) {
   r.cur = r.record_start = r.record_high = r.buffer;
   r.record_limit = r.buffer + (r.area_length - 1);
   r.goes_straight_out = true;
+  r.lf_inside = false;
   return 0;
 }
 // Appends bytes to the current output record at cur, growing the area when
@@ -57,14 +58,13 @@ __attribute__((always_inline)) inline int begin_record(UnitBlock* unit) {
 int append_record_bytes(UnitBlock* unit, const char* data, uint64_t len);
 // Ends the current output record with its terminator, writes it and counts it
 // (0, or 38 when the write fails, or 66 when there is no room for the
-// terminator; a record that failed is not counted). `line`: the record holds
-// no LF of its own, so that a console's text writer need not look for one.
+// terminator; a record that failed is not counted).
 // A record begun to go straight out (begin_record), as the records of units
 // 5 and 6 are, gets its terminator and goes to the platform in one write; any
 // other record is ended by its record type and carriage control
 // (complete_record_by_type).
 int complete_record_by_type(UnitBlock* unit);
-__attribute__((always_inline)) inline int complete_record(UnitBlock* unit, bool line = false) {
+__attribute__((always_inline)) inline int complete_record(UnitBlock* unit) {
   if (!unit->record.goes_straight_out) return complete_record_by_type(unit);
   // Begun at the buffer's start with its high mark there, and grown, if at
   // all, with the terminator's room kept behind its area.
@@ -75,7 +75,7 @@ __attribute__((always_inline)) inline int complete_record(UnitBlock* unit, bool 
   // behind its terminator, which the console's text writer may use.
   if (unit->connection.record_type() == STREAM_CRLF) *tail++ = '\r';
   *tail++ = '\n';
-  if (write_record_through(unit, start, static_cast<uint64_t>(tail - start), line) < 0) {
+  if (write_record_through(unit, start, static_cast<uint64_t>(tail - start), !unit->record.lf_inside) < 0) {
     return platform_error(unit, DIAG_WRITE_ERROR);
   }
   unit->connection.next_record_number += 1;

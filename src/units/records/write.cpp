@@ -53,21 +53,15 @@ __attribute__((always_inline)) inline StatementResult write_body(UnitBlock* unit
     settle_file_node(unit, node);
   }
 
-  // Whether the record's items brought an LF: a record without one is a
-  // line whose only LF is its terminator's.
-  bool lf_inside = false;
   const StatementResult transferred = run_format_plan(
       *plan, begin_items(items, item_block), kCheckedInWrite,
-      [unit, &lf_inside](ItemCursor* cursor, int32_t* repeat, int32_t width) {
-        return put_a_fields(unit, cursor, repeat, width, &lf_inside);
-      },
-      [unit, &lf_inside] {
-        const int completed = complete_record(unit, !lf_inside);
-        lf_inside = false;
+      [unit](ItemCursor* cursor, int32_t* repeat, int32_t width) { return put_a_fields(unit, cursor, repeat, width); },
+      [unit] {
+        const int completed = complete_record(unit);
         return completed != 0 ? completed : begin_record(unit);
       });
   if (transferred.condition != 0) return transferred;
-  status = complete_record(unit, !lf_inside);
+  status = complete_record(unit);
   return status == 0 ? statement_completed() : statement_failed(status);
 }
 

@@ -223,6 +223,10 @@ struct RecordCursor {
   // The current output record was begun for a unit whose records go
   // straight out, at the buffer's start: its completion sends it as it is.
   bool goes_straight_out;
+  // Such a record may hold an LF of its own: an item brought one, or bytes
+  // were appended unseen. Without one, a console's text writer need not
+  // look for LFs.
+  bool lf_inside;
 };
 
 // What the statement in progress asked for.
