@@ -31,7 +31,17 @@ uint32_t thread_id() {
   return id;
 }
 
-bool futex_mutex_try_lock(FutexMutex* m) { return futex_mutex_try_lock_as(m, thread_id()); }
+namespace {
+// The first take and release of a thread, which asks for its id.
+__attribute__((noinline)) bool try_lock_asking_id(FutexMutex* m) { return futex_mutex_try_lock_as(m, thread_id()); }
+__attribute__((noinline)) void unlock_asking_id(FutexMutex* m) { futex_mutex_unlock_as(m, thread_id()); }
+}  // namespace
+
+bool futex_mutex_try_lock(FutexMutex* m) {
+  const uint32_t self = t_thread_id;
+  if (self == 0) [[unlikely]] return try_lock_asking_id(m);
+  return futex_mutex_try_lock_as(m, self);
+}
 
 // A free word becomes the caller's id in one exchange; a word that holds the
 // caller's id already is a further hold.
@@ -68,7 +78,11 @@ void futex_mutex_lock(FutexMutex* m) {
   }
 }
 
-void futex_mutex_unlock(FutexMutex* m) { futex_mutex_unlock_as(m, thread_id()); }
+void futex_mutex_unlock(FutexMutex* m) {
+  const uint32_t self = t_thread_id;
+  if (self == 0) [[unlikely]] return unlock_asking_id(m);
+  futex_mutex_unlock_as(m, self);
+}
 
 // The owner's last hold with nobody asleep: its id goes back to 0 in one
 // exchange (a word holding another id, or the sleepers mark, refuses it).

@@ -37,9 +37,9 @@ __attribute__((always_inline)) inline int put_a_fields(UnitBlock* unit, ItemCurs
   for (; *repeat > 0; --*repeat) {
     CharacterItem item;
     const int taken = take_item(cursor, &item);
-    if (taken != ITEM_TAKEN) return taken == ITEM_LIST_END ? A_FIELDS_LIST_END : A_FIELDS_OTHER_ITEM;
+    if (taken != ITEM_TAKEN) [[unlikely]] return taken == ITEM_LIST_END ? A_FIELDS_LIST_END : A_FIELDS_OTHER_ITEM;
     const uint64_t field = width < 0 ? item.length : static_cast<uint64_t>(width);
-    if (record.record_limit < record.cur || field > static_cast<uint64_t>(record.record_limit - record.cur)) {
+    if (record.record_limit < record.cur || field > static_cast<uint64_t>(record.record_limit - record.cur)) [[unlikely]] {
       const int status = make_record_room(unit, field);
       if (status != 0) return status;
     }
@@ -93,9 +93,9 @@ __attribute__((always_inline)) inline int take_a_fields(UnitBlock* unit, ItemCur
   for (; *repeat > 0; --*repeat) {
     CharacterItem item;
     const int taken = take_item(cursor, &item);
-    if (taken != ITEM_TAKEN) return taken == ITEM_LIST_END ? A_FIELDS_LIST_END : A_FIELDS_OTHER_ITEM;
+    if (taken != ITEM_TAKEN) [[unlikely]] return taken == ITEM_LIST_END ? A_FIELDS_LIST_END : A_FIELDS_OTHER_ITEM;
     const int status = edit_a_input(unit, item, width, flags);
-    if (status != 0) return status;
+    if (status != 0) [[unlikely]] return status;
   }
   return 0;
 }
@@ -115,7 +115,7 @@ __attribute__((always_inline)) inline StatementResult run_format_plan(const Form
       case STEP_A: {
         int32_t repeat = step->repeat;
         const int end = fields(&cursor, &repeat, step->width);
-        if (end != 0) return a_fields_result(end, checked_in);
+        if (end != 0) [[unlikely]] return a_fields_result(end, checked_in);
         ++step;
         break;
       }

@@ -150,7 +150,8 @@ int ensure_format_state(UnitBlock* unit);
 const FormatPlan* find_format_plan(UnitBlock* unit, FormatState* state, const uint32_t* format);
 inline const FormatPlan* format_plan(UnitBlock* unit, FormatState* state, const uint32_t* format) {
   const FormatPlan& kept = state->plans[plan_place(format)];
-  return kept.format == format ? &kept : find_format_plan(unit, state, format);
+  if (kept.format == format) [[likely]] return &kept;
+  return find_format_plan(unit, state, format);
 }
 
 }  // namespace riroze

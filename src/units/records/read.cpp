@@ -37,18 +37,18 @@ void leave_to_control_event(UnitBlock* unit, int status) {
 __attribute__((always_inline)) inline StatementResult read_body(UnitBlock* unit, uint64_t flags, const uint8_t* items,
                                                                 const uint64_t* item_block, const uint32_t* format) {
   begin_statement(unit, flags, true);
-  if (!unit_ready_for(unit, flags, true)) {
+  if (!unit_ready_for(unit, flags, true)) [[unlikely]] {
     const StatementResult prepared = prepare_statement(unit, flags, true);
-    if (prepared.condition != 0) return prepared;
+    if (prepared.condition != 0) [[unlikely]] return prepared;
   }
   const FormatPlan* plan = format_plan(unit, unit->connection.format_state, format);
-  if (plan == nullptr) return statement_failed(DIAG_NO_MEMORY);
+  if (plan == nullptr) [[unlikely]] return statement_failed(DIAG_NO_MEMORY);
 
   // An input record that waits on the file's node, read ahead through another
   // unit, is this statement's record.
   if (unit->connection.file_node == nullptr || !unit->connection.file_node->has(NODE_INPUT_PENDING)) {
     const int status = get_record(unit);
-    if (status != 0) {
+    if (status != 0) [[unlikely]] {
       leave_to_control_event(unit, status);
       return statement_failed(status);
     }
@@ -76,7 +76,7 @@ int32_t read_formatted_sequential(uint64_t* statement, int32_t unit_number, uint
   const int found = take_statement_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_INPUT, statement, flags, &unit);
   if (found != 0) return found;
   const StatementResult result = input_statement(unit, flags, items, item_block, format);
-  if (result.condition == 0) return end_completed_statement(unit);
+  if (result.condition == 0) [[likely]] return end_completed_statement(unit);
   return end_statement(unit, statement, result);
 }
 

@@ -45,7 +45,7 @@ inline char* record_end(const UnitBlock* unit) {
 // by its record type and carriage control (begin_record_by_type).
 int begin_record_by_type(UnitBlock* unit);
 __attribute__((always_inline)) inline int begin_record(UnitBlock* unit) {
-  if (!records_go_straight_out(unit)) return begin_record_by_type(unit);
+  if (!records_go_straight_out(unit)) [[unlikely]] return begin_record_by_type(unit);
   RecordCursor& r = unit->record;
   r.cur = r.record_start = r.record_high = r.buffer;
   r.record_limit = r.buffer + (r.area_length - 1);
@@ -65,7 +65,7 @@ int append_record_bytes(UnitBlock* unit, const char* data, uint64_t len);
 // (complete_record_by_type).
 int complete_record_by_type(UnitBlock* unit);
 __attribute__((always_inline)) inline int complete_record(UnitBlock* unit) {
-  if (!unit->record.goes_straight_out) return complete_record_by_type(unit);
+  if (!unit->record.goes_straight_out) [[unlikely]] return complete_record_by_type(unit);
   // Begun at the buffer's start with its high mark there, and grown, if at
   // all, with the terminator's room kept behind its area.
   char* const start = unit->record.record_start;

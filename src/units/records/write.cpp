@@ -39,17 +39,17 @@ __attribute__((always_inline)) inline StatementResult write_body(UnitBlock* unit
   // A unit whose records go straight out is ready for output by its word.
   const UnitConnection& c = unit->connection;
   if (!(c.has(UNIT_STRAIGHT_OUT) && c.format_state != nullptr && flags_leave_nothing_out(flags)) &&
-      !unit_ready_for(unit, flags, false)) {
+      !unit_ready_for(unit, flags, false)) [[unlikely]] {
     const StatementResult prepared = prepare_statement(unit, flags, false);
     if (prepared.condition != 0) return prepared;
   }
   const FormatPlan* plan = format_plan(unit, unit->connection.format_state, format);
-  if (plan == nullptr) return statement_failed(DIAG_NO_MEMORY);
+  if (plan == nullptr) [[unlikely]] return statement_failed(DIAG_NO_MEMORY);
 
   int status = begin_record(unit);
-  if (status != 0) return statement_failed(status);
+  if (status != 0) [[unlikely]] return statement_failed(status);
   FileNode* const node = unit->connection.file_node;
-  if (!unit->record.goes_straight_out && node_holds(node, node_bit(NODE_INPUT_PENDING) | node_bit(NODE_OUTPUT_PENDING))) {
+  if (!unit->record.goes_straight_out && node_holds(node, node_bit(NODE_INPUT_PENDING) | node_bit(NODE_OUTPUT_PENDING))) [[unlikely]] {
     settle_file_node(unit, node);
   }
 
@@ -91,9 +91,9 @@ int32_t write_formatted_sequential(uint64_t* statement, int32_t unit_number, uin
                                    const uint8_t* items, const uint64_t* item_block,
                                    const uint32_t* format) {
   UnitBlock* const unit = hold_free_fixed_unit(unit_number, STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT, statement);
-  if (unit == nullptr) return write_by_lookup(statement, unit_number, flags, items, item_block, format);
+  if (unit == nullptr) [[unlikely]] return write_by_lookup(statement, unit_number, flags, items, item_block, format);
   const StatementResult result = write_body(unit, flags, items, item_block, format);
-  if (result.condition == 0) return end_completed_statement(unit);
+  if (result.condition == 0) [[likely]] return end_completed_statement(unit);
   return end_statement(unit, statement, result);
 }
 

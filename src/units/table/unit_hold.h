@@ -34,11 +34,11 @@ inline bool try_take_mutex(void* mutex, uint32_t* self) {
 __attribute__((always_inline)) inline bool take_uncontended(LockRecord& lock) {
   // Relaxed: every mode excludes other holders through the lock word, so a
   // take that reads a mode just changed still excludes; the word orders the data.
-  if (g_runtime.reentrancy_mode.load(std::memory_order_relaxed) != REENTRANCY_THREADED) return false;
-  if (lock.lock_word.exchange(1, std::memory_order_acquire) != 0) return false;
+  if (g_runtime.reentrancy_mode.load(std::memory_order_relaxed) != REENTRANCY_THREADED) [[unlikely]] return false;
+  if (lock.lock_word.exchange(1, std::memory_order_acquire) != 0) [[unlikely]] return false;
   void* const mutex = lock.mutex;
   uint32_t self;
-  if (mutex == nullptr || !try_take_mutex(mutex, &self)) {
+  if (mutex == nullptr || !try_take_mutex(mutex, &self)) [[unlikely]] {
     release_global_lock(&lock.lock_word);
     return false;
   }
@@ -68,13 +68,13 @@ inline void link_statement(UnitBlock* unit, int32_t kind, uint64_t* statement) {
 // The unit of a statement held and linked as find_unit would leave it, when
 // it is the common case above; null with nothing held otherwise.
 inline UnitBlock* hold_free_fixed_unit(int32_t unit, int32_t kind, uint64_t* statement) {
-  if (unit < -4 || unit > 99 || g_lock_tables_ready.load(std::memory_order_acquire) == 0) return nullptr;
+  if (unit < -4 || unit > 99 || g_lock_tables_ready.load(std::memory_order_acquire) == 0) [[unlikely]] return nullptr;
   UnitSlot& slot = g_unit_table.slots[unit + 5];
   // A held slot has its lock word set, so the attempt on the word fails.
-  if (!take_uncontended(slot.lock)) return nullptr;
+  if (!take_uncontended(slot.lock)) [[unlikely]] return nullptr;
   note_slot_lock_taken(unit + 5);
   UnitBlock* block = slot.first;
-  if (block == nullptr) {
+  if (block == nullptr) [[unlikely]] {
     // A unit's first statement makes its block under the full protocol.
     drop_lock(slot.lock);
     return nullptr;
@@ -92,7 +92,7 @@ __attribute__((always_inline)) inline void release_held_unit(UnitBlock* unit) {
     void* const mutex = lock->mutex;
     const LockHold& hold = lock->hold;
     if (hold.mutex_owned.load(std::memory_order_relaxed) && !hold.signals_ignored.load(std::memory_order_relaxed) &&
-        mutex != nullptr) {
+        mutex != nullptr) [[likely]] {
       uint64_t* const statement = unit->statement;
       if (statement != nullptr) {
         statement[1] = 0;
