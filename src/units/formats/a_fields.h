@@ -1,4 +1,4 @@
-// The A editing of the formatted record statements, one field loop for each
+// The A editing of the formatted record statements, one field edit for each
 // direction, and the one loop that runs a format's plan with either.
 #pragma once
 
@@ -14,39 +14,21 @@
 
 namespace riroze {
 
-// How an A-edit loop ended short of its repeat count without a condition of
-// a field (which it gives back as it is): 0 when the count is used up.
-enum AFieldsEnd : int { A_FIELDS_LIST_END = -1, A_FIELDS_OTHER_ITEM = -2 };
-
-// The statement's result for a loop that did not use its repeat count up (an
-// item of another kind fails `checked_in`'s check).
-inline StatementResult a_fields_result(int end, const char* checked_in) {
-  if (end == A_FIELDS_LIST_END) return statement_completed();
-  if (end == A_FIELDS_OTHER_ITEM) return statement_check_failed(checked_in, CHECK_ITEM_KIND);
-  return statement_failed(end);
-}
-
-// Output: places the list's character items at the record's cur, each in an
-// A field of `width` bytes (the item's length when negative) as
-// place_a_field does, for the *repeat fields still to come, counting *repeat
-// down. The record grows when a field does not fit (make_record_room, whose
-// 66 ends the loop); its cur and high mark end behind the last field.
-// The record's lf_inside is set when an item brought an LF.
-__attribute__((always_inline)) inline int put_a_fields(UnitBlock* unit, ItemCursor* cursor, int32_t* repeat, int32_t width) {
+// Output: places a character item at the record's cur in an A field of
+// `width` bytes (the item's length when negative) as place_a_field does. The
+// record grows when the field does not fit (make_record_room, whose 66 is
+// the result); its cur and high mark end behind the field. The record's
+// lf_inside is set when the item brought an LF.
+__attribute__((always_inline)) inline int put_a_field(UnitBlock* unit, const CharacterItem& item, int32_t width) {
   RecordCursor& record = unit->record;
-  for (; *repeat > 0; --*repeat) {
-    CharacterItem item;
-    const int taken = take_item(cursor, &item);
-    if (taken != ITEM_TAKEN) [[unlikely]] return taken == ITEM_LIST_END ? A_FIELDS_LIST_END : A_FIELDS_OTHER_ITEM;
-    const uint64_t field = width < 0 ? item.length : static_cast<uint64_t>(width);
-    if (record.record_limit < record.cur || field > static_cast<uint64_t>(record.record_limit - record.cur)) [[unlikely]] {
-      const int status = make_record_room(unit, field);
-      if (status != 0) return status;
-    }
-    if (place_a_field_seeing_lf(record.cur, item.address, item.length, field)) record.lf_inside = true;
-    record.cur += field;
-    if (record.cur > record.record_high) record.record_high = record.cur;
+  const uint64_t field = width < 0 ? item.length : static_cast<uint64_t>(width);
+  if (record.record_limit < record.cur || field > static_cast<uint64_t>(record.record_limit - record.cur)) [[unlikely]] {
+    const int status = make_record_room(unit, field);
+    if (status != 0) return status;
   }
+  if (place_a_field_seeing_lf(record.cur, item.address, item.length, field)) record.lf_inside = true;
+  record.cur += field;
+  if (record.cur > record.record_high) record.record_high = record.cur;
   return 0;
 }
 
@@ -85,52 +67,41 @@ __attribute__((always_inline)) inline int edit_a_input(UnitBlock* unit, const Ch
   return 0;
 }
 
-// Input: fills the list's character items from the record at cur, each from
-// an A field of `width` characters as edit_a_input takes it, one for each of
-// the *repeat fields still to come; *repeat counts down as they are filled. A
-// field's condition (67) ends the loop.
-__attribute__((always_inline)) inline int take_a_fields(UnitBlock* unit, ItemCursor* cursor, int32_t* repeat, int32_t width, uint64_t flags) {
-  for (; *repeat > 0; --*repeat) {
-    CharacterItem item;
-    const int taken = take_item(cursor, &item);
-    if (taken != ITEM_TAKEN) [[unlikely]] return taken == ITEM_LIST_END ? A_FIELDS_LIST_END : A_FIELDS_OTHER_ITEM;
-    const int status = edit_a_input(unit, item, width, flags);
-    if (status != 0) [[unlikely]] return status;
-  }
-  return 0;
-}
-
 // The one A-edit loop of the record statements, in either direction: the
-// steps of the format's plan, from its first. `fields` runs one A step's
-// fields (put_a_fields or take_a_fields with the cursor, the repeat count and
-// the width); at the format's end with items left, `next_record` moves to the
-// next record (the output's completed and a new one begun, the input's next
-// one read) and the plan goes on from its reversion point.
-template <class Fields, class NextRecord>
-__attribute__((always_inline)) inline StatementResult run_format_plan(const FormatPlan& plan, ItemCursor cursor, const char* checked_in, Fields fields,
-                                NextRecord next_record) {
+// steps of the format's plan, from its first. Each field of an A step takes
+// the list's next item, which `field` edits (put_a_field, or edit_a_input
+// with the statement's flags) with the step's width; the end of the list
+// ends the statement there. At the format's end with items left,
+// `next_record` moves to the next record (the output's completed and a new
+// one begun, the input's next one read) and the plan goes on from its
+// reversion point.
+template <class Field, class NextRecord>
+__attribute__((always_inline)) inline StatementResult run_format_plan(const FormatPlan& plan, ItemCursor cursor,
+                                                                      const char* checked_in, Field field,
+                                                                      NextRecord next_record) {
   const PlanStep* step = plan.steps;
   for (;;) {
-    switch (step->kind) {
-      case STEP_A: {
-        int32_t repeat = step->repeat;
-        const int end = fields(&cursor, &repeat, step->width);
-        if (end != 0) [[unlikely]] return a_fields_result(end, checked_in);
-        ++step;
-        break;
+    if (step->kind == STEP_A) [[likely]] {
+      for (int32_t fields = step->repeat; fields > 0; --fields) {
+        CharacterItem item;
+        const int taken = take_item(&cursor, &item);
+        if (taken != ITEM_TAKEN) [[unlikely]] {
+          return taken == ITEM_LIST_END ? statement_completed() : statement_check_failed(checked_in, CHECK_ITEM_KIND);
+        }
+        const int status = field(item, step->width);
+        if (status != 0) [[unlikely]] return statement_failed(status);
       }
-      case STEP_END: {
-        if (!items_left(cursor)) return statement_completed();
-        if (!plan.data_edit) return statement_failed(DIAG_NO_DATA_EDIT);
-        const int status = next_record();
-        if (status != 0) return statement_failed(status);
-        step = plan.steps + plan.reversion;
-        break;
-      }
-      case STEP_OTHER_EDIT:
-        return statement_check_failed(checked_in, CHECK_EDIT_OPERATION);
-      default:
-        return statement_check_failed(kCheckedInFormat, step->check);
+      ++step;
+    } else if (step->kind == STEP_END) {
+      if (!items_left(cursor)) return statement_completed();
+      if (!plan.data_edit) return statement_failed(DIAG_NO_DATA_EDIT);
+      const int status = next_record();
+      if (status != 0) return statement_failed(status);
+      step = plan.steps + plan.reversion;
+    } else if (step->kind == STEP_OTHER_EDIT) {
+      return statement_check_failed(checked_in, CHECK_EDIT_OPERATION);
+    } else {
+      return statement_check_failed(kCheckedInFormat, step->check);
     }
   }
 }

@@ -56,9 +56,7 @@ __attribute__((always_inline)) inline StatementResult read_body(UnitBlock* unit,
   // The rest of the record is skipped: the next statement starts at the read-ahead.
   return run_format_plan(
       *plan, begin_items(items, item_block), kCheckedInRead,
-      [unit, flags](ItemCursor* cursor, int32_t* repeat, int32_t width) {
-        return take_a_fields(unit, cursor, repeat, width, flags);
-      },
+      [unit, flags](const CharacterItem& item, int32_t width) { return edit_a_input(unit, item, width, flags); },
       [unit] { return get_record(unit); });
 }
 

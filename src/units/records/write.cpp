@@ -55,7 +55,7 @@ __attribute__((always_inline)) inline StatementResult write_body(UnitBlock* unit
 
   const StatementResult transferred = run_format_plan(
       *plan, begin_items(items, item_block), kCheckedInWrite,
-      [unit](ItemCursor* cursor, int32_t* repeat, int32_t width) { return put_a_fields(unit, cursor, repeat, width); },
+      [unit](const CharacterItem& item, int32_t width) { return put_a_field(unit, item, width); },
       [unit] {
         const int completed = complete_record(unit);
         return completed != 0 ? completed : begin_record(unit);
