@@ -136,47 +136,9 @@ uint32_t format_entry_length(const uint8_t* entry) {
   return code->length;
 }
 
-// Short entries with the operations that a compiled (A) format holds, the
-// group begin, the group end and the A descriptor with a repeat count, are
-// met on every statement; they are decoded here without the general walk.
-// False for any other entry, which the general walk then interprets.
-inline bool short_common_entry(FormatState* state, const uint8_t* e, int* result) {
-  const FormatCode& code = kFormatCodeTable[e[0] < kFormatCodeCount ? e[0] : 0];
-  if (code.kind == FORMAT_KIND_SHORT_NONE && code.operation == FORMAT_OP_FORMAT_END) {
-    state->depth = 0;
-    state->entry = state->start + state->reversion;
-    state->operation = FORMAT_OP_FORMAT_END;
-    *result = 0;
-    return true;
-  }
-  if (code.kind == FORMAT_KIND_SHORT_REPEAT && code.operation == FORMAT_OP_A) {
-    const int32_t repeat = read_u16(e + 2);
-    state->data_edit_seen = true;
-    state->entry = e + 4;
-    state->operation = FORMAT_OP_A;
-    state->repeat = repeat < 1 ? 1 : repeat;
-    state->width = -1;
-    state->digits = 0;
-    state->exponent_digits = 0;
-    *result = 0;
-    return true;
-  }
-  return false;
-}
-
 int next_format_item(UnitBlock* unit) {
   FormatState* state = unit->connection.format_state;
   const uint8_t* e = state->entry;
-  if (e[0] < kFormatCodeCount && kFormatCodeTable[e[0]].kind == FORMAT_KIND_SHORT_NONE &&
-      kFormatCodeTable[e[0]].operation == FORMAT_OP_FORMAT_BEGIN) {
-    state->start = e;
-    state->reversion = 0;
-    state->depth = 1;
-    state->data_edit_seen = false;
-    e += 4;
-  }
-  int result;
-  if (short_common_entry(state, e, &result)) return result;
   for (;;) {
     const FormatCode* code = code_of(e);
     if (code == nullptr) return check_failed(state, CHECK_FORMAT_CODE);
