@@ -142,16 +142,12 @@ int next_format_item(UnitBlock* unit) {
   for (;;) {
     const FormatCode* code = code_of(e);
     if (code == nullptr) return check_failed(state, CHECK_FORMAT_CODE);
-    uint32_t length = code->length;
-    if (is_long(code)) {
-      if (code->operation == FORMAT_OP_CHARACTER_CONSTANT) {
-        length += (read_u16(e + 2) + 3u) & ~3u;
-      } else if ((e[1] & kComputedValueFlags) != 0) {
-        // Values computed while the statement runs need a compiler's help
-        // that this layer does not have; no format it is given holds them.
-        return check_failed(state, CHECK_COMPUTED_VALUES);
-      }
+    // Values computed while the statement runs need a compiler's help that
+    // this layer does not have; no format it is given holds them.
+    if (is_long(code) && code->operation != FORMAT_OP_CHARACTER_CONSTANT && (e[1] & kComputedValueFlags) != 0) {
+      return check_failed(state, CHECK_COMPUTED_VALUES);
     }
+    const uint32_t length = format_entry_length(e);
     switch (code->operation) {
       case FORMAT_OP_FORMAT_BEGIN:
         state->start = e;
