@@ -38,6 +38,17 @@ TEST(UnitsItemBytes, TheCopySeesEveryLfAndCopiesEveryByte) {
   }
 }
 
+// The A field of an item, as the edit defines it: a wider field gets blanks
+// in front, a narrower one the item's first bytes.
+void place_a_field(char* to, const char* item, uint64_t length, uint64_t field) {
+  if (field > length) {
+    std::memset(to, ' ', static_cast<std::size_t>(field - length));
+    std::memcpy(to + (field - length), item, static_cast<std::size_t>(length));
+  } else {
+    std::memcpy(to, item, static_cast<std::size_t>(field));
+  }
+}
+
 // Only the bytes that the field takes count: an LF cut off by a narrow field
 // is not in the record.
 TEST(UnitsItemBytes, APlacedFieldSeesTheLfsItTook) {

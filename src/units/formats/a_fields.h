@@ -15,10 +15,10 @@
 namespace riroze {
 
 // Output: places a character item at the record's cur in an A field of
-// `width` bytes (the item's length when negative) as place_a_field does. The
-// record grows when the field does not fit (make_record_room, whose 66 is
-// the result); its cur and high mark end behind the field. The record's
-// lf_inside is set when the item brought an LF.
+// `width` bytes (the item's length when negative), as
+// place_a_field_seeing_lf places it. The record grows when the field does not
+// fit (make_record_room, whose 66 is the result); its cur and high mark end
+// behind the field. The record's lf_inside is set when the item brought an LF.
 __attribute__((always_inline)) inline int put_a_field(UnitBlock* unit, const CharacterItem& item, int32_t width) {
   RecordCursor& record = unit->record;
   const uint64_t field = width < 0 ? item.length : static_cast<uint64_t>(width);

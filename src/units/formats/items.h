@@ -24,18 +24,6 @@ struct CharacterItem {
   uint64_t length;
 };
 
-// A editing on output of an item of `length` bytes into a field of `field`
-// bytes at `to`: a wider field gets blanks in front, a narrower one the
-// item's first bytes. Bytes are copied as they are.
-inline void place_a_field(char* to, const char* item, uint64_t length, uint64_t field) {
-  if (field > length) {
-    std::memset(to, ' ', static_cast<std::size_t>(field - length));
-    std::memcpy(to + (field - length), item, static_cast<std::size_t>(length));
-  } else {
-    std::memcpy(to, item, static_cast<std::size_t>(field));
-  }
-}
-
 // Copies `n` bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as a word from
 // each end (the two may overlap).
 template <typename Word>
@@ -108,7 +96,10 @@ inline bool copy_seeing_lf(char* to, const char* from, std::size_t n) {
   return (halves[0] | halves[1]) != 0;
 }
 
-// place_a_field, telling whether the bytes it took from the item hold an LF.
+// A editing on output of an item of `length` bytes into a field of `field`
+// bytes at `to`: a wider field gets blanks in front, a narrower one the
+// item's first bytes. Bytes are copied as they are. True when the bytes taken
+// from the item hold an LF.
 inline bool place_a_field_seeing_lf(char* to, const char* item, uint64_t length, uint64_t field) {
   if (field > length) {
     std::memset(to, ' ', static_cast<std::size_t>(field - length));
