@@ -11,6 +11,9 @@ namespace {
 
 using namespace riroze;
 
+// The word of a record type and a carriage control.
+constexpr uint64_t mode_word(uint8_t type, uint8_t control) { return type | static_cast<uint64_t>(control) << 8; }
+
 // The bits that UNIT_STRAIGHT_OUT depends on, and some it does not.
 constexpr ConnectionBit kWordBits[] = {UNIT_BUFFERED, UNIT_TRUNCATE_AFTER_WRITE, UNIT_OPENED, UNIT_READ_ONLY,
                                        UNIT_FORMATTED, UNIT_CONSOLE_OUTPUT, UNIT_APPEND};

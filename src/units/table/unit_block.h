@@ -87,10 +87,6 @@ enum ConnectionBit : int {
   UNIT_CONSOLE_SWITCH = 36,  // named CON: the handle follows each statement's direction
 };
 constexpr uint64_t mode_bit(ConnectionBit bit) { return uint64_t{1} << bit; }
-// The word of a record type, a carriage control and some bits.
-constexpr uint64_t mode_word(uint8_t type, uint8_t control, uint64_t bits = 0) {
-  return type | static_cast<uint64_t>(control) << 8 | bits;
-}
 
 // Whether completed records of a connection word go straight out: a unit
 // opened for formatted sequential output (not read-only), whose records
