@@ -116,11 +116,6 @@ DirectRun run_case(FakeFiles& files, const DirectCase& c, Handle handle) {
 }
 
 TEST(UnitsRecordsCompletion, EveryStateGivesItsPinnedRecord) {
-  struct PinnedSweep {
-    const char* what;
-    int cases;
-    uint64_t digest;
-  };
   const PinnedSweep kPinned[] = {
       {"STREAM_CRLF", 2880, 0x7fe6e595dbd7f857ull},
       {"STREAM_LF", 2880, 0xea1efeb884cc0821ull},
@@ -148,8 +143,7 @@ TEST(UnitsRecordsCompletion, EveryStateGivesItsPinnedRecord) {
         }
       }
     }
-    EXPECT_EQ(digest.cases, kPinned[t].cases) << kPinned[t].what;
-    EXPECT_EQ(digest.value, kPinned[t].digest) << kPinned[t].what << " " << std::hex << digest.value;
+    expect_pinned(digest, kPinned[t]);
   }
 }
 

@@ -150,13 +150,6 @@ ReadRun run_case(FakeFiles& files, const ReadCase& c) {
   return run;
 }
 
-// The digest of each source's cases in the unit-side sweep, and of each
-// format's cases in the statement-side sweep, with their counts.
-struct PinnedSweep {
-  const char* what;
-  int cases;
-  uint64_t digest;
-};
 
 // The unit side and the input, across sources, record types and node states.
 // One row for each source.
@@ -197,8 +190,7 @@ TEST(UnitsRecordsReadTable, EveryUnitStateAndInputGivesItsPinnedItems) {
         }
       }
     }
-    EXPECT_EQ(digest.cases, kPinned[s].cases) << kPinned[s].what;
-    EXPECT_EQ(digest.value, kPinned[s].digest) << kPinned[s].what << " " << std::hex << digest.value;
+    expect_pinned(digest, kPinned[s]);
   }
 }
 
@@ -248,8 +240,7 @@ TEST(UnitsRecordsReadTable, EveryStatementGivesItsPinnedItems) {
         }
       }
     }
-    EXPECT_EQ(digest.cases, kPinned[format].cases) << kPinned[format].what;
-    EXPECT_EQ(digest.value, kPinned[format].digest) << kPinned[format].what << " " << std::hex << digest.value;
+    expect_pinned(digest, kPinned[format]);
   }
 }
 

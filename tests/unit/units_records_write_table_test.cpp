@@ -165,13 +165,6 @@ PlainRun run_case(FakeFiles& files, const PlainCase& c, Handle handle) {
   return run;
 }
 
-// The digest of each record type's cases in the unit-side sweep, and of each
-// format's cases in the statement-side sweep, with their counts.
-struct PinnedSweep {
-  const char* what;
-  int cases;
-  uint64_t digest;
-};
 
 // Every unit-side condition, alone and with the others, across carriage
 // controls, node states and write faults: one row for each record type.
@@ -211,8 +204,7 @@ TEST(UnitsRecordsWriteTable, EveryUnitStateGivesItsPinnedRecords) {
         }
       }
     }
-    EXPECT_EQ(digest.cases, kPinned[t].cases) << kPinned[t].what;
-    EXPECT_EQ(digest.value, kPinned[t].digest) << kPinned[t].what << " " << std::hex << digest.value;
+    expect_pinned(digest, kPinned[t]);
   }
 }
 
@@ -276,8 +268,7 @@ TEST(UnitsRecordsWriteTable, EveryStatementGivesItsPinnedRecords) {
         }
       }
     }
-    EXPECT_EQ(digest.cases, kPinned[format].cases) << kPinned[format].what;
-    EXPECT_EQ(digest.value, kPinned[format].digest) << kPinned[format].what << " " << std::hex << digest.value;
+    expect_pinned(digest, kPinned[format]);
   }
 }
 

@@ -11,6 +11,8 @@
 // after a statement.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -108,5 +110,19 @@ struct PinDigest {
     ++cases;
   }
 };
+
+// The pinned outcome of one sweep: how many cases it holds and their digest.
+struct PinnedSweep {
+  const char* what;
+  int cases;
+  uint64_t digest;
+};
+
+// A sweep's digest held against its pinned row; a changed digest is shown,
+// in hexadecimal, after the row's name.
+inline void expect_pinned(const PinDigest& digest, const PinnedSweep& pinned) {
+  EXPECT_EQ(digest.cases, pinned.cases) << pinned.what;
+  EXPECT_EQ(digest.value, pinned.digest) << pinned.what << " " << std::hex << digest.value;
+}
 
 }  // namespace units_records_test
