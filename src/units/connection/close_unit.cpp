@@ -15,17 +15,7 @@ namespace riroze {
 int close_unit(UnitBlock* unit) {
   const platform::FileApi& api = platform::files();
   int result = 0;
-  if (unit->connection.has(UNIT_FORMATTED) && unit->connection.file_node != nullptr) {
-    // The node may be shared with a unit that another thread is using (the
-    // console's input and output units share one): write only what is set.
-    FileNode* node = unit->connection.file_node;
-    if (node->has(NODE_OUTPUT_PENDING)) node->set(NODE_OUTPUT_PENDING, false);
-    if (node->has(NODE_INPUT_PENDING)) node->set(NODE_INPUT_PENDING, false);
-  }
-
   if (unit->connection.handle != platform::kInvalidHandle && !is_standard_handle(unit->connection.handle)) {
-    // The flush comes before the detach so that the low-level write still
-    // sees the unit's node; output_pending is already clear.
     if (unit->connection.has(UNIT_OPENED) && write_bytes(unit, nullptr, 0) < 0) {
       result = platform_error(unit, DIAG_CLOSE_ERROR);
     }

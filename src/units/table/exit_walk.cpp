@@ -20,6 +20,9 @@ constexpr int kWalkStalled = 2;
 int32_t g_last_cursor = -2;
 int32_t g_countdown = 4;
 
+// The walk's cursor of a unit: unit + 5 from -5 upward, the number below.
+int32_t unit_cursor(int32_t unit) { return unit >= -5 ? unit + 5 : unit; }
+
 // A preconnected block that no connection has reached since start-up or since
 // its connection was undone is already what its close and release at exit
 // would leave: no name, buffer, node or handle of its own, its default
