@@ -228,9 +228,6 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   if (unit->connection.has(UNIT_FORMATTED)) {
     unit->connection.format_state = allocate_format_state();
     if (unit->connection.format_state == nullptr) return DIAG_NO_MEMORY;
-  }
-
-  if (unit->connection.has(UNIT_FORMATTED)) {
     const uint8_t terminator = terminator_for_unit(process_terminator_setting(), unit->unit_number);
     if (terminator != 0) {
       unit->connection.set_record_type(terminator);

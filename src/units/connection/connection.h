@@ -62,9 +62,6 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit);
 // unit->connection.handle set, or the diagnostic of the platform's error.
 int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t disposition, bool action_given);
 
-// The diagnostic number of a failed open by name (30 for unlisted codes).
-int open_error_diagnostic(uint32_t os_error);
-
 // The value of the variable (FOR_READ, FOR_ACCEPT, FOR_TYPE, FOR_PRINT) that
 // may name the file of units -4 to -1, read now into `out` (env_file_name),
 // when the flags word lets it be consulted; null for other units, when it may

@@ -27,14 +27,15 @@ constexpr OpenError kOpenErrors[] = {
     {platform::err::kFilenameExcedRange, DIAG_NAME_SYNTAX},
 };
 
-}  // namespace
-
+// The diagnostic number of a failed open by name (30 for unlisted codes).
 int open_error_diagnostic(uint32_t os_error) {
   for (const OpenError& row : kOpenErrors) {
     if (row.os_error == os_error) return row.diagnostic;
   }
   return DIAG_OPEN_FAILURE;
 }
+
+}  // namespace
 
 // Access denied or write protection, with no action given, retries with read
 // access; a sharing violation, with no action given or on a read-only unit,

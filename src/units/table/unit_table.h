@@ -22,7 +22,7 @@ enum StatementKind : int32_t {
 
 inline constexpr int kUnitFixedSlots = 105;   // units -5 to 99
 inline constexpr int kUnitHashBuckets = 521;  // every other unit number
-inline constexpr int kUnitTableSlots = 626;
+inline constexpr int kUnitTableSlots = kUnitFixedSlots + kUnitHashBuckets;  // 626
 inline constexpr int kFileNodeBuckets = 521;
 
 struct UnitSlot {
