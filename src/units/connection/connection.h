@@ -49,7 +49,7 @@ int resolve_default_name(UnitBlock* unit, DefaultName* out);
 int connect_implicitly(UnitBlock* unit, const char* access, const char* status,
                        const char* form);
 // Returns the block to its unconnected state (failed connection, mode 2)
-// (reset_connection.cpp).
+// (close_unit.cpp).
 void reset_unit_connection(UnitBlock* unit);
 
 // Carries out a connection request on a unit that is not opened: 0 with the
