@@ -67,7 +67,7 @@ __attribute__((noinline)) int write_failed(UnitBlock* unit) {
 
 int write_bytes(UnitBlock* unit, const char* data, uint64_t len) {
   if (len == 0) {
-    return unit->record.output_waiting && unit->record.pending_output != nullptr ? write_waiting_output(unit) : 1;
+    return unit->record.pending_output != nullptr ? write_waiting_output(unit) : 1;
   }
   // Nothing waits in the buffer and nothing is kept: the bytes go straight out.
   if (unit->record.pending_output == nullptr && !unit->connection.has(UNIT_BUFFERED)) return write_through(unit, data, len);
