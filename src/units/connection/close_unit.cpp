@@ -1,12 +1,24 @@
 // Closing a unit: its waiting output is written, a handle of its own is
-// closed, unread standard input is given back, and what the unit owns is freed.
+// closed, unread standard input is given back, and what the unit owns is
+// freed. Also the undoing of a connection that failed.
 #include "runtime/diagnostic_numbers.h"
 #include "units/connection/close_unit.h"
+#include "units/connection/connection.h"
 #include "units/records/record_output.h"
 #include "units/records/record_write.h"
 #include "units/table/unit_table.h"
 
 namespace riroze {
+
+namespace {
+
+// A handle that the unit opened itself, which it closes: never a standard
+// handle, on which the process still reports.
+bool holds_own_handle(const UnitBlock* unit) {
+  return unit->connection.handle != platform::kInvalidHandle && !is_standard_handle(unit->connection.handle);
+}
+
+}  // namespace
 
 // 0, or 28 with the platform's error kept in last_os_error. Standard handles
 // stay open. Unread bytes of a standard input go back only on a disk file:
@@ -15,17 +27,7 @@ namespace riroze {
 int close_unit(UnitBlock* unit) {
   const platform::FileApi& api = platform::files();
   int result = 0;
-  if (unit->connection.has(UNIT_FORMATTED) && unit->connection.file_node != nullptr) {
-    // The node may be shared with a unit that another thread is using (the
-    // console's input and output units share one): write only what is set.
-    FileNode* node = unit->connection.file_node;
-    if (node->has(NODE_OUTPUT_PENDING)) node->set(NODE_OUTPUT_PENDING, false);
-    if (node->has(NODE_INPUT_PENDING)) node->set(NODE_INPUT_PENDING, false);
-  }
-
-  if (unit->connection.handle != platform::kInvalidHandle && !is_standard_handle(unit->connection.handle)) {
-    // The flush comes before the detach so that the low-level write still
-    // sees the unit's node; output_pending is already clear.
+  if (holds_own_handle(unit)) {
     if (unit->connection.has(UNIT_OPENED) && write_bytes(unit, nullptr, 0) < 0) {
       result = platform_error(unit, DIAG_CLOSE_ERROR);
     }
@@ -52,6 +54,18 @@ int close_unit(UnitBlock* unit) {
   free_unit_storage(unit);
   unit->connection.set(UNIT_OPENED, false);
   return result;
+}
+
+// Releases the node, buffer, name and format state, closes a handle of the
+// unit's own and empties the connection. The unit number, the links and the
+// lock stay; the caller releases the lock. A preconnected block is pending
+// again.
+void reset_unit_connection(UnitBlock* unit) {
+  if (unit == nullptr) return;
+  detach_file_node(unit);
+  if (holds_own_handle(unit)) platform::files().close_handle(unit->connection.handle);
+  free_unit_storage(unit);
+  clear_connection_fields(unit);
 }
 
 }  // namespace riroze

@@ -67,13 +67,12 @@ int store_name(UnitBlock* unit, const char* name) {
   return 0;
 }
 
-// Carriage control when the connection leaves it undecided: FIXED records
-// have none; units -2, -1 and 6 take the flags word's carriage-control
-// default; a formatted unit on a console takes FIRST_CHARACTER under
-// FLAG_CONSOLE_CONTROL; everything else is LIST.
+// Carriage control, which nothing has decided before the connection: units
+// -2, -1 and 6 take the flags word's carriage-control default; a formatted
+// unit on a console takes FIRST_CHARACTER under FLAG_CONSOLE_CONTROL;
+// everything else is LIST.
 uint8_t default_carriage_control(const UnitBlock* unit) {
   const uint64_t flags = unit->connection_flags;
-  if (unit->connection.record_type() == FIXED) return NONE;
   const int32_t number = unit->unit_number;
   if (number == -2 || number == -1 || number == 6) {
     const uint8_t chosen = carriage_control_default(flags);
@@ -123,7 +122,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   const RecordSettings& settings = g_runtime.settings;
 
   DefaultName name;
-  const int named = resolve_default_name(unit, request, &name);
+  const int named = resolve_default_name(unit, &name);
   if (named == DIAG_NO_MEMORY) return named;
   if (store_name(unit, name.text) != 0) return DIAG_NO_MEMORY;
   if (named != 0) return named;
@@ -139,36 +138,21 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   }
 
   if (equals(request.access, "SEQUENTIAL")) unit->connection.set_access(ACCESS_SEQUENTIAL);
-  if (equals(request.access, "APPEND")) {
-    unit->connection.set_access(ACCESS_SEQUENTIAL);
-    unit->connection.set(UNIT_APPEND, true);
-  }
 
   uint32_t disposition = platform::DISPOSITION_OPEN_ALWAYS;
   if (equals(request.status, "OLD") || (equals(request.status, "UNKNOWN") && unit->connection.has(UNIT_READ_ONLY))) {
     disposition = platform::DISPOSITION_OPEN_EXISTING;
     unit->connection.set(UNIT_MUST_EXIST, true);
-  } else if (equals(request.status, "NEW")) {
-    disposition = platform::DISPOSITION_CREATE_NEW;
-  } else if (equals(request.status, "REPLACE")) {
-    disposition = platform::DISPOSITION_CREATE_ALWAYS;
   }
 
   // Any other form is UNFORMATTED: an opened unit is one or the other.
   unit->connection.set(UNIT_FORMATTED, equals(request.form, "FORMATTED"));
 
-  const bool record_type_given = request.record_type != 0;
-  if (record_type_given) {
-    unit->connection.set_record_type(request.record_type);
-  } else if (unit->connection.has(UNIT_FORMATTED) && unit->connection.access() == ACCESS_SEQUENTIAL) {
-    unit->connection.set_record_type(unit->connection.carriage_control() == NONE ? STREAM : STREAM_CRLF);
+  if (unit->connection.has(UNIT_FORMATTED) && unit->connection.access() == ACCESS_SEQUENTIAL) {
+    unit->connection.set_record_type(STREAM_CRLF);
   }
 
-  const uint32_t share = platform::SHARE_READ;
-
-  if (request.recl != 0) {
-    unit->connection.recl = unit->record.area_length = request.recl;
-  } else if (settings.fmt_recl == kSettingInvalid) {
+  if (settings.fmt_recl == kSettingInvalid) {
     return DIAG_FMT_RECL_SYNTAX;
   } else if (settings.fmt_recl > 0) {
     unit->connection.recl = unit->record.area_length = static_cast<uint64_t>(settings.fmt_recl);
@@ -198,7 +182,7 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   }
 
   if (name.by_name) {
-    const int opened = open_unit_file(unit, access, share, disposition, request.action != nullptr);
+    const int opened = open_unit_file(unit, access, disposition, request.action != nullptr);
     if (opened != 0) return opened;
   } else {
     unit->connection.handle = name.handle;
@@ -215,25 +199,16 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   const int own_output = refuse_own_output(unit);
   if (own_output != 0) return own_output;
   note_standard_handle(unit);
-  if (unit->connection.carriage_control() == CARRIAGE_UNDECIDED) {
-    unit->connection.set_carriage_control(default_carriage_control(unit));
-  }
-  if (unit->connection.carriage_control() != NONE && unit->connection.record_type() != FIXED) {
+  unit->connection.set_carriage_control(default_carriage_control(unit));
+  if (unit->connection.carriage_control() != NONE) {
     unit->record.area_length += 1;
     if (unit->connection.carriage_control() == FIRST_CHARACTER) unit->record.area_length += 5;
   }
   unit->connection.set(UNIT_SEEKABLE, unit->connection.file_type == platform::FILE_KIND_DISK);
 
-  if (unit->connection.has(UNIT_FORMATTED)) {
-    attach_file_node(unit);
-    if (unit->connection.file_node != nullptr && unit->connection.file_node->has(NODE_OUTPUT_PENDING)) {
-      finish_waiting_output(unit->connection.file_node);
-    }
-  }
+  if (unit->connection.has(UNIT_FORMATTED)) attach_file_node(unit);
 
-  const UnitConnection& c = unit->connection;
-  if (!c.has(UNIT_APPEND) && c.has(UNIT_SEEKABLE) && (c.has(UNIT_FORMATTED) || c.access() != ACCESS_STREAM) &&
-      first_record_may_cut(unit)) {
+  if (unit->connection.has(UNIT_SEEKABLE) && first_record_may_cut(unit)) {
     unit->connection.set(UNIT_TRUNCATE_AFTER_WRITE, true);
   }
 
@@ -253,9 +228,6 @@ int open_connection(const ConnectionRequest& request, UnitBlock* unit) {
   if (unit->connection.has(UNIT_FORMATTED)) {
     unit->connection.format_state = allocate_format_state();
     if (unit->connection.format_state == nullptr) return DIAG_NO_MEMORY;
-  }
-
-  if (unit->connection.has(UNIT_FORMATTED) && !record_type_given) {
     const uint8_t terminator = terminator_for_unit(process_terminator_setting(), unit->unit_number);
     if (terminator != 0) {
       unit->connection.set_record_type(terminator);

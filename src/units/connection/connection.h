@@ -11,17 +11,15 @@
 
 namespace riroze {
 
-// The connection keywords. Null or 0 means "not given"; the requests built
-// by connect_implicitly give only access, status, form, action and pad.
+// The connection keywords that connect_implicitly gives; null means "not
+// given". Every other keyword (file name, record type, record length, ...)
+// takes its default.
 struct ConnectionRequest {
-  const char* file_name;
   const char* action;  // "READ", "WRITE", or none: read and write
-  const char* access;  // "SEQUENTIAL", "APPEND"
-  const char* status;  // "OLD", "UNKNOWN", "NEW", "REPLACE"
-  const char* form;    // "FORMATTED", "UNFORMATTED"
+  const char* access;  // "SEQUENTIAL"
+  const char* status;  // "OLD", "UNKNOWN"
+  const char* form;    // "FORMATTED"
   const char* pad;     // "YES", "NO"
-  uint8_t record_type;  // a RecordType, 0 when not given
-  uint64_t recl;        // 0 when not given
 };
 
 // The longest name of a unit, in characters as the platform counts them
@@ -44,14 +42,14 @@ struct DefaultName {
 // memory. The name is in the platform's name form (files.h), which reports
 // show through platform::FileApi::display_name. Blanks around a given name
 // are dropped (trim_name_blanks).
-int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, DefaultName* out);
+int resolve_default_name(UnitBlock* unit, DefaultName* out);
 
 // The connection of a unit at its first statement: the pending default of a
 // preconnected unit, then open_connection. 0 or a diagnostic number.
 int connect_implicitly(UnitBlock* unit, const char* access, const char* status,
                        const char* form);
 // Returns the block to its unconnected state (failed connection, mode 2)
-// (reset_connection.cpp).
+// (close_unit.cpp).
 void reset_unit_connection(UnitBlock* unit);
 
 // Carries out a connection request on a unit that is not opened: 0 with the
@@ -59,14 +57,10 @@ void reset_unit_connection(UnitBlock* unit);
 // with the name already stored in the block for the report.
 int open_connection(const ConnectionRequest& request, UnitBlock* unit);
 
-// Opens the unit's file by name, with the retries on access denied, write
-// protection and sharing violation; 0 with unit->connection.handle set, or the
-// diagnostic of the platform's error.
-int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t share, uint32_t disposition,
-                   bool action_given);
-
-// The diagnostic number of a failed open by name (30 for unlisted codes).
-int open_error_diagnostic(uint32_t os_error);
+// Opens the unit's file by name, shared for reading by others, with the
+// retries on access denied, write protection and sharing violation; 0 with
+// unit->connection.handle set, or the diagnostic of the platform's error.
+int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t disposition, bool action_given);
 
 // The value of the variable (FOR_READ, FOR_ACCEPT, FOR_TYPE, FOR_PRINT) that
 // may name the file of units -4 to -1, read now into `out` (env_file_name),

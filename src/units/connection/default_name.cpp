@@ -1,5 +1,5 @@
-// The default name of a unit: the request's name, the unit's environment
-// variable, or its standard handle under CONIN$ or CONOUT$; device names and
+// The default name of a unit: the unit's environment variable, or its
+// standard handle under CONIN$ or CONOUT$; device names and
 // the expansion of file names to full paths.
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +65,7 @@ void take_standard_handle(platform::StdHandleId which, DefaultName* out) {
   out->by_name = out->handle == platform::kInvalidHandle;
 }
 
-// A name from a variable, the request or the "fort.N" default: blanks trimmed,
+// A name from a variable or the "fort.N" default: blanks trimmed,
 // then a device takes its standard handle or is opened by name, and a file is
 // expanded to its full path and opened by name.
 int classify_given_name(UnitBlock* unit, const char* given, DefaultName* out) {
@@ -124,7 +124,7 @@ const char* reader_variable_value(int32_t unit, uint64_t flags, EnvName* out) {
 // platform's name form (on Windows read from the wide environment), and the
 // name stays in that form up to the open: the file opened is the file named.
 // A value too long to be read names no file: 43, with no name shown.
-int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, DefaultName* out) {
+int resolve_default_name(UnitBlock* unit, DefaultName* out) {
   out->text[0] = '\0';
   out->handle = platform::kInvalidHandle;
   out->by_name = false;
@@ -136,8 +136,6 @@ int resolve_default_name(UnitBlock* unit, const ConnectionRequest& request, Defa
   variable.too_long = false;
   if (number >= -4 && number <= -1) {
     given = reader_variable_value(number, unit->connection_flags, &variable);
-  } else if (request.file_name != nullptr) {
-    given = request.file_name;
   } else {
     given = env_unit_file(number, &variable);
   }

@@ -27,8 +27,7 @@ constexpr OpenError kOpenErrors[] = {
     {platform::err::kFilenameExcedRange, DIAG_NAME_SYNTAX},
 };
 
-}  // namespace
-
+// The diagnostic number of a failed open by name (30 for unlisted codes).
 int open_error_diagnostic(uint32_t os_error) {
   for (const OpenError& row : kOpenErrors) {
     if (row.os_error == os_error) return row.diagnostic;
@@ -36,13 +35,15 @@ int open_error_diagnostic(uint32_t os_error) {
   return DIAG_OPEN_FAILURE;
 }
 
+}  // namespace
+
 // Access denied or write protection, with no action given, retries with read
 // access; a sharing violation, with no action given or on a read-only unit,
 // retries with read access and sharing for reading and writing. Either retry
 // makes the unit read-only. An unlisted error keeps its code in last_os_error.
-int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t share, uint32_t disposition,
-                   bool action_given) {
+int open_unit_file(UnitBlock* unit, uint32_t access, uint32_t disposition, bool action_given) {
   const platform::FileApi& api = platform::files();
+  const uint32_t share = platform::SHARE_READ;
   platform::Handle handle = api.create_file(unit->connection.file_name, access, share, disposition);
   if (handle == platform::kInvalidHandle) {
     uint32_t error = api.get_last_error();

@@ -22,19 +22,15 @@ namespace {
 
 enum ReadMode { READ_BLOCKS, READ_DISK_CHUNKS, READ_BYTES };
 
-constexpr uint64_t kMaxPlatformTransfer = 0x7FFFFFFF;
 constexpr char kControlZ = 0x1A;
 
-ReadMode read_mode_of(const UnitBlock* unit) {
-  if (!on_standard_input(unit) || unit->connection.file_type == platform::FILE_KIND_CHAR) return READ_BLOCKS;
-  return unit->connection.has(UNIT_SEEKABLE) ? READ_DISK_CHUNKS : READ_BYTES;
+bool move_back(platform::Handle h, uint64_t back) {
+  return platform::files().set_file_pointer(h, -static_cast<int64_t>(back), platform::SEEK_FROM_CURRENT, nullptr);
 }
 
-inline bool read_once(platform::Handle h, char* to, uint32_t ask, uint32_t* n) {
-  return platform::files().read_file(h, to, ask, n);
-}
-inline bool move_back(platform::Handle h, uint64_t back) {
-  return platform::files().set_file_pointer(h, -static_cast<int64_t>(back), platform::SEEK_FROM_CURRENT, nullptr);
+ReadMode read_mode_of(const UnitBlock* unit) {
+  if (!unit->connection.has(UNIT_STANDARD_INPUT) || unit->connection.file_type == platform::FILE_KIND_CHAR) return READ_BLOCKS;
+  return unit->connection.has(UNIT_SEEKABLE) ? READ_DISK_CHUNKS : READ_BYTES;
 }
 
 // One request of `want` bytes, split into reads of at most the block size
@@ -44,11 +40,12 @@ inline bool move_back(platform::Handle h, uint64_t back) {
 bool read_request(UnitBlock* unit, char* to, uint64_t want, uint64_t* got) {
   uint64_t limit = unit->connection.device_code == kDeviceStandardInput ? kMaxPlatformTransfer : transfer_limit(unit);
   if (limit > kMaxPlatformTransfer) limit = kMaxPlatformTransfer;
+  const platform::FileApi& files = platform::files();
   *got = 0;
   while (want > 0) {
     const uint32_t ask = static_cast<uint32_t>(want < limit ? want : limit);
     uint32_t n = 0;
-    if (!read_once(unit->connection.handle, to + *got, ask, &n)) return *got != 0;
+    if (!files.read_file(unit->connection.handle, to + *got, ask, &n)) return *got != 0;
     *got += n;
     want -= n;
     if (n < ask) break;
@@ -73,7 +70,7 @@ int read_failed(UnitBlock* unit) {
   const uint32_t error = platform::files().get_last_error();
   unit->connection.last_os_error = error;
   if (error == platform::err::kHandleEof) return DIAG_END_OF_FILE;
-  if (error == platform::err::kBrokenPipe && on_standard_input(unit)) return DIAG_END_OF_FILE;
+  if (error == platform::err::kBrokenPipe && unit->connection.has(UNIT_STANDARD_INPUT)) return DIAG_END_OF_FILE;
   return DIAG_READ_ERROR;
 }
 
@@ -129,7 +126,7 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
     const char last = unit->record.buffer[*filled - 1];
     const bool short_read = got != 0 && got < want && last != '\n' &&
                             !(mode == READ_BLOCKS && unit->connection.file_type == platform::FILE_KIND_PIPE);
-    if (unit->connection.has(UNIT_FORMATTED) && (got == 0 || short_read) && last != terminator) {
+    if ((got == 0 || short_read) && last != terminator) {
       unit->record.buffer[(*filled)++] = terminator;
       unit->record.terminator_added = true;
     }
@@ -139,7 +136,6 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
       *found = hit;
       return 0;
     }
-    if (got == 0) return DIAG_END_OF_FILE;  // unformatted: no terminator is supplied
     scanned = *filled;
     if (mode == READ_DISK_CHUNKS && got == want) {
       if (unit->record.buffer_capacity - *filled >= 2 * read_size) {
@@ -157,7 +153,7 @@ int read_until_terminator(UnitBlock* unit, ReadMode mode, char terminator, uint6
 
 int get_record(UnitBlock* unit) {
   FileNode* node = unit->connection.file_node;
-  if (unit->connection.has(UNIT_FORMATTED) && node != nullptr && node->has(NODE_LINE_FEED_OWED)) {
+  if (node != nullptr && node->has(NODE_LINE_FEED_OWED)) {
     UnitBlock* owner = node->first_char_unit != nullptr ? node->first_char_unit : unit;
     if (write_bytes(owner, "\n", 1) < 0) return platform_error(unit, DIAG_WRITE_ERROR);
     node->set(NODE_LINE_FEED_OWED, false);
@@ -220,7 +216,7 @@ int get_record(UnitBlock* unit) {
   unit->record.pad_count = 0;
   // A record read is counted, the end-of-file key's record too.
   unit->connection.next_record_number += 1;
-  if (unit->connection.has(UNIT_FORMATTED) && unit->record.record_limit - record == 1 && record[0] == kControlZ) {
+  if (unit->record.record_limit - record == 1 && record[0] == kControlZ) {
     return DIAG_END_OF_FILE;
   }
   return 0;

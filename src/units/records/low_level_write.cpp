@@ -1,8 +1,6 @@
 // The low-level write of a unit: keeps records of a buffered unit until its
 // buffer is nearly full, splits long output at the block size, sends console
 // output as text to the standard output's text-mode descriptor, and flushes.
-#include <cstring>
-
 #include "platform/files.h"
 #include "units/records/record_io.h"
 #include "units/records/record_output.h"
@@ -31,27 +29,13 @@ bool write_console_record_elsewhere(const platform::FileApi& files, platform::Ha
 
 namespace {
 
-int flush(UnitBlock* unit) {
-  if (unit->record.output_waiting && unit->record.pending_output != nullptr) {
-    if (!platform_write(unit, unit->record.buffer, static_cast<uint64_t>(unit->record.pending_output - unit->record.buffer))) {
-      return write_failed(unit);
-    }
-    output_written(unit);
-    return 1;
+// Writes the output that waits in the buffer, from its start to
+// pending_output: 1, or what write_failed gives.
+int write_waiting_output(UnitBlock* unit) {
+  if (!platform_write(unit, unit->record.buffer, static_cast<uint64_t>(unit->record.pending_output - unit->record.buffer))) {
+    return write_failed(unit);
   }
-  FileNode* node = unit->connection.file_node;
-  if (node != nullptr && node->has(NODE_OUTPUT_PENDING)) {
-    char* end = unit->record.record_high != nullptr ? unit->record.record_high : unit->record.cur;
-    if (end > unit->record.record_start &&
-        !platform_write(unit, unit->record.record_start, static_cast<uint64_t>(end - unit->record.record_start))) {
-      return write_failed(unit);
-    }
-    unit->record.cur = unit->record.buffer;
-    unit->record.record_start = unit->record.buffer;
-    unit->record.record_high = unit->record.buffer;
-    const uint64_t area = unit->record.area_length < unit->record.buffer_capacity ? unit->record.area_length : unit->record.buffer_capacity;
-    std::memset(unit->record.buffer, ' ', static_cast<std::size_t>(area));
-  }
+  output_written(unit);
   return 1;
 }
 
@@ -82,15 +66,15 @@ __attribute__((noinline)) int write_failed(UnitBlock* unit) {
 }
 
 int write_bytes(UnitBlock* unit, const char* data, uint64_t len) {
-  if (len == 0) return flush(unit);
+  if (len == 0) {
+    return unit->record.pending_output != nullptr ? write_waiting_output(unit) : 1;
+  }
   // Nothing waits in the buffer and nothing is kept: the bytes go straight out.
   if (unit->record.pending_output == nullptr && !unit->connection.has(UNIT_BUFFERED)) return write_through(unit, data, len);
 
   if (unit->record.pending_output != nullptr && data != unit->record.pending_output) {
-    if (!platform_write(unit, unit->record.buffer, static_cast<uint64_t>(unit->record.pending_output - unit->record.buffer))) {
-      return write_failed(unit);
-    }
-    output_written(unit);
+    const int written = write_waiting_output(unit);
+    if (written != 1) return written;
   }
 
   const char* from = data;

@@ -40,6 +40,4 @@ void note_standard_handle(UnitBlock* unit) {
                                                 unit->connection.handle == files.std_handle(platform::STD_OUTPUT));
 }
 
-bool on_standard_input(const UnitBlock* unit) { return unit->connection.has(UNIT_STANDARD_INPUT); }
-
 }  // namespace riroze

@@ -17,8 +17,4 @@ int resize_buffer(UnitBlock* unit, uint64_t new_capacity);
 // file type and the process's standard handles.
 void note_standard_handle(UnitBlock* unit);
 
-// True when the unit's handle is the process's standard input handle (as
-// noted by note_standard_handle).
-bool on_standard_input(const UnitBlock* unit);
-
 }  // namespace riroze

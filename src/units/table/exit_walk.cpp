@@ -20,6 +20,10 @@ constexpr int kWalkStalled = 2;
 int32_t g_last_cursor = -2;
 int32_t g_countdown = 4;
 
+// The walk's cursor of a unit: unit + 5. Units below -5, whose cursor would be
+// their number, never exist: the lookup makes no block for them.
+int32_t unit_cursor(int32_t unit) { return unit + 5; }
+
 // A preconnected block that no connection has reached since start-up or since
 // its connection was undone is already what its close and release at exit
 // would leave: no name, buffer, node or handle of its own, its default
@@ -119,11 +123,10 @@ int walk_buckets(int first_bucket, bool resume, int32_t after, UnitBlock** unit,
 
 }  // namespace
 
-// One step of the walk. The cursor is -1 before the first unit, unit + 5 for
-// units from -5 upward and the unit number below -5. Result 0 with a held unit
-// and its cursor, 0 with no unit and cursor -1 at the end, 40 or 152 with the
-// cursor to go on from, 2 when the walk stalls on one cursor or is given one
-// that no unit has.
+// One step of the walk. The cursor is -1 before the first unit, else a unit's
+// (unit_cursor). Result 0 with a held unit and its cursor, 0 with no unit and
+// cursor -1 at the end, 40 or 152 with the cursor to go on from, 2 when the
+// walk stalls on one cursor or is given one below -1, which no unit has.
 int next_unit_at_exit(int32_t cursor, UnitBlock** unit, int32_t* new_cursor) {
   *unit = nullptr;
   *new_cursor = cursor;
@@ -135,13 +138,13 @@ int next_unit_at_exit(int32_t cursor, UnitBlock** unit, int32_t* new_cursor) {
   }
   g_last_cursor = cursor;
 
-  if (cursor >= -1 && cursor < kUnitFixedSlots) {
+  if (cursor < -1) return kWalkStalled;
+  if (cursor < kUnitFixedSlots) {
     const int result = walk_fixed_slots(cursor, unit, new_cursor);
     if (result != 1) return result;
     return walk_buckets(kUnitFixedSlots, false, 0, unit, new_cursor);
   }
-  if (cursor > -6 && cursor < -1) return kWalkStalled;
-  const int32_t after = cursor >= kUnitFixedSlots ? cursor - 5 : cursor;
+  const int32_t after = cursor - 5;
   return walk_buckets(unit_slot_index(after), true, after, unit, new_cursor);
 }
 

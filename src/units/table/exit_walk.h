@@ -9,7 +9,7 @@ namespace riroze {
 struct UnitBlock;
 
 // The exit-time walk: result 0 with *unit held (or null with *new_cursor -1
-// at the end), 40, 152 or 2 (stall guard).
+// at the end), 40, 152 or 2 (stall guard, or a cursor below -1).
 int next_unit_at_exit(int32_t cursor, UnitBlock** unit, int32_t* new_cursor);
 // The cursor of the walk moved past the fixed slots after `cursor` that are
 // empty or hold a preconnected block that nothing has connected: such a block

@@ -93,8 +93,7 @@ void attach_file_node(UnitBlock* unit) {
   drop_lock(bucket_lock);
 }
 
-// Uncounts the unit; the last unit frees the node. A node must not keep
-// pointing at a unit that leaves it.
+// Uncounts the unit; the last unit frees the node.
 void detach_file_node(UnitBlock* unit) {
   if (unit == nullptr || unit->connection.file_node == nullptr) return;
   FileNode* node = unit->connection.file_node;
@@ -102,11 +101,6 @@ void detach_file_node(UnitBlock* unit) {
   FileNodeBucket& bucket = g_file_nodes.buckets[node->bucket];
   LockRecord& bucket_lock = bucket.lock;
   if (take_lock(bucket_lock) != 0) return;
-  if (node->pending_unit == unit) {
-    node->pending_unit = nullptr;
-    node->set(NODE_OUTPUT_PENDING, false);
-  }
-  if (node->first_char_unit == unit) node->first_char_unit = nullptr;
   if (--node->ref_count == 0) {
     if (node->prev != nullptr) {
       node->prev->next = node->next;

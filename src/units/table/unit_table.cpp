@@ -60,8 +60,6 @@ int unit_slot_index(int32_t unit) {
   return kUnitFixedSlots + static_cast<int>(static_cast<uint32_t>(unit) % kUnitHashBuckets);
 }
 
-int32_t unit_cursor(int32_t unit) { return unit >= -5 ? unit + 5 : unit; }
-
 // Units 0, 5 and 6 are preconnected to the environment when FORT0, FORT5 or
 // FORT6 names a file (a value of blanks only names none).
 void preconnect_units() {

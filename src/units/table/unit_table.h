@@ -18,12 +18,11 @@ namespace riroze {
 enum StatementKind : int32_t {
   STATEMENT_FORMATTED_SEQUENTIAL_INPUT = 1,
   STATEMENT_FORMATTED_SEQUENTIAL_OUTPUT = 5,
-  STATEMENT_EXIT_WALK = 100,
 };
 
 inline constexpr int kUnitFixedSlots = 105;   // units -5 to 99
 inline constexpr int kUnitHashBuckets = 521;  // every other unit number
-inline constexpr int kUnitTableSlots = 626;
+inline constexpr int kUnitTableSlots = kUnitFixedSlots + kUnitHashBuckets;  // 626
 inline constexpr int kFileNodeBuckets = 521;
 
 struct UnitSlot {
@@ -49,8 +48,6 @@ extern FileNodeTable g_file_nodes;
 
 // The slot of a unit number: unit + 5 for -5 to 99, else its hash bucket.
 int unit_slot_index(int32_t unit);
-// The exit walk's cursor of a unit: unit + 5 from -5 upward, the number below.
-int32_t unit_cursor(int32_t unit);
 // The FileNodeTable bucket of a name.
 uint32_t file_node_bucket(const char* name);
 
