@@ -22,8 +22,11 @@ findings=build/fuzz/findings
 mkdir -p "$findings"
 summary=()
 status=0
-for exe in build/fuzz/fuzz/*_fuzz; do
-  name=$(basename "$exe")
+# One target for each source fuzz/<name>_fuzz.cpp: an executable left in the
+# build folder by a target that no longer exists is not run.
+for source in fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" .cpp)
+  exe=build/fuzz/fuzz/$name
   corpus=fuzz/corpus-$name
   mkdir -p "$corpus"
   seeds=()
