@@ -150,7 +150,6 @@ ReadRun run_case(FakeFiles& files, const ReadCase& c) {
   return run;
 }
 
-
 // The unit side and the input, across sources, record types and node states.
 // One row for each source.
 TEST(UnitsRecordsReadTable, EveryUnitStateAndInputGivesItsPinnedItems) {

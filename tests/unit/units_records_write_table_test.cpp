@@ -165,7 +165,6 @@ PlainRun run_case(FakeFiles& files, const PlainCase& c, Handle handle) {
   return run;
 }
 
-
 // Every unit-side condition, alone and with the others, across carriage
 // controls, node states and write faults: one row for each record type.
 TEST(UnitsRecordsWriteTable, EveryUnitStateGivesItsPinnedRecords) {
