@@ -37,8 +37,7 @@ int drop_read_ahead(UnitBlock* unit) {
 }
 
 // The buffer enlarged to `needed` bytes for a record that begins at `start`:
-// where the record now begins, or null without memory. Out of line, with the
-// FIXED record's blanks below, so that begin_record itself stays small.
+// where the record now begins, or null without memory.
 __attribute__((noinline)) char* enlarge_for_record(UnitBlock* unit, char* start, uint64_t needed) {
   const uint64_t start_offset = static_cast<uint64_t>(start - unit->record.buffer);
   if (resize_buffer(unit, needed) != 0) return nullptr;

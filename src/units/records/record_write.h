@@ -44,7 +44,7 @@ bool write_console_text(const platform::FileApi& files, platform::Handle h, cons
 // an error is a failure (with a write-fault code), since repeating it could
 // loop for ever. A console's bytes go out as text (write_console_text). True
 // when everything went out; false with the platform's error current, after
-// undo_partial_write. Inline in its callers: it is on the way of every record.
+// undo_partial_write.
 __attribute__((always_inline)) inline bool platform_write(UnitBlock* unit, const char* data, uint64_t len) {
   const platform::FileApi& files = platform::files();
   const bool console = unit->connection.has(UNIT_CONSOLE_OUTPUT);
@@ -110,8 +110,8 @@ __attribute__((always_inline)) inline bool write_console_record(const platform::
 
 // write_through of a completed record whose caller owns the byte behind it;
 // `line` says that its only LF is its last byte. A console's record that fits
-// one platform call is one write_console_record. Inline: every record of the
-// plain write and of the direct completion passes here.
+// one platform call is one write_console_record. Every record that goes
+// straight out passes here (complete_record).
 __attribute__((always_inline)) inline int write_record_through(UnitBlock* unit, char* data, uint64_t len, bool line) {
   if (!unit->connection.has(UNIT_CONSOLE_OUTPUT) || len == 0 || len > transfer_limit(unit) || len > kMaxPlatformTransfer) {
     return write_through(unit, data, len);
