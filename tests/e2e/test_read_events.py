@@ -1,6 +1,6 @@
 """Control events at a later READ of the dialogue: after one rejected answer
-the program reads with its plain read (the first READ, which connects unit 5,
-runs the general statement). Control-C at `producer | kova-check-avx` ends
+the program reads a unit already connected (the first READ, which connects
+unit 5, takes the statement's longer way). Control-C at `producer | kova-check-avx` ends
 the producer too, so the read sees the end of its input as the event
 arrives, or is cut short by the event where no control thread could be made.
 The event wins, every run, also when the rejected answer left a lone

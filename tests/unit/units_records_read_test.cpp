@@ -360,9 +360,9 @@ TEST(UnitsRecordsRead, ReversionReadsOneRecordPerItemAndNoItemStillConsumesAReco
   EXPECT_EQ(in.unit->connection.next_record_number, 6u);
 }
 
-// Formats of more than one descriptor go through the format interpreter: its
-// A fields take what the A-shape and plain paths take, each descriptor with
-// its own repeat count and width, and reversion reads the next record.
+// Formats of more than one descriptor: their plans take the same A fields as
+// a single descriptor, each descriptor with its own repeat count and width,
+// and reversion reads the next record.
 TEST(UnitsRecordsRead, TheInterpretersAFieldsAndReversion) {
   struct Case {
     const char* what;

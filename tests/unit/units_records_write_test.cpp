@@ -151,9 +151,9 @@ TEST(UnitsRecordsWrite, RepeatCountAndWidthOfTheDescriptor) {
   EXPECT_EQ(files.handle(kStdoutHandle).writes, expected);
 }
 
-// Formats of more than one descriptor go through the format interpreter, not
-// the A-shape or plain paths: its A fields give the same bytes, each
-// descriptor with its own repeat count and width, and reversion to the group.
+// Formats of more than one descriptor: their plans give the same A fields as
+// a single descriptor, each descriptor with its own repeat count and width,
+// and reversion to the group.
 TEST(UnitsRecordsWrite, TheInterpretersAFieldsAndReversion) {
   struct Case {
     const char* what;
